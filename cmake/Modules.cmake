@@ -1,0 +1,29 @@
+# bc_module(<Module> [DEPS <targets>...])
+# One static library per module, named bc_<Module>, from every .cpp below src/<Module>/.
+# A module without sources becomes an interface library. Includes are written from src/.
+function(bc_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(bc_${name} STATIC ${sources})
+    target_include_directories(bc_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(bc_${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(bc_${name} INTERFACE)
+    target_include_directories(bc_${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(bc_${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# bc_tests(<Module> [DEPS <targets>...])
+# One test program per module, test_<Module>, from every .cpp in tests/<Module>/.
+function(bc_tests name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(test_${name} ${sources})
+  target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} bc_test_support GTest::gmock GTest::gtest_main)
+  target_compile_definitions(test_${name} PRIVATE
+    BC_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "Kernel/Base64.h"
+#include "Kernel/Json.h"
+#include "Kernel/PlainName.h"
+
+namespace brindlecove {
+namespace {
+
+TEST(StrictReader, IntegersOnlyFromIntegerNumbers) {
+    struct Case {
+        const char* json;
+        bool okInt;
+        bool okUnsigned;
+    };
+    constexpr Case cases[] = {
+        {R"({"n":7})", true, true},   {R"({"n":7.5})", false, false},
+        {R"({"n":7.0})", false, false}, {R"({"n":-3})", true, false},
+        {R"({"n":"7"})", false, false}, {R"({"n":true})", false, false},
+    };
+    for (const auto& c : cases) {
+        auto j = parseJson(c.json).value();
+        ObjectReader r(j);
+        r.req<long long>("n");
+        EXPECT_EQ(r.ok(), c.okInt) << c.json;
+        ObjectReader u(j);
+        u.req<unsigned>("n");
+        EXPECT_EQ(u.ok(), c.okUnsigned) << c.json;
+    }
+}
+
+TEST(StrictReader, RequiredOptionalAndNull) {
+    auto j = parseJson(R"({"a":"x","b":null,"flag":1})").value();
+    ObjectReader r(j);
+    EXPECT_EQ(r.req<std::string>("a"), "x");
+    EXPECT_FALSE(r.opt<std::string>("b").has_value());
+    EXPECT_TRUE(r.ok());
+    r.req<bool>("flag");
+    EXPECT_FALSE(r.ok());
+    ObjectReader missing(j);
+    missing.req<std::string>("b");
+    EXPECT_EQ(missing.error(), "b: missing");
+    EXPECT_FALSE(ObjectReader(parseJson("[1]").value()).ok());
+    EXPECT_FALSE(parseJson("{").ok());
+}
+
+TEST(JsonWriters, SortedCompactEscapedAndNeverThrowing) {
+    Json j = {{"b", "a/b"}, {"a", 1}};
+    EXPECT_EQ(dumpJson(j), R"({"a":1,"b":"a/b"})");
+    EXPECT_EQ(dumpJsonEscapingSlashes(j), R"({"a":1,"b":"a\/b"})");
+    Json bad = std::string("\xff\xfe ok");
+    EXPECT_NO_THROW(dumpJson(bad));
+    EXPECT_EQ(dumpJson(realJson(1714564800.0)), "1714564800");
+    EXPECT_EQ(dumpJson(realJson(0.25)), "0.25");
+    EXPECT_EQ(fixedText(1714564800.0), "1714564800.0");
+    EXPECT_EQ(fixedText(1e21), "1000000000000000000000.0");
+}
+
+TEST(TaggedVariant, ExactlyOneKnownCase) {
+    EXPECT_EQ(taggedCase(parseJson(R"({"done":{}})").value(), {"done", "failed"}).value(), "done");
+    EXPECT_FALSE(taggedCase(parseJson(R"({"done":{},"failed":{}})").value(), {"done", "failed"}));
+    EXPECT_FALSE(taggedCase(parseJson(R"({"other":{}})").value(), {"done", "failed"}));
+    EXPECT_EQ(taggedCase(parseJson(R"({"x":1,"done":{}})").value(), {"done"}).value(), "done");
+}
+
+TEST(Base64, RoundTripsAndDecodesStrictly) {
+    EXPECT_EQ(base64::encode("{}"), "e30=");
+    EXPECT_EQ(base64::encode(R"({"session":"a","to":"desk"})"), "eyJzZXNzaW9uIjoiYSIsInRvIjoiZGVzayJ9");
+    for (const std::string& s : std::vector<std::string>{"", "f", "fo", "foo", "foob", "fooba", "foobar", std::string("\0\xff", 2)}) {
+        EXPECT_EQ(base64::decode(base64::encode(s)), s);
+    }
+    for (const char* bad : {"e30", "e3=0", "e30*", "====", "e31="}) {
+        EXPECT_FALSE(base64::decode(bad).has_value()) << bad;
+    }
+}
+
+TEST(PlainName, RejectsEverythingThatCouldLeaveTheFolder) {
+    for (const char* ok : {"a", "3f2a-11", "x.json", "a b"}) EXPECT_TRUE(isPlainName(ok)) << ok;
+    for (const char* bad : {"", ".", "..", "-rf", "a/b", "/abs", "a\nb", "a\x7f"})
+        EXPECT_FALSE(isPlainName(bad)) << bad;
+    EXPECT_FALSE(isPlainName(std::string_view("a\0b", 3)));
+}
+
+}  // namespace
+}  // namespace brindlecove
