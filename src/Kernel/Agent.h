@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,7 +33,9 @@ Home home(Agent a) noexcept;
 // The Codex app's thread link ("codex://threads/<id>"); none for the command-line agents.
 std::optional<std::string> link(Agent a, std::string_view sessionId);
 
-// Command lines typed into a terminal.
+// Command lines typed into a terminal. Resume and fork lines quote their ids;
+// start lines take the new id as it is, so they are given only for an id of
+// letters, digits, "-", "_" and "." (the program's own lower-case UUIDs).
 std::optional<std::string> resumeCommand(Agent a, std::string_view sessionId);
 std::optional<std::string> startCommand(Agent a, std::string_view sessionId,
                                         const std::optional<std::string>& promptFile);
@@ -59,3 +62,11 @@ struct JsonCodec<Agent> {
 };
 
 }  // namespace brindlecove
+
+// Hashed by raw value.
+template <>
+struct std::hash<brindlecove::Agent> {
+    std::size_t operator()(brindlecove::Agent a) const noexcept {
+        return std::hash<std::string_view>{}(brindlecove::agent::rawValue(a));
+    }
+};

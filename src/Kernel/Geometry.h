@@ -1,0 +1,13 @@
+#pragma once
+
+namespace brindlecove {
+
+// A width and a height in points.
+struct Size {
+    double width = 0;
+    double height = 0;
+
+    bool operator==(const Size&) const = default;
+};
+
+}  // namespace brindlecove
