@@ -1,0 +1,132 @@
+#include "SessionsFeature/SessionsRules.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "Kernel/Config.h"
+
+namespace brindlecove {
+
+namespace {
+
+// Whether the first Unicode scalar is a letter, mark or number.
+bool beginsAlphanumeric(std::string_view text) {
+    int32_t i = 0;
+    UChar32 c = 0;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, static_cast<int32_t>(text.size()), c);
+    if (c < 0) return false;
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+}  // namespace
+
+std::string SessionsRules::stripGlyph(const std::string& title) {
+    if (title.empty() || beginsAlphanumeric(title)) return title;
+    auto space = title.find(' ');
+    if (space == std::string::npos) return title;
+    return title.substr(space + 1);
+}
+
+bool SessionsRules::isIdle(std::string_view tabTitle) { return tabTitle.starts_with(idleGlyph); }
+
+bool SessionsRules::turnEnded(const Session& s) { return s.state == "done" || s.state == "shell"; }
+
+bool SessionsRules::awaitingPermission(const Session& s) {
+    return s.state == "waiting" && s.detail && *s.detail == "permission";
+}
+
+bool SessionsRules::unread(const Session& s, const std::map<std::string, double>& seen) {
+    if (!turnEnded(s)) return false;
+    auto it = seen.find(s.id());
+    return it == seen.end() || it->second != s.since;
+}
+
+SessionsState SessionsRules::tidy(const SessionsState& state, const std::vector<Session>& live) {
+    std::unordered_set<std::string> liveIds, workingIds;
+    for (const auto& s : live) {
+        liveIds.insert(s.id());
+        if (s.state == "working") workingIds.insert(s.id());
+    }
+    SessionsState out = state;
+    std::erase_if(out.flagged, [&](const std::string& id) { return workingIds.count(id) || !liveIds.count(id); });
+    std::erase_if(out.seen, [&](const auto& entry) { return !liveIds.count(entry.first); });
+    return out;
+}
+
+std::vector<std::string> SessionsRules::order(const std::vector<std::string>& saved, const std::vector<Session>& live,
+                                              const std::set<std::string>& keep) {
+    std::unordered_set<std::string> present(keep.begin(), keep.end());
+    for (const auto& s : live) present.insert(s.id());
+    std::vector<std::string> out;
+    out.reserve(saved.size() + live.size());
+    for (const auto& id : saved) {
+        if (present.count(id)) out.push_back(id);
+    }
+    std::unordered_set<std::string> known(saved.begin(), saved.end());
+    std::vector<const Session*> newcomers;
+    for (const auto& s : live) {
+        if (!known.count(s.id())) newcomers.push_back(&s);
+    }
+    std::stable_sort(newcomers.begin(), newcomers.end(),
+                     [](const Session* a, const Session* b) { return a->started < b->started; });
+    for (const auto* s : newcomers) out.push_back(s->id());
+    return out;
+}
+
+std::map<std::string, std::string> SessionsRules::remember(
+    const std::map<std::string, std::string>& known, const std::vector<std::pair<std::string, std::string>>& titles) {
+    auto out = known;
+    for (const auto& [id, title] : titles) {
+        if (!title.empty()) out[id] = title;
+    }
+    return out;
+}
+
+std::vector<Session> SessionsRules::sorted(std::vector<Session> sessions, const std::vector<std::string>& order) {
+    std::unordered_map<std::string, std::size_t> position;
+    position.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) position.emplace(order[i], i);
+    auto rank = [&](const Session& s) {
+        auto it = position.find(s.id());
+        return it == position.end() ? order.size() : it->second;
+    };
+    std::stable_sort(sessions.begin(), sessions.end(),
+                     [&](const Session& a, const Session& b) { return rank(a) < rank(b); });
+    return sessions;
+}
+
+bool SessionsRules::byRestart(const Ending& ending, double boot) {
+    return ending.ended >= boot - Config::Sessions::restartWindow && ending.lastActivity() < boot;
+}
+
+std::vector<std::string> SessionsRules::move(const std::vector<std::string>& order, const std::string& id,
+                                             const std::string& target, bool after) {
+    if (id == target) return order;
+    auto it = std::find(order.begin(), order.end(), id);
+    if (it == order.end()) return order;
+    std::vector<std::string> out = order;
+    out.erase(out.begin() + (it - order.begin()));
+    auto at = std::find(out.begin(), out.end(), target);
+    if (at == out.end()) {
+        out.push_back(id);
+    } else {
+        out.insert(after ? at + 1 : at, id);
+    }
+    return out;
+}
+
+Verdict SessionsRules::verdict(const Session& s, bool alive, bool tabIdle, bool shell, bool moved, double now) {
+    const double age = now - s.lastActivity();
+    if (s.processId() && !alive) return s.starting.value_or(false) ? Verdict::discard : Verdict::archive;
+    if (s.ambient() && age > Config::Sessions::ambientExpiry) return Verdict::discard;
+    if (s.state == "shell") return (tabIdle && !shell) ? Verdict::settle : Verdict::keep;
+    if (awaitingPermission(s) && moved) return Verdict::answered;
+    if (s.state == "working" && tabIdle && age > Config::Sessions::idleTitleGrace) return Verdict::settle;
+    return Verdict::keep;
+}
+
+}  // namespace brindlecove

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "SessionsFeature/Session.h"
+#include "SessionsFeature/SessionsState.h"
+#include "SessionsFeature/Sweep.h"
+
+namespace brindlecove {
+
+// The pure decisions the sessions model and the sweep apply to records and
+// state. None of them reads a clock, a file or a process.
+struct SessionsRules {
+    SessionsRules() = delete;
+
+    // A tab title beginning with this glyph shows an idle agent (U+2733).
+    static constexpr std::string_view idleGlyph = "\u2733";
+
+    // The title without its leading status glyph and one space.
+    static std::string stripGlyph(const std::string& title);
+    // Tested on the raw tab title, before stripping.
+    static bool isIdle(std::string_view tabTitle);
+    static bool turnEnded(const Session& s);
+    static bool awaitingPermission(const Session& s);
+    static bool unread(const Session& s, const std::map<std::string, double>& seen);
+    // Drops the flags of working or vanished sessions and the seen marks of vanished ones.
+    static SessionsState tidy(const SessionsState& state, const std::vector<Session>& live);
+    // The saved order without what is neither live nor kept, then newcomers by start time.
+    static std::vector<std::string> order(const std::vector<std::string>& saved, const std::vector<Session>& live,
+                                          const std::set<std::string>& keep);
+    static std::map<std::string, std::string> remember(const std::map<std::string, std::string>& known,
+                                                       const std::vector<std::pair<std::string, std::string>>& titles);
+    // Stable, by the first position of each id in `order` (every id must occur there).
+    static std::vector<Session> sorted(std::vector<Session> sessions, const std::vector<std::string>& order);
+    static bool byRestart(const Ending& ending, double boot);
+    static std::vector<std::string> move(const std::vector<std::string>& order, const std::string& id,
+                                         const std::string& target, bool after);
+
+    // The sweep's classification of one file; the first rule that applies wins.
+    static Verdict verdict(const Session& s, bool alive, bool tabIdle, bool shell, bool moved, double now);
+};
+
+}  // namespace brindlecove
