@@ -1,0 +1,471 @@
+#include "SubprocessAdapter/Launcher.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "SubprocessAdapter/CommandPath.h"
+
+extern char** environ;
+
+namespace brindlecove {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+using TimePoint = SteadyClock::time_point;
+
+// How long we keep reading after the child has exited: a grandchild that
+// inherited a pipe must not hold the caller forever.
+constexpr std::chrono::milliseconds kDrainAfterExit{1000};
+// Without a pidfd the child's exit is checked this often.
+constexpr int kExitCheckMillis = 10;
+constexpr std::size_t kChunk = 64 * 1024;
+
+// The search path when the request's environment has no PATH.
+constexpr std::string_view kDefaultPath = "/usr/bin:/bin";
+
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    ~Descriptor() { reset(); }
+
+    int get() const noexcept { return fd_; }
+    bool open() const noexcept { return fd_ >= 0; }
+    int release() noexcept { return std::exchange(fd_, -1); }
+    void reset(int fd = -1) noexcept {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// Moves a descriptor above the standard three, so that wiring the child's
+// 0, 1 and 2 never overwrites another of our pipes. Keeps close-on-exec.
+bool liftAboveStdio(Descriptor& d) {
+    if (d.get() > 2) return true;
+    int lifted = ::fcntl(d.get(), F_DUPFD_CLOEXEC, 3);
+    if (lifted < 0) return false;
+    d.reset(lifted);
+    return true;
+}
+
+struct Pipe {
+    Descriptor read;
+    Descriptor write;
+
+    bool make() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+        read.reset(fds[0]);
+        write.reset(fds[1]);
+        return liftAboveStdio(read) && liftAboveStdio(write);
+    }
+};
+
+void setNonBlocking(int fd) {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+class FileActions {
+public:
+    FileActions() { ok_ = ::posix_spawn_file_actions_init(&actions_) == 0; }
+    ~FileActions() {
+        if (ok_) ::posix_spawn_file_actions_destroy(&actions_);
+    }
+    FileActions(const FileActions&) = delete;
+    FileActions& operator=(const FileActions&) = delete;
+
+    bool ok() const noexcept { return ok_; }
+    posix_spawn_file_actions_t* get() noexcept { return &actions_; }
+
+    void check(int rc) {
+        if (rc != 0) ok_ = false;
+    }
+
+private:
+    posix_spawn_file_actions_t actions_{};
+    bool ok_ = false;
+};
+
+class SpawnAttributes {
+public:
+    SpawnAttributes() { ok_ = ::posix_spawnattr_init(&attr_) == 0; }
+    ~SpawnAttributes() {
+        if (ok_) ::posix_spawnattr_destroy(&attr_);
+    }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+    bool ok() const noexcept { return ok_; }
+    posix_spawnattr_t* get() noexcept { return &attr_; }
+
+    // The child gets its own process group (so a deadline reaches its
+    // children too), an empty signal mask and default dispositions.
+    void prepare() {
+        sigset_t none;
+        sigset_t all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        check(::posix_spawnattr_setsigmask(&attr_, &none));
+        check(::posix_spawnattr_setsigdefault(&attr_, &all));
+        check(::posix_spawnattr_setpgroup(&attr_, 0));
+        check(::posix_spawnattr_setflags(
+            &attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP));
+    }
+
+private:
+    void check(int rc) {
+        if (rc != 0) ok_ = false;
+    }
+    posix_spawnattr_t attr_{};
+    bool ok_ = false;
+};
+
+// Blocks SIGPIPE on this thread while we write to the child, so that a child
+// that exits without reading its input gives EPIPE instead of ending us. A
+// SIGPIPE we raised ourselves is taken back before the mask is restored.
+class SigpipeBlock {
+public:
+    SigpipeBlock() {
+        sigemptyset(&pipeSet_);
+        sigaddset(&pipeSet_, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipeSet_, &previous_);
+        sigset_t pending;
+        sigemptyset(&pending);
+        ::sigpending(&pending);
+        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+    }
+    ~SigpipeBlock() {
+        if (!wasPending_) {
+            sigset_t pending;
+            sigemptyset(&pending);
+            ::sigpending(&pending);
+            if (sigismember(&pending, SIGPIPE) == 1) {
+                timespec zero{};
+                ::sigtimedwait(&pipeSet_, nullptr, &zero);
+            }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    SigpipeBlock(const SigpipeBlock&) = delete;
+    SigpipeBlock& operator=(const SigpipeBlock&) = delete;
+
+private:
+    sigset_t pipeSet_{};
+    sigset_t previous_{};
+    bool wasPending_ = false;
+};
+
+bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+struct Capture {
+    Descriptor fd;
+    std::string* into = nullptr;
+    std::size_t limit = 0;
+    bool truncated = false;
+
+    // Reads what is there; closes at end of file or on an error.
+    void drain() {
+        char buffer[kChunk];
+        while (fd.open()) {
+            ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+            if (n > 0) {
+                std::size_t room = limit > into->size() ? limit - into->size() : 0;
+                std::size_t keep = std::min(room, static_cast<std::size_t>(n));
+                into->append(buffer, keep);
+                if (keep < static_cast<std::size_t>(n)) truncated = true;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            fd.reset();
+        }
+    }
+};
+
+int millisUntil(TimePoint when, TimePoint now) {
+    if (when <= now) return 0;
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(when - now).count();
+    return static_cast<int>(std::min<long long>(ms, 60 * 60 * 1000));
+}
+
+void signalGroup(pid_t pid, int sig) {
+    if (::kill(-pid, sig) != 0) ::kill(pid, sig);
+}
+
+LaunchResult failed(std::string why) {
+    LaunchResult r;
+    r.failure = std::move(why);
+    return r;
+}
+
+std::string errnoText(int code) { return std::strerror(code); }
+
+LaunchResult runChild(const LaunchRequest& request) {
+    if (request.program.empty()) return failed("no program given");
+    if (holdsNul(request.program) || holdsNul(request.workingFolder))
+        return failed("program or working folder holds a NUL byte");
+    for (const auto& a : request.arguments)
+        if (holdsNul(a)) return failed("an argument holds a NUL byte");
+
+    // Which file to run.
+    std::string file = request.program;
+    if (file.find('/') == std::string::npos) {
+        auto path = request.environment.find("PATH");
+        auto found = findOnPath(file, path != request.environment.end() ? std::string_view(path->second)
+                                                                         : kDefaultPath);
+        if (!found) return failed("command not found: " + request.program);
+        file = *found;
+    }
+
+    // The argument vector and environment, as C arrays.
+    std::vector<std::string> envText;
+    envText.reserve(request.environment.size());
+    for (const auto& [key, value] : request.environment) {
+        if (key.empty() || key.find('=') != std::string::npos || holdsNul(key) || holdsNul(value))
+            return failed("environment variable with an invalid name or value: " + key);
+        envText.push_back(key + "=" + value);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(request.program.c_str()));
+    for (const auto& a : request.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    // Pipes: ours are close-on-exec; the child's ends are dup'ed onto 0, 1, 2.
+    Pipe in;
+    Pipe out;
+    Pipe err;
+    if (request.input && !in.make()) return failed("cannot make a pipe: " + errnoText(errno));
+    if (request.output == OutputMode::capture && !out.make())
+        return failed("cannot make a pipe: " + errnoText(errno));
+    if (request.errors == OutputMode::capture && !err.make())
+        return failed("cannot make a pipe: " + errnoText(errno));
+
+    FileActions actions;
+    if (!actions.ok()) return failed("cannot prepare the child");
+    auto* fa = actions.get();
+    if (request.input)
+        actions.check(::posix_spawn_file_actions_adddup2(fa, in.read.get(), 0));
+    else
+        actions.check(::posix_spawn_file_actions_addopen(fa, 0, "/dev/null", O_RDONLY, 0));
+    if (request.output == OutputMode::capture)
+        actions.check(::posix_spawn_file_actions_adddup2(fa, out.write.get(), 1));
+    else
+        actions.check(::posix_spawn_file_actions_addopen(fa, 1, "/dev/null", O_WRONLY, 0));
+    if (request.errors == OutputMode::capture)
+        actions.check(::posix_spawn_file_actions_adddup2(fa, err.write.get(), 2));
+    else
+        actions.check(::posix_spawn_file_actions_addopen(fa, 2, "/dev/null", O_WRONLY, 0));
+    actions.check(::posix_spawn_file_actions_addchdir_np(fa, request.workingFolder.c_str()));
+    actions.check(::posix_spawn_file_actions_addclosefrom_np(fa, 3));
+    if (!actions.ok()) return failed("cannot prepare the child");
+
+    SpawnAttributes attributes;
+    if (attributes.ok()) attributes.prepare();
+    if (!attributes.ok()) return failed("cannot prepare the child");
+
+    pid_t pid = -1;
+    int rc = ::posix_spawn(&pid, file.c_str(), fa, attributes.get(), argv.data(), envp.data());
+    if (rc != 0) return failed("cannot run " + request.program + ": " + errnoText(rc));
+
+    LaunchResult result;
+    result.started = true;
+
+    // The parent keeps only its own ends.
+    in.read.reset();
+    out.write.reset();
+    err.write.reset();
+
+    Descriptor input = std::move(in.write);
+    Capture outCapture{std::move(out.read), &result.output, request.captureLimit};
+    Capture errCapture{std::move(err.read), &result.errors, request.captureLimit};
+    if (input.open()) setNonBlocking(input.get());
+    if (outCapture.fd.open()) setNonBlocking(outCapture.fd.get());
+    if (errCapture.fd.open()) setNonBlocking(errCapture.fd.get());
+
+    Descriptor exitFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+
+    SigpipeBlock sigpipeBlock;
+    std::string_view toWrite = request.input ? std::string_view(*request.input) : std::string_view();
+    if (toWrite.empty()) input.reset();
+
+    const TimePoint start = SteadyClock::now();
+    std::optional<TimePoint> termAt;
+    if (request.deadline) {
+        double seconds = std::max(0.0, *request.deadline);
+        termAt = start + std::chrono::duration_cast<SteadyClock::duration>(
+                             std::chrono::duration<double>(std::min(seconds, 1e9)));
+    }
+    std::optional<TimePoint> killAt;
+    std::optional<TimePoint> drainUntil;
+    bool termSent = false;
+    bool killSent = false;
+    bool childDone = false;
+    int status = 0;
+    // Should anything below throw, the child is not left running unreaped.
+    struct Reaper {
+        pid_t pid;
+        const bool& done;
+        ~Reaper() {
+            if (done) return;
+            signalGroup(pid, SIGKILL);
+            int ignored = 0;
+            while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+            }
+        }
+    } reaper{pid, childDone};
+
+    auto checkChild = [&] {
+        if (childDone) return;
+        pid_t w = ::waitpid(pid, &status, WNOHANG);
+        if (w == pid) {
+            childDone = true;
+            input.reset();
+        }
+    };
+
+    for (;;) {
+        TimePoint now = SteadyClock::now();
+        if (!childDone) {
+            if (termAt && !termSent && now >= *termAt) {
+                signalGroup(pid, SIGTERM);
+                termSent = true;
+                result.timedOut = true;
+                input.reset();
+                killAt = now + std::chrono::duration_cast<SteadyClock::duration>(
+                                   std::chrono::duration<double>(std::clamp(request.grace, 0.0, 3600.0)));
+            }
+            if (killAt && !killSent && now >= *killAt) {
+                signalGroup(pid, SIGKILL);
+                killSent = true;
+            }
+        } else {
+            if (!outCapture.fd.open() && !errCapture.fd.open()) break;
+            if (!drainUntil) drainUntil = now + kDrainAfterExit;
+            if (now >= *drainUntil) break;
+        }
+
+        pollfd fds[4];
+        nfds_t count = 0;
+        int inputSlot = -1, outSlot = -1, errSlot = -1, exitSlot = -1;
+        if (input.open()) {
+            inputSlot = static_cast<int>(count);
+            fds[count++] = pollfd{input.get(), POLLOUT, 0};
+        }
+        if (outCapture.fd.open()) {
+            outSlot = static_cast<int>(count);
+            fds[count++] = pollfd{outCapture.fd.get(), POLLIN, 0};
+        }
+        if (errCapture.fd.open()) {
+            errSlot = static_cast<int>(count);
+            fds[count++] = pollfd{errCapture.fd.get(), POLLIN, 0};
+        }
+        if (!childDone && exitFd.open()) {
+            exitSlot = static_cast<int>(count);
+            fds[count++] = pollfd{exitFd.get(), POLLIN, 0};
+        }
+
+        int timeout = -1;
+        auto soonest = [&](TimePoint when) {
+            int ms = millisUntil(when, now);
+            timeout = timeout < 0 ? ms : std::min(timeout, ms);
+        };
+        if (!childDone) {
+            if (termAt && !termSent) soonest(*termAt);
+            if (killAt && !killSent) soonest(*killAt);
+            if (!exitFd.open()) soonest(now + std::chrono::milliseconds(kExitCheckMillis));
+        } else if (drainUntil) {
+            soonest(*drainUntil);
+        }
+
+        int ready = ::poll(fds, count, timeout);
+        if (ready < 0 && errno != EINTR) {
+            // Nothing sensible left to wait on: stop feeding and reading.
+            input.reset();
+            outCapture.fd.reset();
+            errCapture.fd.reset();
+            exitFd.reset();
+        }
+        if (ready > 0) {
+            if (inputSlot >= 0 && fds[inputSlot].revents != 0) {
+                while (input.open() && !toWrite.empty()) {
+                    ssize_t n = ::write(input.get(), toWrite.data(), std::min(toWrite.size(), kChunk));
+                    if (n > 0) {
+                        toWrite.remove_prefix(static_cast<std::size_t>(n));
+                        continue;
+                    }
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+                    input.reset();  // EPIPE: the child stopped reading
+                }
+                if (toWrite.empty()) input.reset();
+            }
+            if (outSlot >= 0 && fds[outSlot].revents != 0) outCapture.drain();
+            if (errSlot >= 0 && fds[errSlot].revents != 0) errCapture.drain();
+            if (exitSlot >= 0 && fds[exitSlot].revents != 0) checkChild();
+        }
+        if (!exitFd.open()) checkChild();
+    }
+
+    while (!childDone) {
+        pid_t w = ::waitpid(pid, &status, 0);
+        if (w == pid) childDone = true;
+        else if (w < 0 && errno != EINTR) break;
+    }
+
+    result.truncated = outCapture.truncated || errCapture.truncated;
+    if (childDone) {
+        if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+}  // namespace
+
+LaunchResult Launcher::run(const LaunchRequest& request) const noexcept {
+    try {
+        return runChild(request);
+    } catch (...) {
+        return failed("out of memory");
+    }
+}
+
+Environment Launcher::currentEnvironment() {
+    Environment env;
+    for (char** e = environ; e && *e; ++e) {
+        std::string_view entry(*e);
+        auto eq = entry.find('=');
+        if (eq == std::string_view::npos || eq == 0) continue;
+        env.emplace(std::string(entry.substr(0, eq)), std::string(entry.substr(eq + 1)));
+    }
+    return env;
+}
+
+}  // namespace brindlecove
