@@ -20,6 +20,9 @@ endfunction()
 function(bc_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()  # a module whose tests are not written yet
+  endif()
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} bc_test_support GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE
