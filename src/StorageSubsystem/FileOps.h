@@ -1,0 +1,73 @@
+#pragma once
+
+// The file mechanics every store in the data folder shares: capped reads of
+// regular files only, atomic replacement through a temporary name that never
+// ends in ".json", folders created 0700, files 0600, and no write ever going
+// through a symbolic link.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brindlecove::files {
+
+// The largest state, session or history file we read whole.
+inline constexpr std::size_t kReadCap = 64u * 1024u * 1024u;
+
+// The whole content of a regular file (after following links), or nothing when
+// it is missing, not a regular file (a FIFO never blocks us), larger than `cap`
+// or unreadable.
+std::optional<std::string> readRegular(const std::filesystem::path& path, std::size_t cap = kReadCap);
+
+// Replaces `path` with `bytes`: a 0600 temporary file in the same folder, then a
+// rename over the old entry (a symlink at `path` is replaced, never followed).
+// False when anything failed; the old file then stays as it was.
+bool writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Creates or truncates a plain file with `bytes` (mode 0600 when created);
+// refuses a symbolic link at `path`.
+bool writePlain(const std::filesystem::path& path, std::string_view bytes);
+
+// Creates the folder and its missing parents, each new one with mode 0700.
+// True when a folder stands at `path` afterwards.
+bool makeFolders(const std::filesystem::path& path);
+
+// Removes the entry at `path` (a link itself, never its target); false when nothing was removed.
+bool removeEntry(const std::filesystem::path& path);
+
+// True when something (a file, folder or even a dangling link) stands at `path`.
+bool entryExists(const std::filesystem::path& path);
+
+// The names of the entries of a folder, one level deep, hidden ones included,
+// in the order the file system gives them; empty when it cannot be listed.
+std::vector<std::string> entryNames(const std::filesystem::path& folder);
+
+// True when `name` ends in exactly ".json" (case-sensitive).
+bool isJsonName(std::string_view name);
+
+// One state of a file, from stat(2) following links.
+struct FileStamp {
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t sec = 0;
+    std::int64_t nsec = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> stampOf(const std::filesystem::path& path);
+
+// The fields of a moment in the local time zone (Gregorian, month 1-12).
+struct LocalTime {
+    int year, month, day, hour, minute, second;
+};
+LocalTime localTime(double secondsSince1970);
+
+// Before a store writes over a file it could not read, the file is kept once,
+// byte for byte, as "<file>.unreadable-<yyyyMMdd-HHmmss>" beside it. Only a
+// regular file is copied; an existing copy of that name is never replaced.
+void keepUnreadable(const std::filesystem::path& path);
+
+}  // namespace brindlecove::files

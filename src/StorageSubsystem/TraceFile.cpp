@@ -1,0 +1,85 @@
+#include "StorageSubsystem/TraceFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "StorageSubsystem/FileOps.h"
+#include "StorageSubsystem/Paths.h"
+
+namespace brindlecove {
+
+TraceFile::TraceFile(std::filesystem::path folder, const Clock& clock)
+    : folder_(std::move(folder)), clock_(clock) {}
+
+TraceFile::~TraceFile() {
+    if (open_) ::close(open_->fd);
+}
+
+TraceFile& TraceFile::shared() {
+    static const SystemClock clock;
+    static TraceFile file(Paths::current().trace(), clock);
+    return file;
+}
+
+std::string TraceFile::monthName(double secondsSince1970) {
+    files::LocalTime t = files::localTime(secondsSince1970);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d", t.year, t.month);
+    return text;
+}
+
+bool TraceFile::stillThere(const Open& open) const {
+    struct stat st{};
+    std::filesystem::path path = folder_ / (open.name + ".jsonl");
+    return ::lstat(path.c_str(), &st) == 0 && st.st_dev == open.device && st.st_ino == open.inode;
+}
+
+std::optional<TraceFile::Open> TraceFile::handle(const std::string& month) {
+    if (open_) {
+        ::close(open_->fd);
+        open_.reset();
+    }
+    files::makeFolders(folder_);
+    std::filesystem::path path = folder_ / (month + ".jsonl");
+    // O_APPEND: every line lands at the end, whoever else appends to the file.
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) return std::nullopt;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return Open{month, fd, st.st_dev, st.st_ino};
+}
+
+void TraceFile::append(std::string_view line) {
+    std::string bytes;
+    bytes.reserve(line.size() + 1);
+    bytes.append(line);
+    bytes.push_back('\n');
+
+    std::lock_guard<std::mutex> guard(lock_);
+    std::string month = monthName(clock_.now());
+    if (!open_ || open_->name != month || !stillThere(*open_)) open_ = handle(month);
+    if (!open_) return;
+    // One write per line, so lines from another appender cannot split it.
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(open_->fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+void writeHeartbeat(const std::filesystem::path& file, std::string_view text) {
+    files::writeAtomically(file, text);
+}
+
+}  // namespace brindlecove

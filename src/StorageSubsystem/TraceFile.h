@@ -1,0 +1,56 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Kernel/Clock.h"
+
+namespace brindlecove {
+
+// Appends trace lines to one file per local month, trace/yyyy-MM.jsonl. The
+// month's file stays open between lines and is reopened when the month changes
+// or the file has vanished. Appends may come from any thread; one lock keeps
+// the lines whole and in order. Nothing is ever reported: a line that cannot be
+// written is dropped.
+class TraceFile {
+public:
+    // `clock` must outlive the trace file.
+    TraceFile(std::filesystem::path folder, const Clock& clock);
+    ~TraceFile();
+    TraceFile(const TraceFile&) = delete;
+    TraceFile& operator=(const TraceFile&) = delete;
+
+    // The process's trace file in the data folder's trace folder.
+    static TraceFile& shared();
+
+    void append(std::string_view line);
+
+    // "yyyy-MM" of a moment in local time, Gregorian with ASCII digits.
+    static std::string monthName(double secondsSince1970);
+
+private:
+    struct Open {
+        std::string name;
+        int fd;
+        dev_t device;
+        ino_t inode;
+    };
+    std::optional<Open> handle(const std::string& month);
+    bool stillThere(const Open& open) const;
+
+    std::filesystem::path folder_;
+    const Clock& clock_;
+    std::mutex lock_;
+    std::optional<Open> open_;
+};
+
+// Replaces the heartbeat file's content atomically with `text`; the data folder
+// is not created for it and a failure leaves the old file as it was.
+void writeHeartbeat(const std::filesystem::path& file, std::string_view text);
+
+}  // namespace brindlecove

@@ -1,0 +1,116 @@
+#include "StorageSubsystem/FileOps.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "StorageTestFolder.h"
+
+namespace brindlecove {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::StorageTestFolder;
+
+TEST(FileOps, WriteAtomically_CreatesPrivateFileAndLeavesNoTemporary) {
+    StorageTestFolder dir;
+    auto file = dir / "a.json";
+    ASSERT_TRUE(files::writeAtomically(file, "{}"));
+    ASSERT_TRUE(files::writeAtomically(file, "{\"x\":1}"));
+    EXPECT_EQ(StorageTestFolder::read(file), "{\"x\":1}");
+    EXPECT_EQ(StorageTestFolder::mode(file), 0600u);
+    EXPECT_EQ(StorageTestFolder::names(dir.path()), std::vector<std::string>{"a.json"});
+}
+
+TEST(FileOps, WriteAtomically_ReplacesAPlantedLinkWithoutWritingThroughIt) {
+    StorageTestFolder dir;
+    auto target = dir.write("victim", "precious");
+    auto file = dir / "a.json";
+    fs::create_symlink(target, file);
+    ASSERT_TRUE(files::writeAtomically(file, "new"));
+    EXPECT_EQ(StorageTestFolder::read(target), "precious");
+    EXPECT_FALSE(fs::is_symlink(file));
+    EXPECT_EQ(StorageTestFolder::read(file), "new");
+}
+
+TEST(FileOps, WriteAtomically_FailsWithoutTheFolder) {
+    StorageTestFolder dir;
+    EXPECT_FALSE(files::writeAtomically(dir / "missing/a.json", "{}"));
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+TEST(FileOps, WritePlain_RefusesALink) {
+    StorageTestFolder dir;
+    auto target = dir.write("victim", "precious");
+    fs::create_symlink(target, dir / "marker");
+    EXPECT_FALSE(files::writePlain(dir / "marker", ""));
+    EXPECT_EQ(StorageTestFolder::read(target), "precious");
+    EXPECT_TRUE(files::writePlain(dir / "plain", "x"));
+    EXPECT_EQ(StorageTestFolder::mode(dir / "plain"), 0600u);
+}
+
+TEST(FileOps, ReadRegular_OnlyRegularFilesWithinTheCap) {
+    StorageTestFolder dir;
+    auto file = dir.write("a.json", "12345");
+    EXPECT_EQ(files::readRegular(file), "12345");
+    EXPECT_EQ(files::readRegular(file, 5), "12345");
+    EXPECT_EQ(files::readRegular(file, 4), std::nullopt);
+    fs::create_symlink(file, dir / "link.json");
+    EXPECT_EQ(files::readRegular(dir / "link.json"), "12345");  // the target counts
+    ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+    EXPECT_EQ(files::readRegular(dir / "fifo.json"), std::nullopt);  // and returns at once
+    EXPECT_EQ(files::readRegular(dir.path()), std::nullopt);
+    EXPECT_EQ(files::readRegular(dir / "none"), std::nullopt);
+}
+
+TEST(FileOps, MakeFolders_CreatesPrivateFoldersAndFailsOnAFileInTheWay) {
+    StorageTestFolder dir;
+    EXPECT_TRUE(files::makeFolders(dir / "a/b/c"));
+    EXPECT_EQ(StorageTestFolder::mode(dir / "a"), 0700u);
+    EXPECT_EQ(StorageTestFolder::mode(dir / "a/b/c"), 0700u);
+    EXPECT_TRUE(files::makeFolders(dir / "a/b"));
+    dir.write("file", "");
+    EXPECT_FALSE(files::makeFolders(dir / "file"));
+    EXPECT_FALSE(files::makeFolders(dir / "file/sub"));
+}
+
+TEST(FileOps, IsJsonName_IsExactAndCaseSensitive) {
+    EXPECT_TRUE(files::isJsonName(".json"));
+    EXPECT_TRUE(files::isJsonName("a.json"));
+    EXPECT_FALSE(files::isJsonName("a.JSON"));
+    EXPECT_FALSE(files::isJsonName("a.jsonl"));
+    EXPECT_FALSE(files::isJsonName("a.json.tmp"));
+    EXPECT_FALSE(files::isJsonName("json"));
+}
+
+TEST(FileOps, Stamp_ChangesWhenAFileIsReplacedByAMove) {
+    StorageTestFolder dir;
+    auto file = dir.write("a.json", "{}");
+    auto first = files::stampOf(file);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size, 2);
+    EXPECT_EQ(files::stampOf(file), first);
+    auto other = dir.write("b.json", "{}");
+    ::utimensat(AT_FDCWD, other.c_str(), nullptr, 0);
+    fs::rename(other, file);
+    auto second = files::stampOf(file);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->inode, first->inode);
+    EXPECT_FALSE(files::stampOf(dir / "gone"));
+}
+
+TEST(FileOps, KeepUnreadable_CopiesOnceByteForByte) {
+    StorageTestFolder dir;
+    auto file = dir.write("ledger.json", std::string("{broken\0\xff", 9));
+    files::keepUnreadable(file);
+    std::vector<std::string> names = StorageTestFolder::names(dir.path());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1].rfind("ledger.json.unreadable-", 0), 0u) << names[1];
+    EXPECT_EQ(names[1].size(), std::string("ledger.json.unreadable-yyyyMMdd-HHmmss").size());
+    EXPECT_EQ(StorageTestFolder::read(dir / names[1]), std::string("{broken\0\xff", 9));
+    EXPECT_EQ(StorageTestFolder::mode(dir / names[1]), 0600u);
+}
+
+}  // namespace
+}  // namespace brindlecove

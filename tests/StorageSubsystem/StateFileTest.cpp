@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <map>
+
+#include "StorageSubsystem/JsonFile.h"
+#include "StorageSubsystem/WindowSettingsFile.h"
+#include "StorageTestFolder.h"
+
+namespace brindlecove {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::StorageTestFolder;
+using Map = std::map<std::string, std::string>;
+
+TEST(JSONFile, Save_EscapesSlashesCreatesTheFolderAndReadsBack) {
+    StorageTestFolder dir;
+    JSONFile<Map> file{dir / "state/names.json"};
+    ASSERT_TRUE(file.save({{"a", "/Users/me/code"}}));
+    EXPECT_EQ(StorageTestFolder::read(file.url), R"({"a":"\/Users\/me\/code"})");
+    EXPECT_EQ(StorageTestFolder::mode(dir / "state"), 0700u);
+    auto loaded = file.read();
+    ASSERT_TRUE(loaded.value);
+    EXPECT_EQ(loaded.value->at("a"), "/Users/me/code");
+    EXPECT_FALSE(loaded.damaged);
+}
+
+TEST(JSONFile, Save_OfANonFiniteNumberWritesNothing) {
+    StorageTestFolder dir;
+    JSONFile<std::map<std::string, double>> file{dir / "seen.json"};
+    ASSERT_TRUE(file.save({{"a", 1.5}}));
+    EXPECT_FALSE(file.save({{"a", std::numeric_limits<double>::infinity()}}));
+    EXPECT_FALSE(file.save({{"a", std::numeric_limits<double>::quiet_NaN()}}));
+    EXPECT_EQ(StorageTestFolder::read(file.url), R"({"a":1.5})");
+}
+
+TEST(JSONFile, Read_TellsMissingFromDamaged) {
+    StorageTestFolder dir;
+    const std::pair<const char*, bool> cases[] = {
+        {"not json", true}, {"[1,2]", true}, {R"({"a":3})", true}, {R"({"a":"b"})", false}};
+    for (const auto& [bytes, damaged] : cases) {
+        JSONFile<Map> file{dir.write("f.json", bytes)};
+        EXPECT_EQ(file.read().damaged, damaged) << bytes;
+        EXPECT_EQ(file.read().value.has_value(), !damaged) << bytes;
+    }
+    JSONFile<Map> missing{dir / "none.json"};
+    EXPECT_FALSE(missing.read().damaged);
+    EXPECT_FALSE(missing.read().value);
+}
+
+TEST(SingleFileStore, Save_OverAnUnreadableFileKeepsItsBytesOnce) {
+    StorageTestFolder dir;
+    auto path = dir.write("state/names.json", "{\"a\":");
+    SingleFileStore<Map> store(path, Map{});
+    EXPECT_EQ(store.load(), Map{});
+    EXPECT_EQ(StorageTestFolder::read(path), "{\"a\":");  // loading leaves the bad file alone
+    store.save({{"a", "x"}});
+    store.save({{"a", "y"}});
+    auto names = StorageTestFolder::names(dir / "state");
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], "names.json");
+    EXPECT_EQ(names[1].rfind("names.json.unreadable-", 0), 0u);
+    EXPECT_EQ(StorageTestFolder::read(dir / "state" / names[1]), "{\"a\":");
+    EXPECT_EQ(store.load(), (Map{{"a", "y"}}));
+}
+
+TEST(WindowSettingsFile, Load_DefaultsForEveryUnreadableShape) {
+    StorageTestFolder dir;
+    const char* cases[] = {
+        "[1]",
+        "not json",
+        R"({"textScale":"big"})",
+        R"({"stub":1})",
+        R"({"width":true})",
+        R"({"skittishIntroOff":"yes"})",
+    };
+    for (const char* bytes : cases) {
+        WindowSettingsFile file(dir.write("state/window.json", bytes));
+        EXPECT_EQ(file.load(), WindowSettings{}) << bytes;
+    }
+    WindowSettingsFile missing(dir / "none/window.json");
+    EXPECT_EQ(missing.load(), WindowSettings{});
+}
+
+TEST(WindowSettingsFile, Load_EachKeyOptionalAndNullCountsAsMissing) {
+    StorageTestFolder dir;
+    WindowSettingsFile file(
+        dir.write("state/window.json", R"({"textScale":1.25,"stub":null,"hidden":true,"width":null,"other":[]})"));
+    WindowSettings expected;
+    expected.textScale = 1.25;
+    expected.hidden = true;
+    EXPECT_EQ(file.load(), expected);
+}
+
+TEST(WindowSettingsFile, Save_CreatesTheStateFolderAndWritesWidthOnlyWhenChosen) {
+    StorageTestFolder dir;
+    WindowSettingsFile file(dir / "state/window.json");
+    file.save(WindowSettings{});
+    EXPECT_EQ(StorageTestFolder::read(dir / "state/window.json"),
+              R"({"hidden":false,"skittishIntroOff":false,"stub":false,"textScale":1})");
+    WindowSettings chosen;
+    chosen.textScale = 1.4;
+    chosen.width = 420.5;
+    chosen.skittishIntroOff = true;
+    file.save(chosen);
+    EXPECT_EQ(StorageTestFolder::read(dir / "state/window.json"),
+              R"({"hidden":false,"skittishIntroOff":true,"stub":false,"textScale":1.4,"width":420.5})");
+    EXPECT_EQ(file.load(), chosen);
+}
+
+}  // namespace
+}  // namespace brindlecove
