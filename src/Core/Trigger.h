@@ -16,6 +16,7 @@
 //
 // and travels through the engine as an immutable `AnyTrigger` handle.
 
+#include <concepts>
 #include <memory>
 #include <string_view>
 #include <typeindex>
@@ -26,6 +27,16 @@
 #include "Kernel/Json.h"
 
 namespace brindlecove {
+
+// What a plain trigger record provides: a trace name, a source and equality.
+// (Its JSON coding is checked where it is used, through `JsonCodec`.)
+template <class T>
+concept TriggerRecord = (requires { T::kTraceName; } || requires { T::traceName(); }) &&
+                        requires(const T& t) {
+                            typename T::Source;
+                            { T::Source::name } -> std::convertible_to<SubsystemName>;
+                            { t == t } -> std::convertible_to<bool>;
+                        };
 
 // The interface every trigger has once held as `AnyTrigger`.
 class Trigger {
