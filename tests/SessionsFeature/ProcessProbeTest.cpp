@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "SubprocessAdapter/ProcessProbe.h"
+
+extern char** environ;
+
+namespace brindlecove {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A child of this test process, killed and reaped when the test ends.
+struct Child {
+    pid_t pid = -1;
+    explicit Child(std::vector<std::string> argv) {
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        if (::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) pid = -1;
+    }
+    void reap() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        pid = -1;
+    }
+    ~Child() { reap(); }
+};
+
+struct ProcessProbeTest : ::testing::Test {
+    fs::path dir;
+    Processes probe;
+    const double S = 1764429496.0;  // 2025-11-29T15:18:16Z
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/bc-probe-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string write(const std::string& name, const std::string& bytes) {
+        auto path = (dir / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    static std::string line(const char* type, const char* stamp) {
+        std::string out = "{\"parentUuid\":null,\"isSidechain\":false";
+        if (type) out += std::string(",\"type\":\"") + type + "\"";
+        if (stamp) out += std::string(",\"timestamp\":\"") + stamp + "\"";
+        return out + ",\"message\":{\"role\":\"assistant\",\"content\":\"ok\"}}\n";
+    }
+};
+
+TEST_F(ProcessProbeTest, IsAlive_OwnProcessYesReapedChildAndNonPositiveNo) {
+    EXPECT_TRUE(probe.isAlive(::getpid()));
+    Child child({"/bin/sleep", "30"});
+    ASSERT_GT(child.pid, 0);
+    EXPECT_TRUE(probe.isAlive(child.pid));
+    const pid_t gone = child.pid;
+    child.reap();
+    EXPECT_FALSE(probe.isAlive(gone));
+    EXPECT_FALSE(probe.isAlive(0));
+    EXPECT_FALSE(probe.isAlive(-1));
+}
+
+TEST_F(ProcessProbeTest, HasBackgroundShell_FindsAMatchingDirectChild) {
+    if (::access("/usr/bin/pgrep", X_OK) != 0) GTEST_SKIP() << "pgrep is not installed";
+    EXPECT_FALSE(probe.hasBackgroundShell(::getpid()));
+    {
+        // The trailing ":" keeps the shell from exec'ing sleep, so its own command line stays.
+        Child shell({"/bin/sh", "-c", "sleep 30; :", "/tmp/shell-snapshots/snapshot-bash-1.sh"});
+        ASSERT_GT(shell.pid, 0);
+        EXPECT_TRUE(probe.hasBackgroundShell(::getpid()));
+        Child other({"/bin/sleep", "30"});
+        EXPECT_FALSE(probe.hasBackgroundShell(other.pid));  // no children of its own
+    }
+    EXPECT_FALSE(probe.hasBackgroundShell(::getpid()));
+}
+
+TEST_F(ProcessProbeTest, HasBackgroundShell_NonPositiveOrUnstartableIsFalse) {
+    Processes broken;
+    broken.pgrep = (dir / "no-such-pgrep").string();
+    EXPECT_FALSE(broken.hasBackgroundShell(::getpid()));
+    // With a pgrep that always succeeds, ids below 1 still start nothing.
+    auto fake = write("pgrep", "#!/bin/sh\ntouch \"$0.ran\"\nexit 0\n");
+    ::chmod(fake.c_str(), 0700);
+    Processes counting;
+    counting.pgrep = fake;
+    EXPECT_FALSE(counting.hasBackgroundShell(0));
+    EXPECT_FALSE(counting.hasBackgroundShell(-5));
+    EXPECT_FALSE(fs::exists(fake + ".ran"));
+    EXPECT_TRUE(counting.hasBackgroundShell(42));
+    EXPECT_TRUE(fs::exists(fake + ".ran"));
+}
+
+TEST_F(ProcessProbeTest, BootTime_PastAndStable) {
+    const double boot = probe.bootTime();
+    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    EXPECT_GT(boot, 0);
+    EXPECT_LT(boot, now);
+    EXPECT_EQ(boot, probe.bootTime());
+    Processes other;
+    other.procStat = write("stat", "cpu  1 2 3\nprocs_running 1\n");
+    EXPECT_EQ(other.bootTime(), 0);
+    other.procStat = write("stat2", "cpu  1 2 3\nbtime 1714500000\n");
+    EXPECT_EQ(other.bootTime(), 1714500000);
+}
+
+TEST_F(ProcessProbeTest, TranscriptMoved_WalksBackToTheFirstLineNotNewer) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool want;
+    } cases[] = {
+        {"assistant 2 s newer", line("user", "2025-11-29T15:18:10.000Z") + line("assistant", "2025-11-29T15:18:18.000Z"),
+         true},
+        {"newest valid line exactly at S",
+         line("assistant", "2025-11-29T15:18:20.000Z") + line("user", "2025-11-29T15:18:16.000Z"), false},
+        {"past other types to a newer user line",
+         line("user", "2025-11-29T15:18:17.500Z") + line("summary", "2025-11-29T15:18:19.1Z") +
+             line(nullptr, "2025-11-29T15:18:20.25Z"),
+         true},
+        {"stamp without fraction skipped",
+         line("user", "2025-11-29T15:18:10.000Z") + line("assistant", "2025-11-29T15:18:30Z"), false},
+        {"skipped stamp does not stop the walk",
+         line("user", "2025-11-29T15:18:17.000Z") + line("file-history-snapshot", "2025-11-29T15:18:10Z"), true},
+        {"zone offset", line("call-started", "2025-11-29T16:18:17.5+01:00"), true},
+        {"zone offset older", line("assistant", "2025-11-29T16:18:15.5+01:00"), false},
+        {"not JSON, empty object, no stamp",
+         line("user", "2025-11-29T15:18:17.000Z") + "not json\n{}\n\n" + "{\"type\":\"assistant\"}\n", true},
+        {"empty file", "", false},
+        {"only older", line("assistant", "2025-11-29T15:18:00.000Z"), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(probe.transcriptMoved(write("t.jsonl", c.bytes), S), c.want) << c.what;
+    }
+}
+
+TEST_F(ProcessProbeTest, TranscriptMoved_ReadsOnlyTheLast64KiB) {
+    // 200,000 bytes whose last line begins before byte 134,464: seen only as a cut-off tail.
+    std::string head = line("user", "2025-11-29T15:18:17.000Z");
+    std::string last = "{\"type\":\"assistant\",\"timestamp\":\"2025-11-29T15:18:18.000Z\",\"pad\":\"";
+    std::string tailEnd = "\"}\n";
+    std::string filler(200000 - head.size() - last.size() - tailEnd.size() - 70000, ' ');
+    std::string bytes = head + filler + "\n" + last + std::string(70000 - 1, 'x') + tailEnd;
+    ASSERT_EQ(bytes.size(), 200000u);
+    EXPECT_FALSE(probe.transcriptMoved(write("long.jsonl", bytes), S));
+    // The same last line within the window counts.
+    EXPECT_TRUE(probe.transcriptMoved(write("short.jsonl", head + last + "x" + tailEnd), S));
+}
+
+TEST_F(ProcessProbeTest, TranscriptMoved_UnreadableInputsAreFalse) {
+    EXPECT_FALSE(probe.transcriptMoved((dir / "missing.jsonl").string(), S));
+    EXPECT_FALSE(probe.transcriptMoved(write("bad.jsonl", line("user", "2025-11-29T15:18:17.000Z") + "\xff\n"), S));
+    // A window that begins inside a multi-byte character is not valid UTF-8.
+    std::string newer = line("user", "2025-11-29T15:18:17.000Z");
+    std::string cut = "\xE2\x9C\xB3" + std::string(65536 - 2 - newer.size() - 1, 'a') + "\n" + newer;
+    EXPECT_FALSE(probe.transcriptMoved(write("cut.jsonl", cut), S));
+    EXPECT_TRUE(probe.transcriptMoved(write("whole.jsonl", cut.substr(3)), S));  // the same, from a whole character
+    // A folder and a FIFO are not transcripts; the FIFO must not block.
+    EXPECT_FALSE(probe.transcriptMoved(dir.string(), S));
+    auto fifo = (dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(probe.transcriptMoved(fifo, S));
+}
+
+TEST(StampTest, ParsesOnlyRfc3339WithFraction) {
+    double t = 0;
+    EXPECT_TRUE(parseStampWithFraction("2025-11-29T15:18:16.513Z", t));
+    EXPECT_DOUBLE_EQ(t, 1764429496.513);
+    EXPECT_TRUE(parseStampWithFraction("1970-01-01T00:00:00.5-00:30", t));
+    EXPECT_DOUBLE_EQ(t, 1800.5);
+    for (const char* bad : {"2025-11-29T15:18:16Z", "2025-11-29 15:18:16.5Z", "2025-11-29T15:18:16.Z",
+                            "2025-11-29T15:18:16.5", "2025-13-29T15:18:16.5Z", "2025-11-29T15:18:16.5+0100",
+                            "2025-11-29T15:18:16.5Zjunk", ""}) {
+        EXPECT_FALSE(parseStampWithFraction(bad, t)) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace brindlecove
