@@ -4,7 +4,7 @@
 #include <map>
 
 #include "StorageSubsystem/JsonFile.h"
-#include "StorageSubsystem/WindowSettingsFile.h"
+#include "StorageSubsystem/StateStores.h"
 #include "StorageTestFolder.h"
 
 namespace brindlecove {

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "StorageSubsystem/FileOps.h"
+
+namespace brindlecove {
+
+// One way of parsing a file: its name in the cache key and the parse function
+// (the file's bytes in, a value or nothing out).
+template <class T>
+struct ParseKind {
+    std::string_view name;
+    std::optional<T> (*parse)(const std::string& bytes);
+};
+
+// The process-wide cache of parsed files, keyed by parse kind and path and
+// validated by the file's stamp (inode, size, modification time with
+// nanoseconds). A failed parse is cached as nothing until the file changes;
+// an entry goes when a lookup finds its file gone. The lock guards only the
+// map, never file access or parsing.
+class ParsedFiles {
+public:
+    using Stamp = files::FileStamp;
+
+    static ParsedFiles& shared();
+
+    template <class T>
+    std::optional<T> value(const std::filesystem::path& path, const ParseKind<T>& kind) {
+        std::shared_ptr<const void> found = lookup(path, kind.name, [&](const std::string& bytes) {
+            auto parsed = kind.parse(bytes);
+            return parsed ? std::shared_ptr<const void>(std::make_shared<const T>(std::move(*parsed)))
+                          : std::shared_ptr<const void>();
+        });
+        if (!found) return std::nullopt;
+        return *static_cast<const T*>(found.get());
+    }
+
+    // How many entries are held (for tests and diagnostics).
+    std::size_t size() const;
+
+private:
+    struct Entry {
+        Stamp stamp;
+        std::shared_ptr<const void> value;  // null: the file did not parse
+    };
+
+    template <class F>
+    std::shared_ptr<const void> lookup(const std::filesystem::path& path, std::string_view kind, F&& parse) {
+        std::string key;
+        key.reserve(kind.size() + 1 + path.native().size());
+        key.append(kind).append(" ").append(path.native());
+        auto stamp = files::stampOf(path);
+        if (!stamp) {
+            std::lock_guard<std::mutex> guard(lock_);
+            cache_.erase(key);
+            return nullptr;
+        }
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            auto it = cache_.find(key);
+            if (it != cache_.end() && it->second.stamp == *stamp) return it->second.value;
+        }
+        auto bytes = files::readRegular(path);
+        std::shared_ptr<const void> value = bytes ? parse(*bytes) : nullptr;
+        std::lock_guard<std::mutex> guard(lock_);
+        cache_.insert_or_assign(std::move(key), Entry{*stamp, value});
+        return value;
+    }
+
+    mutable std::mutex lock_;
+    std::unordered_map<std::string, Entry> cache_;
+};
+
+}  // namespace brindlecove

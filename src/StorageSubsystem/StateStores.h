@@ -1,0 +1,49 @@
+#pragma once
+
+// The store objects on single state files. Each `load()` reads its file afresh
+// and answers the value's default when the file is missing or unreadable; each
+// `save()` replaces the file atomically.
+
+#include <filesystem>
+
+#include "NamesFeature/NamesPorts.h"
+#include "SessionsFeature/SessionsPorts.h"
+#include "StorageSubsystem/JsonFile.h"
+#include "WindowFeature/WindowSettings.h"
+
+namespace brindlecove {
+
+// A feature's store port implemented on one file holding its value type.
+template <class Port, class T>
+class FileStore final : public Port {
+public:
+    explicit FileStore(std::filesystem::path url, T fallback = T{}) : store_(std::move(url), std::move(fallback)) {}
+
+    T load() noexcept override {
+        try {
+            return store_.load();
+        } catch (...) {
+            return T{};
+        }
+    }
+    void save(const T& value) noexcept override {
+        try {
+            store_.save(value);
+        } catch (...) {
+        }
+    }
+
+    const JSONFile<T>& file() const noexcept { return store_.file(); }
+
+private:
+    SingleFileStore<T> store_;
+};
+
+// root/names.json: session id to custom name.
+using NamesFile = FileStore<NameStore, NameMap>;
+// state/window.json: the HUD panel's settings.
+using WindowSettingsFile = FileStore<WindowSettingsStore, WindowSettings>;
+// state/sessions.json: the older layout's sessions state.
+using SessionsStateFile = FileStore<SessionsStateStore, SessionsState>;
+
+}  // namespace brindlecove

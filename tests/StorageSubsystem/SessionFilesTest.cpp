@@ -1,0 +1,194 @@
+#include "StorageSubsystem/SessionFiles.h"
+
+#include <gtest/gtest.h>
+
+#include "StorageTestFolder.h"
+
+namespace brindlecove {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::StorageTestFolder;
+
+constexpr const char* kWaiting =
+    R"({"session_id":"s1","cwd":"/Users/dana/src/app","tty":"/dev/ttys003","terminal":"Apple_Terminal",)"
+    R"("pid":48213,"state":"waiting","detail":"permission","since":1714564812.25,"started":1714564500,)"
+    R"("agent":"claude","hook_event_name":"Notification","notification_type":"permission_prompt","x":{"n":[1,true]}})";
+
+struct SessionFilesTest : ::testing::Test {
+    StorageTestFolder dir;
+    ParsedFiles cache;
+    SessionFiles files{Paths(dir.path(), "/home/u"), cache};
+
+    fs::path live(const std::string& name) { return dir / ("sessions/" + name); }
+    fs::path ended(const std::string& name) { return dir / ("history/" + name); }
+    Json jsonAt(const fs::path& p) { return parseJson(StorageTestFolder::read(p).value_or("")).valueOr(Json()); }
+};
+
+TEST_F(SessionFilesTest, List_KeepsDecodableJsonFilesOnly) {
+    dir.write("sessions/s1.json", kWaiting);
+    dir.write("sessions/half.json", R"({"session_id":"h","state":"wor)");
+    dir.write("sessions/no-started.json", R"({"session_id":"n","state":"done","since":1})");
+    dir.write("sessions/upper.JSON", kWaiting);
+    dir.write("sessions/lines.jsonl", kWaiting);
+    fs::create_directories(live("folder.json"));
+    auto sessions = files.list();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].id(), "s1");
+    EXPECT_EQ(sessions[0].detail, "permission");
+}
+
+TEST_F(SessionFilesTest, List_ReadsLiveFilesAfreshAndOnAMissingFolderIsEmpty) {
+    EXPECT_TRUE(files.list().empty());
+    EXPECT_FALSE(fs::exists(dir / "sessions"));
+    dir.write("sessions/s1.json", kWaiting);
+    EXPECT_EQ(files.list().at(0).state, "waiting");
+    dir.write("sessions/s1.json", R"({"session_id":"s1","state":"done","since":2,"started":1})");
+    EXPECT_EQ(files.list().at(0).state, "done");
+    EXPECT_EQ(cache.size(), 0u);
+}
+
+TEST_F(SessionFilesTest, Settle_RewritesStateDetailAndTimesKeepingEveryOtherKey) {
+    dir.write("sessions/s1.json", kWaiting);
+    auto settled = files.settle("s1", 1714570000.5, "done");
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(settled->state, "done");
+    Json after = jsonAt(live("s1.json"));
+    EXPECT_EQ(after["state"], "done");
+    EXPECT_EQ(after["detail"], "");
+    EXPECT_EQ(after["since"], 1714570000.5);
+    EXPECT_EQ(after["updated"], 1714570000.5);
+    EXPECT_EQ(after["notification_type"], "permission_prompt");
+    EXPECT_EQ(after["x"], parseJson(R"({"n":[1,true]})").value());
+    EXPECT_EQ(after["pid"], 48213);
+    EXPECT_NE(StorageTestFolder::read(live("s1.json"))->find(R"("\/Users\/dana\/src\/app")"), std::string::npos);
+    EXPECT_EQ(StorageTestFolder::names(dir / "sessions"), std::vector<std::string>{"s1.json"});
+}
+
+TEST_F(SessionFilesTest, Settle_LeavesWhatItCannotReadAlone) {
+    EXPECT_FALSE(files.settle("missing", 1, "done"));
+    EXPECT_FALSE(fs::exists(live("missing.json")));
+    dir.write("sessions/arr.json", "[1,2]");
+    EXPECT_FALSE(files.settle("arr", 1, "done"));
+    EXPECT_EQ(StorageTestFolder::read(live("arr.json")), "[1,2]");
+    // A file that lacks a required key is rewritten all the same, but gives no record.
+    dir.write("sessions/partial.json", R"({"session_id":"partial","state":"working"})");
+    EXPECT_FALSE(files.settle("partial", 5, "done"));
+    EXPECT_EQ(jsonAt(live("partial.json"))["state"], "done");
+}
+
+TEST_F(SessionFilesTest, Archive_WritesHistoryWithTheEndingThenRemovesTheLiveFile) {
+    dir.write("sessions/s1.json", R"({"session_id":"s1","state":"done","since":1,"started":1,"end_reason":"clear"})");
+    dir.write("history/s1.json", "old");
+    files.archive("s1", 1714570000);
+    EXPECT_FALSE(fs::exists(live("s1.json")));
+    Json history = jsonAt(ended("s1.json"));
+    EXPECT_EQ(history["ended"], 1714570000);
+    EXPECT_EQ(history["end_reason"], "process_gone");
+    EXPECT_EQ(history["session_id"], "s1");
+    EXPECT_EQ(StorageTestFolder::mode(ended("s1.json")), 0600u);
+    EXPECT_EQ(StorageTestFolder::names(dir / "history"), std::vector<std::string>{"s1.json"});
+}
+
+TEST_F(SessionFilesTest, Archive_RemovesAnUnreadableLiveFileWithoutHistory) {
+    dir.write("sessions/bad.json", "not json");
+    dir.write("sessions/arr.json", "[]");
+    files.archive("bad", 1);
+    files.archive("arr", 1);
+    EXPECT_TRUE(StorageTestFolder::names(dir / "sessions").empty());
+    EXPECT_FALSE(fs::exists(dir / "history"));
+}
+
+TEST_F(SessionFilesTest, Archive_KeepsTheLiveFileWhenHistoryCannotBeWritten) {
+    dir.write("sessions/s1.json", kWaiting);
+    dir.write("history", "a file in the way");
+    files.archive("s1", 1);
+    EXPECT_EQ(StorageTestFolder::read(live("s1.json")), kWaiting);
+}
+
+TEST_F(SessionFilesTest, Archive_ReplacesAPlantedLinkInHistory) {
+    auto victim = dir.write("victim", "precious");
+    dir.write("sessions/s1.json", kWaiting);
+    fs::create_directories(dir / "history");
+    fs::create_symlink(victim, ended("s1.json"));
+    files.archive("s1", 1);
+    EXPECT_EQ(StorageTestFolder::read(victim), "precious");
+    EXPECT_FALSE(fs::is_symlink(ended("s1.json")));
+    EXPECT_EQ(jsonAt(ended("s1.json"))["end_reason"], "process_gone");
+}
+
+TEST_F(SessionFilesTest, IdsThatAreNotPlainNamesReachNoFile) {
+    dir.write("victim.json", kWaiting);
+    dir.write("history/keep.json", R"({"ended":1})");
+    for (const char* id : {"../victim", "..", "", "-x", "a/b"}) {
+        EXPECT_FALSE(files.settle(id, 1, "done")) << id;
+        files.archive(id, 1);
+        files.discard(id);
+        files.deleteEnded(id);
+        EXPECT_TRUE(files.endings({id}).empty()) << id;
+    }
+    EXPECT_EQ(StorageTestFolder::read(dir / "victim.json"), kWaiting);
+    EXPECT_TRUE(fs::exists(ended("keep.json")));
+}
+
+TEST_F(SessionFilesTest, DiscardAndDelete_RemoveOnlyTheirFile) {
+    dir.write("sessions/s1.json", kWaiting);
+    dir.write("history/s1.json", "{}");
+    files.discard("s1");
+    EXPECT_FALSE(fs::exists(live("s1.json")));
+    EXPECT_TRUE(fs::exists(ended("s1.json")));
+    files.deleteEnded("s1");
+    EXPECT_FALSE(fs::exists(ended("s1.json")));
+    files.discard("s1");  // a missing file is no error
+}
+
+TEST_F(SessionFilesTest, Endings_KeepTheIdsOrderAndReadLeniently) {
+    dir.write("history/a.json",
+              R"({"ended":10,"end_reason":"logout","updated":9,"cwd":"/w","label":"L","agent":"codex-app"})");
+    dir.write("history/c.json", R"({"ended":30.5,"agent":"Codex","cwd":7})");
+    dir.write("history/no-end.json", R"({"updated":3})");
+    dir.write("history/text-end.json", R"({"ended":"yesterday"})");
+    dir.write("history/arr.json", R"([{"ended":1}])");
+    auto endings = files.endings({"a", "b", "c", "no-end", "text-end", "arr"});
+    ASSERT_EQ(endings.size(), 2u);
+    EXPECT_EQ(endings[0], (Ending{"a", 10, "logout", 9, "/w", "L", Agent::codexApp}));
+    EXPECT_EQ(endings[1], (Ending{"c", 30.5, std::nullopt, std::nullopt, std::nullopt, std::nullopt, Agent::claude}));
+}
+
+int calls = 0;
+std::optional<int> countingParse(const std::string& bytes) {
+    ++calls;
+    if (bytes.empty() || bytes[0] < '0' || bytes[0] > '9') return std::nullopt;
+    return bytes[0] - '0';
+}
+
+TEST(ParsedFiles, ParsesOnceUntilTheFileChangesAndForgetsGoneFiles) {
+    StorageTestFolder dir;
+    ParsedFiles cache;
+    ParseKind<int> kind{"Digit", &countingParse};
+    calls = 0;
+    auto file = dir.write("a.json", "4");
+    EXPECT_EQ(cache.value(file, kind), 4);
+    EXPECT_EQ(cache.value(file, kind), 4);
+    EXPECT_EQ(calls, 1);
+    // A new file moved into place with the same size is parsed again (the inode differs).
+    auto other = dir.write("b.json", "7");
+    fs::rename(other, file);
+    EXPECT_EQ(cache.value(file, kind), 7);
+    EXPECT_EQ(calls, 2);
+    // A failed parse is remembered as nothing.
+    dir.write("a.json", "x");
+    EXPECT_EQ(cache.value(file, kind), std::nullopt);
+    EXPECT_EQ(cache.value(file, kind), std::nullopt);
+    EXPECT_EQ(calls, 3);
+    // Two kinds keep two entries for one file.
+    ParseKind<int> other_kind{"Other", &countingParse};
+    cache.value(file, other_kind);
+    EXPECT_EQ(cache.size(), 2u);
+    fs::remove(file);
+    EXPECT_EQ(cache.value(file, kind), std::nullopt);
+    EXPECT_EQ(cache.size(), 1u);
+}
+
+}  // namespace
+}  // namespace brindlecove
