@@ -1,0 +1,90 @@
+#include "TerminalAdapter/AppleScript.h"
+
+#include "TerminalAdapter/OsascriptEngine.h"
+
+namespace brindlecove {
+
+AppleScript::AppleScript(std::shared_ptr<ScriptEngine> engine, Admitted admitted)
+    : engine_(std::move(engine)), admitted_(std::move(admitted)) {}
+
+AppleScript::~AppleScript() {
+    {
+        std::lock_guard guard(queueLock_);
+        stopping_ = true;
+        queue_.clear();
+    }
+    queueChanged_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
+
+AppleScript& AppleScript::shared() {
+    // Never destroyed: a focus request may still be running when the program ends.
+    static AppleScript* const instance = new AppleScript(std::make_shared<OsascriptEngine>());
+    return *instance;
+}
+
+void AppleScript::setEngine(std::shared_ptr<ScriptEngine> engine) noexcept {
+    std::lock_guard guard(lock_);
+    engine_ = std::move(engine);
+}
+
+std::optional<std::string> AppleScript::run(const std::string& source) noexcept {
+    std::lock_guard guard(lock_);
+    if (!engine_) return std::nullopt;
+    return engine_->execute(source);
+}
+
+void AppleScript::runLatest(std::string source) noexcept {
+    try {
+        std::int64_t generation;
+        {
+            std::lock_guard guard(latestLock_);
+            generation = ++latestGeneration_;
+        }
+        std::lock_guard guard(queueLock_);
+        if (stopping_) return;
+        queue_.push_back({generation, std::move(source)});
+        if (!worker_.joinable()) worker_ = std::thread([this] { serve(); });
+    } catch (...) {
+        // No thread or no memory: the request is dropped, as an overtaken one would be.
+        return;
+    }
+    queueChanged_.notify_all();
+}
+
+void AppleScript::serve() noexcept {
+    std::unique_lock queueGuard(queueLock_);
+    for (;;) {
+        queueChanged_.wait(queueGuard, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_) break;
+        Request request = std::move(queue_.front());
+        queue_.pop_front();
+        serving_ = true;
+        queueGuard.unlock();
+
+        // The newest-request test is made once, before waiting for the run lock:
+        // a request that passes runs even if a newer one arrives meanwhile.
+        bool newest;
+        {
+            std::lock_guard guard(latestLock_);
+            newest = latestGeneration_ == request.generation;
+        }
+        if (newest) {
+            if (admitted_) admitted_(request.source);
+            (void)run(request.source);
+        }
+
+        queueGuard.lock();
+        serving_ = false;
+        queueChanged_.notify_all();
+    }
+    serving_ = false;
+    queueChanged_.notify_all();
+}
+
+void AppleScript::settle() noexcept {
+    std::unique_lock guard(queueLock_);
+    queueChanged_.wait(guard, [this] { return stopping_ || (queue_.empty() && !serving_); });
+}
+
+}  // namespace brindlecove
