@@ -42,7 +42,7 @@ using TraceID = NumberedID<'s'>;
 
 struct Envelope {
     EnvelopeID id;
-    double at = 0;            // seconds since 1970, from the dispatcher's clock
+    double at = 0;                             // seconds since 1970, from the dispatcher's clock
     SubsystemName from = SubsystemName::core;  // the trigger type's source
     AnyTrigger trigger;
     std::optional<TraceID> cause;  // the step run that caused the trigger, when named

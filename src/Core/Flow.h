@@ -25,10 +25,13 @@ struct FlowOf {
 };
 
 template <class F>
-concept Flow = requires { typename F::TriggerType; } && TriggerRecord<typename F::TriggerType> &&
-               requires(const F& f, const typename F::TriggerType& t, const Snapshot& s) {
-                   { f.plan(t, s) } -> std::same_as<Plan>;
-               };
+concept Flow = requires {
+    typename F::TriggerType;
+}
+&&TriggerRecord<typename F::TriggerType>&& requires(const F& f, const typename F::TriggerType& t,
+                                                    const Snapshot& s) {
+    { f.plan(t, s) } -> std::same_as<Plan>;
+};
 
 // A flow that can also plan without recording an undo entry. A trigger of
 // another type than the flow's gives nothing.

@@ -44,7 +44,9 @@ Result<ProjectRecord> ProjectRecord::fromJson(const Json& j) {
     return r.finish(std::move(p));
 }
 
-Json BarInfo::Confirm::toJson() const { return ObjectWriter().put("button", button).put("note", note).done(); }
+Json BarInfo::Confirm::toJson() const {
+    return ObjectWriter().put("button", button).put("note", note).done();
+}
 
 Result<BarInfo::Confirm> BarInfo::Confirm::fromJson(const Json& j) {
     ObjectReader r(j, "Confirm");
@@ -123,12 +125,24 @@ Ledger::Ledger(std::vector<SessionRecord> records, Ids order, Ids history, Proje
     parts_.undo = share(std::move(undo));
 }
 
-void Ledger::setRecords(Records records) { parts_.records = share(std::move(records)); }
-void Ledger::setOrder(Ids order) { parts_.order = share(std::move(order)); }
-void Ledger::setHistory(Ids history) { parts_.history = share(std::move(history)); }
-void Ledger::setProjects(Projects projects) { parts_.projects = share(std::move(projects)); }
-void Ledger::setPlaces(Places places) { parts_.places = share(std::move(places)); }
-void Ledger::setUndo(UndoEntries undo) { parts_.undo = share(std::move(undo)); }
+void Ledger::setRecords(Records records) {
+    parts_.records = share(std::move(records));
+}
+void Ledger::setOrder(Ids order) {
+    parts_.order = share(std::move(order));
+}
+void Ledger::setHistory(Ids history) {
+    parts_.history = share(std::move(history));
+}
+void Ledger::setProjects(Projects projects) {
+    parts_.projects = share(std::move(projects));
+}
+void Ledger::setPlaces(Places places) {
+    parts_.places = share(std::move(places));
+}
+void Ledger::setUndo(UndoEntries undo) {
+    parts_.undo = share(std::move(undo));
+}
 
 void Ledger::adopt(const Ledger& other) {
     if (&other == this) return;

@@ -36,11 +36,9 @@ Result<Live> Live::fromJson(const Json& j) {
 Json Life::toJson() const {
     if (const Live* l = live()) return tagged("live", Json{{"_0", l->toJson()}});
     const Ended& e = *dormant();
-    return tagged("ended", ObjectWriter()
-                               .put("at", e.at)
-                               .put("byRestart", e.byRestart)
-                               .put("reopening", e.reopening)
-                               .done());
+    return tagged(
+        "ended",
+        ObjectWriter().put("at", e.at).put("byRestart", e.byRestart).put("reopening", e.reopening).done());
 }
 
 Result<Life> Life::fromJson(const Json& j) {
@@ -63,7 +61,9 @@ Result<Life> Life::fromJson(const Json& j) {
     return Life{e};
 }
 
-Json ClosedMark::toJson() const { return ObjectWriter().put("saved", saved).put("shown", shown).done(); }
+Json ClosedMark::toJson() const {
+    return ObjectWriter().put("saved", saved).put("shown", shown).done();
+}
 
 Result<ClosedMark> ClosedMark::fromJson(const Json& j) {
     ObjectReader r(j, "ClosedMark");

@@ -15,7 +15,7 @@ namespace brindlecove {
 
 // The state of a running session.
 struct Live {
-    std::string state;  // the hook's state text: "working", "waiting", "done", "shell", ...
+    std::string state;                  // the hook's state text: "working", "waiting", "done", "shell", ...
     std::optional<std::string> detail;  // "permission" while a permission answer is awaited
     double since = 0;                   // entered the current state, seconds since 1970
     std::optional<double> turnStarted;  // the current turn began, seconds since 1970

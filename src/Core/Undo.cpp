@@ -32,7 +32,12 @@ Result<StoredTrigger> StoredTrigger::fromJson(const Json& j) {
 }
 
 Json UndoEntry::toJson() const {
-    return ObjectWriter().put("id", id).put("did", did).put("offered", offered).put("reverse", reverse).done();
+    return ObjectWriter()
+        .put("id", id)
+        .put("did", did)
+        .put("offered", offered)
+        .put("reverse", reverse)
+        .done();
 }
 
 Result<UndoEntry> UndoEntry::fromJson(const Json& j) {
@@ -75,7 +80,9 @@ StepResult ForgetClick::run(UndoHistory& history) const {
     return StepResult::done();
 }
 
-Json ForgetClick::toJson() const { return ObjectWriter().put("id", id).done(); }
+Json ForgetClick::toJson() const {
+    return ObjectWriter().put("id", id).done();
+}
 
 Result<ForgetClick> ForgetClick::fromJson(const Json& j) {
     ObjectReader r(j, "ForgetClick");
@@ -83,7 +90,9 @@ Result<ForgetClick> ForgetClick::fromJson(const Json& j) {
     return r.finish(c);
 }
 
-Json UndoClick::toJson() const { return ObjectWriter().put("id", id).done(); }
+Json UndoClick::toJson() const {
+    return ObjectWriter().put("id", id).done();
+}
 
 Result<UndoClick> UndoClick::fromJson(const Json& j) {
     ObjectReader r(j, "UndoClick");
@@ -93,9 +102,9 @@ Result<UndoClick> UndoClick::fromJson(const Json& j) {
 
 const std::unordered_set<std::string_view>& Undo::never() {
     static const std::unordered_set<std::string_view> names = {
-        "UndoClick",      "RestoreIncinerated",  "FocusSession",   "OpenSessionLog",
-        "ShowKeptTranscripts", "NewSessionFrom", "NewSessionInProject", "BranchSession",
-        "ReopenSessions", "ReopenClosed",        "RunPlaceBar",
+        "UndoClick",           "RestoreIncinerated", "FocusSession",        "OpenSessionLog",
+        "ShowKeptTranscripts", "NewSessionFrom",     "NewSessionInProject", "BranchSession",
+        "ReopenSessions",      "ReopenClosed",       "RunPlaceBar",
     };
     return names;
 }

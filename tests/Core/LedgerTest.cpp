@@ -89,7 +89,8 @@ TEST(Ledger, SnapshotsDifferingOnlyInOneFlagDiffer) {
 TEST(LedgerJson, RoundTripsAndWritesEveryPart) {
     Ledger l = sample();
     Json j = l.toJson();
-    for (auto key : {"records", "order", "history", "projects", "places", "undo"}) EXPECT_TRUE(j.contains(key));
+    for (auto key : {"records", "order", "history", "projects", "places", "undo"})
+        EXPECT_TRUE(j.contains(key));
     EXPECT_TRUE(j["records"].contains("a"));
     EXPECT_FALSE(j["places"][0].contains("bar"));
     EXPECT_EQ(j["places"][0]["clearsInto"], "drawer");

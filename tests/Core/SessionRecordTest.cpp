@@ -5,7 +5,9 @@
 namespace brindlecove {
 namespace {
 
-Json parsed(std::string_view text) { return parseJson(text).value(); }
+Json parsed(std::string_view text) {
+    return parseJson(text).value();
+}
 
 Live waiting() {
     return Live{"waiting", std::string("permission"), 1714564800.25, 1714564700.0, false, false, true, false};
@@ -59,8 +61,9 @@ TEST(SessionRecordJson, WritesAbsentOptionalsAsMissingKeys) {
     EXPECT_EQ(dumpJson(Life::ended(0).toJson()), R"({"ended":{"at":0,"byRestart":false,"reopening":false}})");
 
     Live quiet{"done", std::nullopt, 12.5, std::nullopt, true, false, false, true};
-    EXPECT_EQ(dumpJson(quiet.toJson()),
-              R"({"ambient":true,"closable":false,"outsideTerminal":false,"since":12.5,"state":"done","unread":true})");
+    EXPECT_EQ(
+        dumpJson(quiet.toJson()),
+        R"({"ambient":true,"closable":false,"outsideTerminal":false,"since":12.5,"state":"done","unread":true})");
     EXPECT_EQ(dumpJson(Life::live(quiet).toJson()).rfind(R"({"live":{"_0":{)", 0), 0u);
 }
 
@@ -110,8 +113,8 @@ TEST(SessionRecord, EqualityCoversEveryField) {
     b.keptForever = true;
     EXPECT_NE(a, b);
     b = a;
-    b.life = Life::live(Live{"waiting", std::string("permission"), 1714564800.25, 1714564700.0, false, false,
-                             true, true});
+    b.life = Life::live(
+        Live{"waiting", std::string("permission"), 1714564800.25, 1714564700.0, false, false, true, true});
     EXPECT_NE(a, b);
     EXPECT_TRUE(a.life.isLive());
     EXPECT_EQ(a.dormant(), nullptr);

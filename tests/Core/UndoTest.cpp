@@ -14,13 +14,16 @@ using testing::Ping;
 using testing::SetProjectFolder;
 using testing::Unwritable;
 
-Json parsed(std::string_view text) { return parseJson(text).value(); }
+Json parsed(std::string_view text) {
+    return parseJson(text).value();
+}
 
 TEST(StoredTrigger, DataIsSortedCompactJsonWithEscapedSlashes) {
     auto move = StoredTrigger::from(MoveSession{"a", PlaceID::desk});
     EXPECT_EQ(move.name, "MoveSession");
     EXPECT_EQ(move.data, R"({"session":"a","to":"desk"})");
-    EXPECT_EQ(dumpJson(move.toJson()), R"({"data":"eyJzZXNzaW9uIjoiYSIsInRvIjoiZGVzayJ9","name":"MoveSession"})");
+    EXPECT_EQ(dumpJson(move.toJson()),
+              R"({"data":"eyJzZXNzaW9uIjoiYSIsInRvIjoiZGVzayJ9","name":"MoveSession"})");
 
     auto ping = StoredTrigger::from(Ping{});
     EXPECT_EQ(ping.data, "{}");
@@ -48,8 +51,8 @@ TEST(StoredTrigger, JsonReading) {
     auto back = StoredTrigger::fromJson(parsed(R"({"name":"Ping","data":"e30="})"));
     ASSERT_TRUE(back);
     EXPECT_EQ(back.value(), (StoredTrigger{"Ping", "{}"}));
-    for (auto bad : {R"({"name":"Ping","data":"e30"})", R"({"name":"Ping","data":"e3!="})", R"({"name":"Ping"})",
-                     R"({"data":"e30="})", R"({"name":"Ping","data":7})"}) {
+    for (auto bad : {R"({"name":"Ping","data":"e30"})", R"({"name":"Ping","data":"e3!="})",
+                     R"({"name":"Ping"})", R"({"data":"e30="})", R"({"name":"Ping","data":7})"}) {
         EXPECT_FALSE(StoredTrigger::fromJson(parsed(bad))) << bad;
     }
     EXPECT_NE((StoredTrigger{"Ping", "{}"}), (StoredTrigger{"Ping", R"({"x":1})"}));
@@ -74,14 +77,16 @@ struct History final : UndoHistory {
     };
     std::vector<Call> remembered;
     std::vector<std::int64_t> forgotten;
-    void remember(const std::string& did, bool offered, const std::vector<StoredTrigger>& reverse) noexcept override {
+    void remember(const std::string& did, bool offered,
+                  const std::vector<StoredTrigger>& reverse) noexcept override {
         remembered.push_back({did, offered, reverse});
     }
     void forget(std::int64_t id) noexcept override { forgotten.push_back(id); }
 };
 
 TEST(RememberClick, StoresEveryReversalTriggerInOrder) {
-    Reversal reversal{"Moved a", {MoveSession{"a", "desk"}, Ping{}, SetProjectFolder{"P", std::nullopt}}, true};
+    Reversal reversal{
+        "Moved a", {MoveSession{"a", "desk"}, Ping{}, SetProjectFolder{"P", std::nullopt}}, true};
     auto click = RememberClick::from(reversal);
     EXPECT_EQ(click.did, "Moved a");
     EXPECT_TRUE(click.offered);
@@ -137,9 +142,9 @@ TEST(UndoClick, Json) {
 TEST(Undo, NeverRecordedNames) {
     const auto& never = Undo::never();
     EXPECT_EQ(never.size(), 11u);
-    for (auto name : {"UndoClick", "RestoreIncinerated", "FocusSession", "OpenSessionLog", "ShowKeptTranscripts",
-                      "NewSessionFrom", "NewSessionInProject", "BranchSession", "ReopenSessions", "ReopenClosed",
-                      "RunPlaceBar"}) {
+    for (auto name : {"UndoClick", "RestoreIncinerated", "FocusSession", "OpenSessionLog",
+                      "ShowKeptTranscripts", "NewSessionFrom", "NewSessionInProject", "BranchSession",
+                      "ReopenSessions", "ReopenClosed", "RunPlaceBar"}) {
         EXPECT_TRUE(never.count(name)) << name;
     }
     EXPECT_FALSE(never.count("MoveSession"));

@@ -3,6 +3,7 @@
 // Small trigger records for engine tests, shaped like the catalogue's own.
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
