@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <utility>
+
+#include "StorageSubsystem/JsonFile.h"
+
+namespace brindlecove {
+
+// A state file read once and then held in memory: loads cost no file access,
+// and the file is written, whole, only when a change makes the state differ.
+// A file that could not be read is kept aside once, byte for byte, before the
+// first write replaces it. A failed write keeps the change in memory; the next
+// changing write tries again with the whole state.
+template <class T>
+class HeldStateFile {
+public:
+    explicit HeldStateFile(std::filesystem::path url) : file_{std::move(url)} {
+        auto loaded = file_.read();
+        damaged_ = loaded.damaged;
+        if (loaded.value) state_ = std::move(*loaded.value);
+    }
+
+    const T& state() const noexcept { return state_; }
+    const JSONFile<T>& file() const noexcept { return file_; }
+
+    // Makes `next` the state; writes the file only when it differs from the current one.
+    void replace(T next) {
+        if (next == state_) return;
+        state_ = std::move(next);
+        auto text = stateFileText(JsonCodec<T>::encode(state_));
+        if (!text) return;  // a number that is not finite: the old file stays
+        if (damaged_) {
+            files::keepUnreadable(file_.url);
+            damaged_ = false;
+        }
+        file_.writeText(*text);
+    }
+
+    // Changes one part of the state through `edit` (given a copy), then replaces.
+    template <class Edit>
+    void change(Edit&& edit) {
+        T next = state_;
+        edit(next);
+        replace(std::move(next));
+    }
+
+private:
+    JSONFile<T> file_;
+    T state_{};
+    bool damaged_ = false;
+};
+
+}  // namespace brindlecove
