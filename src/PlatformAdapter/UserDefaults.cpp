@@ -1,0 +1,228 @@
+#include "PlatformAdapter/UserDefaults.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+
+#include "Kernel/Base64.h"
+#include "Kernel/PlainName.h"
+
+namespace brindlecove {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr off_t kMaxFileSize = 4 * 1024 * 1024;
+constexpr const char* kDataKey = "data";
+
+// Read-modify-write of any domain file happens under this one lock.
+std::mutex& changeLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+fs::path homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home == '/') return home;
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return "/";
+}
+
+// Creates the missing folders of `folder`, each 0700; existing ones are left as they are.
+bool makeFolders(const fs::path& folder) {
+    fs::path built;
+    for (const auto& part : folder) {
+        built /= part;
+        if (::mkdir(built.c_str(), 0700) == 0) continue;
+        if (errno != EEXIST) return false;
+    }
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Reads a regular file of at most kMaxFileSize bytes.
+std::optional<std::string> readSmallFile(const fs::path& file, bool* present) {
+    *present = false;
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        *present = errno != ENOENT;
+        return std::nullopt;
+    }
+    *present = true;
+    std::optional<std::string> out;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxFileSize) {
+        std::string bytes;
+        char buffer[16 * 1024];
+        for (;;) {
+            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+            if (n == 0) {
+                out = std::move(bytes);
+                break;
+            }
+            bytes.append(buffer, static_cast<std::size_t>(n));
+            if (bytes.size() > static_cast<std::size_t>(kMaxFileSize)) break;
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
+}  // namespace
+
+fs::path UserDefaults::standardFolder() {
+    fs::path base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
+        base = xdg;
+    else
+        base = homeFolder() / ".config";
+    return base / "brindlecove" / "defaults";
+}
+
+UserDefaults::UserDefaults(std::string domain) : UserDefaults(standardFolder(), std::move(domain)) {}
+
+UserDefaults::UserDefaults(fs::path folder, std::string domain)
+    : domain_(std::move(domain)), folder_(std::move(folder)) {
+    // The domain names a file: it must be one plain name.
+    if (isPlainName(domain_)) file_ = folder_ / (domain_ + ".json");
+}
+
+Json UserDefaults::load(bool* malformed) const {
+    *malformed = false;
+    if (file_.empty()) return Json::object();
+    bool present = false;
+    auto bytes = readSmallFile(file_, &present);
+    if (!bytes) {
+        *malformed = present;
+        return Json::object();
+    }
+    auto parsed = parseJson(*bytes);
+    if (!parsed || !parsed->is_object()) {
+        *malformed = true;
+        return Json::object();
+    }
+    return std::move(parsed).value();
+}
+
+bool UserDefaults::store(const Json& object) const {
+    if (file_.empty() || !makeFolders(folder_)) return false;
+    std::string temp = (folder_ / ("." + domain_ + ".json-XXXXXX")).string();
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, dumpJson(object)) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) ok = ::rename(temp.c_str(), file_.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+template <class Change>
+bool UserDefaults::change(Change&& edit) {
+    if (file_.empty()) return false;
+    try {
+        std::lock_guard lock(changeLock());
+        bool malformed = false;
+        Json object = load(&malformed);
+        if (!edit(object)) return true;  // nothing to write
+        if (malformed) {
+            // Keep what could not be read; a regular file only, never what a link points to.
+            struct stat st {};
+            if (::lstat(file_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+                fs::path aside = file_;
+                aside += ".bad";
+                if (::rename(file_.c_str(), aside.c_str()) != 0) return false;
+            }
+        }
+        return store(object);
+    } catch (...) {
+        return false;
+    }
+}
+
+std::optional<Json> UserDefaults::value(const std::string& key) const {
+    bool malformed = false;
+    Json object = load(&malformed);
+    auto it = object.find(key);
+    if (it == object.end()) return std::nullopt;
+    return *it;
+}
+
+std::optional<std::string> UserDefaults::string(const std::string& key) const {
+    auto v = value(key);
+    if (!v || !v->is_string()) return std::nullopt;
+    return v->get<std::string>();
+}
+
+std::optional<bool> UserDefaults::boolean(const std::string& key) const {
+    auto v = value(key);
+    if (!v || !v->is_boolean()) return std::nullopt;
+    return v->get<bool>();
+}
+
+std::optional<double> UserDefaults::number(const std::string& key) const {
+    auto v = value(key);
+    if (!v || !v->is_number()) return std::nullopt;
+    return v->get<double>();
+}
+
+std::optional<std::string> UserDefaults::data(const std::string& key) const {
+    auto v = value(key);
+    if (!v || !v->is_object() || v->size() != 1) return std::nullopt;
+    auto it = v->find(kDataKey);
+    if (it == v->end() || !it->is_string()) return std::nullopt;
+    return base64::decode(it->get<std::string>());
+}
+
+Json UserDefaults::dictionary() const {
+    bool malformed = false;
+    return load(&malformed);
+}
+
+bool UserDefaults::set(const std::string& key, Json value) {
+    return change([&](Json& object) {
+        object[key] = std::move(value);
+        return true;
+    });
+}
+
+bool UserDefaults::setString(const std::string& key, std::string value) { return set(key, Json(std::move(value))); }
+
+bool UserDefaults::setBool(const std::string& key, bool value) { return set(key, Json(value)); }
+
+bool UserDefaults::setNumber(const std::string& key, double value) {
+    if (!std::isfinite(value)) return false;  // JSON has no text for it
+    return set(key, realJson(value));
+}
+
+bool UserDefaults::setData(const std::string& key, std::string_view bytes) {
+    return set(key, Json::object({{kDataKey, base64::encode(bytes)}}));
+}
+
+bool UserDefaults::remove(const std::string& key) {
+    return change([&](Json& object) { return object.erase(key) > 0; });
+}
+
+}  // namespace brindlecove
