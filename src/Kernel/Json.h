@@ -115,7 +115,11 @@ struct JsonCodec<std::vector<T>> {
         out.reserve(j.size());
         for (std::size_t i = 0; i < j.size(); ++i) {
             auto r = JsonCodec<T>::decode(j[i]);
-            if (!r) return Error{"[" + std::to_string(i) + "]: " + r.error().message};
+            if (!r) {
+                std::string where = "[";
+                where.append(std::to_string(i)).append("]: ").append(r.error().message);
+                return Error{std::move(where)};
+            }
             out.push_back(std::move(r).value());
         }
         return out;
@@ -148,7 +152,11 @@ struct JsonCodec<std::map<std::string, T>> {
         std::map<std::string, T> out;
         for (auto it = j.begin(); it != j.end(); ++it) {
             auto r = JsonCodec<T>::decode(it.value());
-            if (!r) return Error{it.key() + ": " + r.error().message};
+            if (!r) {
+                std::string where = it.key();
+                where.append(": ").append(r.error().message);
+                return Error{std::move(where)};
+            }
             out.emplace(it.key(), std::move(r).value());
         }
         return out;
