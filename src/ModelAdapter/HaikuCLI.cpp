@@ -1,0 +1,95 @@
+#include "ModelAdapter/HaikuCLI.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "Kernel/Json.h"
+#include "StorageSubsystem/Paths.h"
+
+namespace brindlecove {
+
+namespace {
+
+std::string currentHome() { return Paths::homeFolder().string(); }
+
+// Creates the folder and its missing parents, each new one private to the
+// user; failures are left for the run itself to meet.
+void makeFolders(const std::string& folder) {
+    for (std::size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+        std::string prefix = folder.substr(0, at);
+        if (!prefix.empty()) (void)::mkdir(prefix.c_str(), 0700);
+        if (at == std::string::npos) break;
+    }
+}
+
+std::string notAnswered(int status) { return "The claude CLI didn't answer (exit " + std::to_string(status) + ")."; }
+
+}  // namespace
+
+HaikuCLI::HaikuCLI() : HaikuCLI(Setup{}) {}
+
+HaikuCLI::HaikuCLI(Setup setup) : setup_(std::move(setup)) {}
+
+std::string HaikuCLI::folder(std::string_view home) { return std::string(home) + "/.claude/hud/companion"; }
+
+std::string HaikuCLI::folder() { return folder(currentHome()); }
+
+std::vector<std::string> HaikuCLI::arguments(std::string_view system) {
+    return {"claude", "-p", "--model", "haiku", "--output-format", "json", "--max-turns", "1",
+            "--strict-mcp-config", "--system-prompt", std::string(system)};
+}
+
+Environment HaikuCLI::environment(const Environment& given, std::string_view home) {
+    Environment child = given;
+    auto path = given.find("PATH");
+    child["PATH"] = "/opt/homebrew/bin:/usr/local/bin:" + std::string(home) + "/.local/bin:" +
+                    (path != given.end() ? path->second : std::string("/usr/bin:/bin"));
+    child["HUD_SKIP"] = "1";
+    return child;
+}
+
+Environment HaikuCLI::environment(const Environment& given) { return environment(given, currentHome()); }
+
+ModelReply HaikuCLI::reply(std::string_view output, int status) {
+    if (status != 0) return {std::nullopt, notAnswered(status)};
+    Json object = Json::parse(output, nullptr, false);
+    if (!object.is_object()) return {std::nullopt, notAnswered(0)};
+    auto result = object.find("result");
+    if (result != object.end() && result->is_string()) return {result->get<std::string>(), std::nullopt};
+    return {};
+}
+
+void HaikuCLI::ask(const std::string& system, const std::string& user, Completion then) noexcept {
+    ModelReply r;
+    try {
+        std::string home = setup_.home ? *setup_.home : currentHome();
+        std::string workingFolder = folder(home);
+        makeFolders(workingFolder);
+
+        LaunchRequest request;
+        request.program = setup_.env;
+        request.arguments = arguments(system);
+        request.environment =
+            environment(setup_.environment ? *setup_.environment : Launcher::currentEnvironment(), home);
+        request.workingFolder = workingFolder;
+        request.input = user;
+        request.output = OutputMode::capture;
+        request.errors = OutputMode::discard;
+        request.deadline = setup_.timeout;
+
+        LaunchResult result = launcher_.run(request);
+        if (!result.started) {
+            r.problem = "Couldn't run the claude CLI.";
+        } else {
+            // Stopped by a signal (the deadline's SIGTERM among them): its number is the status.
+            int status = result.exitCode ? *result.exitCode : result.signal.value_or(-1);
+            r = reply(result.output, status);
+        }
+    } catch (...) {
+        r = ModelReply{std::nullopt, "Couldn't run the claude CLI."};
+    }
+    then(std::move(r.answer), std::move(r.problem));
+}
+
+}  // namespace brindlecove
