@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brindlecove {
+
+// Unicode text equality: canonically equivalent texts are equal ("e" + U+0301 equals U+00E9).
+// Byte-equal texts are equal at once; texts that are not valid UTF-8 compare by bytes.
+bool canonicallyEqual(std::string_view a, std::string_view b);
+
+inline bool canonicallyEqual(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    if (!a || !b) return !a && !b;
+    return canonicallyEqual(std::string_view(*a), std::string_view(*b));
+}
+
+inline bool canonicallyEqual(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!canonicallyEqual(std::string_view(a[i]), std::string_view(b[i]))) return false;
+    return true;
+}
+
+}  // namespace brindlecove

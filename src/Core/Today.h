@@ -1,0 +1,184 @@
+#pragma once
+
+// The Today port: how the engine changes the session features (live sessions, names,
+// closed sessions, projects, places) and brings the ledger up to date with them.
+//
+// The calls that change a feature leave the ledger alone; only `settle()` makes the
+// dispatcher's ledger adopt a fresh projection. So every plan that changes a feature through
+// this port ends with a settle: `Settle`, the settle of each `HandOver`, or the one inside
+// `ReloadFeatures`.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "Core/CatalogueRecord.h"
+#include "Core/Results.h"
+#include "Core/TraceName.h"
+#include "Core/WindowTriggers.h"
+#include "Kernel/PlaceID.h"
+
+namespace brindlecove {
+
+class Ledger;
+struct Missed;
+
+// Implemented once, by the app shell's bridge to the session features. No call reports a
+// failure: an id or a name the features do not know changes nothing.
+class Today {
+public:
+    virtual ~Today() = default;
+
+    virtual void focus(const std::string& session) noexcept = 0;
+    virtual void toggleFlag(const std::string& session) noexcept = 0;
+    // An empty name removes the custom name.
+    virtual void rename(const std::string& session, const std::string& name) noexcept = 0;
+    // Moves the session next to `next`: behind it when `after`, in front of it otherwise.
+    virtual void reorder(const std::string& session, const std::string& next, bool after) noexcept = 0;
+    virtual void put(const std::string& session, const PlaceID& place) noexcept = 0;
+    virtual void markSaved(const std::string& session) noexcept = 0;
+    virtual void resumeClosed(const std::vector<std::string>& sessions) noexcept = 0;
+    virtual void incinerate(const std::string& session) noexcept = 0;
+    virtual void unincinerate(const RestoreIncinerated& restore) noexcept = 0;
+    virtual void erase(const std::string& session) noexcept = 0;
+    virtual void add(const std::string& session, const std::string& project) noexcept = 0;
+    virtual void removeFromProject(const std::string& session) noexcept = 0;
+    // An empty project name takes the session out of its project.
+    virtual void drop(const std::string& session, const std::string& onto) noexcept = 0;
+    virtual void createProject(const std::string& name,
+                               const std::optional<std::string>& folder) noexcept = 0;
+    virtual void renameProject(const std::string& from, const std::string& to) noexcept = 0;
+    virtual void deleteProject(const std::string& name) noexcept = 0;
+    virtual void pinProject(const std::string& name, const PlaceID& place, bool on) noexcept = 0;
+    virtual void setProjectFolder(const std::string& name,
+                                  const std::optional<std::string>& folder) noexcept = 0;
+    virtual void reorderProject(const std::string& name, const std::string& before) noexcept = 0;
+    virtual void reloadAll() noexcept = 0;
+    virtual void settle() noexcept = 0;
+    // A fresh projection of all features, not adopted.
+    virtual Ledger record() noexcept = 0;
+    // Given only a non-empty difference; writes it to the trace.
+    virtual void missed(const Missed& missed) noexcept = 0;
+};
+
+struct PutInPlace {
+    static constexpr std::string_view kTraceName = "PutInPlace";
+    using Target = Today;
+    std::string session;
+    PlaceID place;
+    static constexpr auto fields() {
+        return std::tuple{field("session", &PutInPlace::session), field("place", &PutInPlace::place)};
+    }
+    StepResult run(Today& today) const noexcept;
+    BC_RECORD(PutInPlace)
+};
+
+struct JoinProject {
+    static constexpr std::string_view kTraceName = "JoinProject";
+    using Target = Today;
+    std::string session;
+    std::string project;
+    static constexpr auto fields() {
+        return std::tuple{field("session", &JoinProject::session), field("project", &JoinProject::project)};
+    }
+    StepResult run(Today& today) const noexcept;
+    BC_RECORD(JoinProject)
+};
+
+struct NameSession {
+    static constexpr std::string_view kTraceName = "NameSession";
+    using Target = Today;
+    std::string session;
+    std::string name;
+    static constexpr auto fields() {
+        return std::tuple{field("session", &NameSession::session), field("name", &NameSession::name)};
+    }
+    StepResult run(Today& today) const noexcept;
+    BC_RECORD(NameSession)
+};
+
+struct MarkSaved {
+    static constexpr std::string_view kTraceName = "MarkSaved";
+    using Target = Today;
+    std::string session;
+    static constexpr auto fields() { return std::tuple{field("session", &MarkSaved::session)}; }
+    StepResult run(Today& today) const noexcept;
+    BC_RECORD(MarkSaved)
+};
+
+struct ResumeClosed {
+    static constexpr std::string_view kTraceName = "ResumeClosed";
+    using Target = Today;
+    std::vector<std::string> sessions;
+    static constexpr auto fields() { return std::tuple{field("sessions", &ResumeClosed::sessions)}; }
+    StepResult run(Today& today) const noexcept;
+    BC_RECORD(ResumeClosed)
+};
+
+struct ForgetForGood {
+    static constexpr std::string_view kTraceName = "ForgetForGood";
+    using Target = Today;
+    std::string session;
+    static constexpr auto fields() { return std::tuple{field("session", &ForgetForGood::session)}; }
+    StepResult run(Today& today) const noexcept;
+    BC_RECORD(ForgetForGood)
+};
+
+// Nests the restore record under "restore" with that trigger's own keys.
+struct Unforget {
+    static constexpr std::string_view kTraceName = "Unforget";
+    using Target = Today;
+    RestoreIncinerated restore;
+    static constexpr auto fields() { return std::tuple{field("restore", &Unforget::restore)}; }
+    StepResult run(Today& today) const noexcept;
+    BC_RECORD(Unforget)
+};
+
+struct EraseSession {
+    static constexpr std::string_view kTraceName = "EraseSession";
+    using Target = Today;
+    std::string session;
+    static constexpr auto fields() { return std::tuple{field("session", &EraseSession::session)}; }
+    StepResult run(Today& today) const noexcept;
+    BC_RECORD(EraseSession)
+};
+
+struct Settle {
+    static constexpr std::string_view kTraceName = "Settle";
+    using Target = Today;
+    static constexpr auto fields() { return std::tuple<>{}; }
+    StepResult run(Today& today) const noexcept;
+    BC_RECORD(Settle)
+};
+
+// A trigger that makes exactly one Today call itself.
+template <class T>
+concept HandedOver = requires(const T& trigger, Today& today) {
+    T::kTraceName;
+    trigger.call(today);
+};
+
+// Carries a handed-over trigger to the Today port, makes its call and settles.
+// Coded as {"trigger": the trigger's own object}; named "HandOver<" + the trigger's name + ">".
+template <HandedOver T>
+struct HandOver {
+    using Target = Today;
+    T trigger;
+
+    static const std::string& traceName() {
+        static const std::string name = genericName("HandOver", traceNameOf<T>());
+        return name;
+    }
+    static constexpr auto fields() { return std::tuple{field("trigger", &HandOver::trigger)}; }
+    StepResult run(Today& today) const noexcept {
+        trigger.call(today);
+        today.settle();
+        return StepResult::done();
+    }
+    bool operator==(const HandOver&) const = default;
+    BC_FIELDS_JSON(HandOver)
+};
+
+}  // namespace brindlecove
