@@ -1,0 +1,315 @@
+#include "SessionsFeature/Sessions.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <unordered_set>
+
+#include "NamesFeature/NamesRules.h"
+#include "SessionsFeature/SessionsRules.h"
+
+namespace brindlecove {
+
+namespace {
+
+std::string homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/";
+}
+
+// A tty that can stand for a tab: present and not empty.
+bool sameTab(const std::optional<std::string>& tty, const std::optional<std::string>& front) {
+    return tty && front && !tty->empty() && *tty == *front;
+}
+
+}  // namespace
+
+Sessions::Sessions(SessionSource& source, ProcessProbe& probe, SessionTerminal& terminal, SessionsStateStore& store,
+                   Names& names, const Clock& clock)
+    : state_(store.load()),
+      source_(source),
+      probe_(probe),
+      terminal_(terminal),
+      store_(store),
+      names_(names),
+      clock_(clock) {}
+
+void Sessions::save(SessionsState next) {
+    if (next == state_) return;
+    state_ = std::move(next);
+    store_.save(state_);
+}
+
+const std::string* Sessions::tabTitle(const std::optional<std::string>& tty) const {
+    if (!tty) return nullptr;
+    auto it = tabs_.find(*tty);
+    return it == tabs_.end() ? nullptr : &it->second;
+}
+
+bool Sessions::has(const std::string& id) const {
+    return std::find(state_.order.begin(), state_.order.end(), id) != state_.order.end();
+}
+
+std::optional<std::string> Sessions::knownTitle(const std::string& id) const {
+    auto it = state_.knownTitles.find(id);
+    if (it == state_.knownTitles.end()) return std::nullopt;
+    return it->second;
+}
+
+void Sessions::reload() {
+    const SessionsState current = state_;
+    std::vector<Session> files = source_.list();
+
+    std::unordered_set<std::string> superseded, fileIds;
+    for (const auto& f : files) {
+        fileIds.insert(f.id());
+        if (f.replaces) superseded.insert(*f.replaces);
+    }
+
+    std::vector<Session> visible;
+    std::vector<std::pair<std::string, std::string>> titles;
+    for (auto& f : files) {
+        if (current.incinerated.count(f.id()) || superseded.count(f.id())) continue;
+        std::optional<std::string> tab;
+        if (const std::string* raw = tabTitle(f.tty)) tab = SessionsRules::stripGlyph(*raw);
+        std::string live = NamesRules::liveTitle(tab, f.label, f.cwd);
+        f.title = NamesRules::title(names_.name(f.id()), live);
+        f.unread = SessionsRules::unread(f, current.seen);
+        titles.emplace_back(f.id(), std::move(live));
+        visible.push_back(std::move(f));
+    }
+
+    SessionsState tidied = SessionsRules::tidy(current, visible);
+    std::unordered_set<std::string> liveIds;
+    for (auto& s : visible) {
+        s.flagged = tidied.flagged.count(s.id()) > 0;
+        liveIds.insert(s.id());
+    }
+
+    // The ended ids of the order, each asked for once.
+    std::vector<std::string> candidates;
+    std::unordered_set<std::string> asked;
+    for (const auto& id : tidied.order) {
+        if (liveIds.count(id) || tidied.incinerated.count(id) || !asked.insert(id).second) continue;
+        candidates.push_back(id);
+    }
+    std::unordered_map<std::string, Ending> endingsById;
+    if (!candidates.empty()) {
+        for (auto& e : source_.endings(candidates)) endingsById.try_emplace(e.id, std::move(e));
+    }
+
+    // An incinerated mark stays while its session left a file or a history entry.
+    std::set<std::string> incinerated;
+    for (const auto& id : tidied.incinerated) {
+        if (fileIds.count(id) || !source_.endings({id}).empty()) incinerated.insert(id);
+    }
+
+    std::erase_if(reopening_,
+                  [&](const std::string& id) { return liveIds.count(id) || !endingsById.count(id); });
+
+    std::set<std::string> keep;
+    for (const auto& [id, e] : endingsById) keep.insert(id);
+    std::vector<std::string> order = SessionsRules::order(tidied.order, visible, keep);
+    auto knownTitles = SessionsRules::remember(tidied.knownTitles, titles);
+
+    willChange();
+    sessions_ = SessionsRules::sorted(visible, order);
+
+    const double boot = probe_.bootTime();
+    std::unordered_map<std::string, const Session*> visibleById;
+    for (const auto& s : sessions_) visibleById.try_emplace(s.id(), &s);
+    std::vector<Row> rows;
+    rows.reserve(order.size());
+    std::unordered_set<std::string> listed;  // one row per id: the first
+    for (const auto& id : order) {
+        if (!listed.insert(id).second) continue;
+        if (auto v = visibleById.find(id); v != visibleById.end()) {
+            rows.push_back(Row::live(*v->second));
+        } else if (auto e = endingsById.find(id); e != endingsById.end()) {
+            const Ending& ending = e->second;
+            std::optional<std::string> known;
+            if (auto k = knownTitles.find(id); k != knownTitles.end()) known = k->second;
+            Dormant d;
+            d.id = id;
+            d.cwd = ending.cwd;
+            d.title = NamesRules::title(names_.name(id), NamesRules::endedTitle(known, ending.label, ending.cwd));
+            d.ended = ending.ended;
+            d.agent = ending.agent;
+            d.byRestart = SessionsRules::byRestart(ending, boot);
+            d.reopening = reopening_.count(id) > 0;
+            rows.push_back(Row::ended(std::move(d)));
+        } else {
+            listed.erase(id);
+        }
+    }
+    willChange();
+    rows_ = std::move(rows);
+
+    save(SessionsState{std::move(tidied.seen), std::move(tidied.flagged), std::move(order), std::move(knownTitles),
+                       std::move(incinerated)});
+}
+
+Sweep Sessions::sweep() {
+    Sweep out;
+    out.at = clock_.now();
+    out.files = source_.list();
+
+    std::unordered_set<std::string> ids;
+    for (const auto& f : out.files) ids.insert(f.id());
+    for (const auto& f : out.files) {
+        if (f.replaces && ids.count(*f.replaces)) out.replaced.push_back({*f.replaces, f.id()});
+    }
+
+    for (const auto& f : out.files) {
+        const auto pid = f.processId();
+        const bool alive = pid ? probe_.isAlive(*pid) : true;
+        const std::string* tab = tabTitle(f.tty);
+        const bool tabIdle = tab && SessionsRules::isIdle(*tab);
+        const bool shell = f.state == "shell" && alive && probe_.hasBackgroundShell(pid.value_or(0));
+        const bool moved = SessionsRules::awaitingPermission(f) && f.transcript &&
+                           probe_.transcriptMoved(*f.transcript, f.since);
+        switch (SessionsRules::verdict(f, alive, tabIdle, shell, moved, out.at)) {
+            case Verdict::keep: break;
+            case Verdict::archive: out.gone.push_back(f.id()); break;
+            case Verdict::settle: out.quiet.push_back(f.id()); break;
+            case Verdict::discard: out.abandoned.push_back(f.id()); break;
+            case Verdict::answered: out.answered.push_back(f.id()); break;
+        }
+    }
+    return out;
+}
+
+// --- Actions ---
+
+void Sessions::applyTabs(const std::vector<Tab>& tabs, const std::string& front, bool terminalFrontmost) {
+    tabs_.clear();
+    for (const auto& t : tabs) tabs_.try_emplace(t.tty, t.title);
+    front_ = front;
+    std::erase_if(markedInFront_, [&](const std::string& id) {
+        return std::none_of(sessions_.begin(), sessions_.end(),
+                            [&](const Session& s) { return s.id() == id && sameTab(s.tty, front_); });
+    });
+    if (terminalFrontmost) {
+        auto it = std::find_if(sessions_.begin(), sessions_.end(),
+                               [&](const Session& s) { return sameTab(s.tty, front_); });
+        if (it != sessions_.end()) {
+            const Session inFront = *it;  // the reloads below republish the list
+            markSeen(inFront);
+            if (!markedInFront_.count(inFront.id()) && state_.flagged.count(inFront.id())) {
+                SessionsState next = state_;
+                next.flagged.erase(inFront.id());
+                save(std::move(next));
+                reload();
+            }
+        }
+    }
+    reload();
+}
+
+void Sessions::focus(const Session& session) {
+    if (session.agent() == Agent::codexApp) {
+        terminal_.resume({Resumable{session.cwd.value_or(homeFolder()), session.id(), Agent::codexApp, {}, {}}});
+    } else if (!session.tty || session.tty->empty()) {
+        return;
+    } else {
+        terminal_.focus(*session.tty, session.terminal);
+    }
+    markSeen(session);
+    if (state_.flagged.count(session.id())) {
+        SessionsState next = state_;
+        next.flagged.erase(session.id());
+        save(std::move(next));
+        reload();
+    }
+}
+
+void Sessions::markSeen(const Session& session) {
+    if (!SessionsRules::turnEnded(session)) return;
+    auto it = state_.seen.find(session.id());
+    if (it != state_.seen.end() && it->second == session.since) return;
+    SessionsState next = state_;
+    next.seen[session.id()] = session.since;
+    save(std::move(next));
+    reload();
+}
+
+void Sessions::toggleFlag(const Session& session) {
+    SessionsState next = state_;
+    if (next.flagged.count(session.id())) {
+        next.flagged.erase(session.id());
+    } else {
+        next.flagged.insert(session.id());
+        if (sameTab(session.tty, front_)) markedInFront_.insert(session.id());
+    }
+    save(std::move(next));
+    reload();
+}
+
+void Sessions::move(const std::string& id, const std::string& target, bool after) {
+    auto order = SessionsRules::move(state_.order, id, target, after);
+    if (order == state_.order) return;
+    SessionsState next = state_;
+    next.order = std::move(order);
+    save(std::move(next));
+    reload();
+}
+
+void Sessions::adopt(const std::string& id) {
+    if (has(id)) return;
+    SessionsState next = state_;
+    next.order.push_back(id);
+    save(std::move(next));
+    reload();
+}
+
+void Sessions::incinerate(const std::string& id) {
+    SessionsState next = state_;
+    next.incinerated.insert(id);
+    std::erase(next.order, id);
+    save(std::move(next));
+}
+
+void Sessions::unincinerate(const std::string& id) {
+    SessionsState next = state_;
+    next.incinerated.erase(id);
+    if (!has(id)) next.order.push_back(id);
+    save(std::move(next));
+    reload();
+}
+
+void Sessions::reopen(const std::vector<Dormant>& dormant) {
+    std::vector<Resumable> asked;
+    for (const auto& d : dormant) {
+        if (!reopening_.insert(d.id).second) continue;
+        asked.push_back(Resumable{d.cwd.value_or(homeFolder()), d.id, d.agent, {}, {}});
+    }
+    if (asked.empty()) return;
+    terminal_.resume(asked);
+    reload();
+}
+
+void Sessions::resume(const Resumable& session) { terminal_.resume({session}); }
+
+void Sessions::start(const std::string& id, const std::string& cwd, Agent agent,
+                     const std::optional<std::string>& prompt, const std::optional<std::string>& from) {
+    terminal_.start(Resumable{cwd, id, agent, prompt, from});
+}
+
+void Sessions::terminate(const Session& session) {
+    const auto pid = session.processId();
+    if (!pid) return;
+    terminal_.close(*pid, session.tty.value_or(""), session.terminal);
+}
+
+void Sessions::archive(const std::string& id, double at) { source_.archive(id, at); }
+
+void Sessions::settle(const std::string& id, double at, const std::string& state) {
+    (void)source_.settle(id, at, state);
+}
+
+void Sessions::discard(const std::string& id) { source_.discard(id); }
+
+}  // namespace brindlecove

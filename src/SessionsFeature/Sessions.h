@@ -1,0 +1,87 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Kernel/Clock.h"
+#include "Kernel/Signal.h"
+#include "NamesFeature/Names.h"
+#include "SessionsFeature/Session.h"
+#include "SessionsFeature/SessionsPorts.h"
+#include "SessionsFeature/SessionsState.h"
+#include "SessionsFeature/Sweep.h"
+
+namespace brindlecove {
+
+// The observable model of the live session list: the hook's session files
+// turned into titled, marked, ordered sessions and rows (with the ended
+// sessions the list still holds). Reaches files, processes and terminals only
+// through its ports. Main thread only; no locks.
+class Sessions {
+public:
+    Sessions(SessionSource& source, ProcessProbe& probe, SessionTerminal& terminal, SessionsStateStore& store,
+             Names& names, const Clock& clock);
+
+    Sessions(const Sessions&) = delete;
+    Sessions& operator=(const Sessions&) = delete;
+
+    // The visible live sessions in list order, titled and marked (published).
+    const std::vector<Session>& sessions() const noexcept { return sessions_; }
+    // The session list in order: live and dormant rows (published).
+    const std::vector<Row>& rows() const noexcept { return rows_; }
+    const SessionsState& state() const noexcept { return state_; }
+
+    // Rebuilds `sessions` and `rows` from the session files; saves the state if it changed.
+    void reload();
+    // Whether the list holds the id, live or ended.
+    bool has(const std::string& id) const;
+    std::optional<std::string> knownTitle(const std::string& id) const;
+    // Gives every session file its verdict; changes nothing.
+    Sweep sweep();
+
+    // Actions.
+    void applyTabs(const std::vector<Tab>& tabs, const std::string& front, bool terminalFrontmost);
+    void focus(const Session& session);
+    void markSeen(const Session& session);
+    void toggleFlag(const Session& session);
+    void move(const std::string& id, const std::string& target, bool after);
+    void adopt(const std::string& id);
+    void incinerate(const std::string& id);
+    void unincinerate(const std::string& id);
+    void reopen(const std::vector<Dormant>& dormant);
+    void resume(const Resumable& session);
+    void start(const std::string& id, const std::string& cwd, Agent agent, const std::optional<std::string>& prompt,
+               const std::optional<std::string>& from);
+    void terminate(const Session& session);
+    void archive(const std::string& id, double at);
+    void settle(const std::string& id, double at, const std::string& state);
+    void discard(const std::string& id);
+
+    // Announced before `sessions` or `rows` is republished.
+    Signal<> willChange;
+
+private:
+    void save(SessionsState next);
+    // The scanned tab title of a tty, if any.
+    const std::string* tabTitle(const std::optional<std::string>& tty) const;
+
+    std::vector<Session> sessions_;
+    std::vector<Row> rows_;
+    std::set<std::string> reopening_;
+    SessionsState state_;
+    std::unordered_map<std::string, std::string> tabs_;
+    std::optional<std::string> front_;
+    std::set<std::string> markedInFront_;
+
+    SessionSource& source_;
+    ProcessProbe& probe_;
+    SessionTerminal& terminal_;
+    SessionsStateStore& store_;
+    Names& names_;
+    const Clock& clock_;
+};
+
+}  // namespace brindlecove

@@ -1,0 +1,183 @@
+#include "SessionsModelTest.h"
+
+namespace brindlecove {
+namespace {
+
+using Ids = std::vector<std::string>;
+using testing::makeSession;
+
+using SessionsReloadTest = testing::SessionsModelTest;
+
+TEST_F(SessionsReloadTest, BeforeTheFirstReloadListsAreEmptyButStateIsLoaded) {
+    store.stored.order = {"a"};
+    auto& m = make();
+    EXPECT_EQ(store.loads, 1);
+    EXPECT_EQ(m.state().order, Ids{"a"});
+    EXPECT_TRUE(m.sessions().empty());
+    EXPECT_TRUE(m.rows().empty());
+    EXPECT_TRUE(m.has("a"));
+    EXPECT_FALSE(m.has("b"));
+    EXPECT_EQ(source.lists, 0);
+}
+
+TEST_F(SessionsReloadTest, RealisticFilesBecomeTitledOrderedSessions) {
+    // The resumed session replaces the one waiting on its permission prompt.
+    source.files = {fixture("permission-prompt.json"), fixture("notification-during-tool.json"),
+                    fixture("resumed.json"), fixture("missing-cwd.json")};
+    auto& m = make();
+    m.applyTabs({{"/dev/ttys004", "\u2733 Migrate the schema"},
+                 {"/dev/ttys005", "Claude Code"},
+                 {"/dev/ttys004", "second tab, same tty"}},
+                "/dev/ttys009", false);
+
+    const std::string tool = "9b1e7d20-55aa-4f0e-8c3b-2a6d9e0f1c77", resumed = "c3d4e5f6-0a1b-4c2d-8e3f-405162738495",
+                      nocwd = "0e9d8c7b-6a5f-4e3d-2c1b-0a9f8e7d6c5b";
+    // Newcomers join by `started`: resumed (…560000), tool (…564600), no-cwd (…568900).
+    EXPECT_EQ(sessionIds(), (Ids{resumed, tool, nocwd}));
+    EXPECT_EQ(rowIds(), (Ids{"live:" + resumed, "live:" + tool, "live:" + nocwd}));
+    EXPECT_EQ(live(tool)->title, "Migrate the schema");
+    EXPECT_EQ(live(resumed)->title, "app");  // "Claude Code" tab, no label: the folder
+    EXPECT_EQ(live(nocwd)->title, "?");
+    EXPECT_FALSE(live(tool)->unread);  // working
+    EXPECT_TRUE(live(resumed)->unread);
+    EXPECT_EQ(m.state().order, (Ids{resumed, tool, nocwd}));
+    EXPECT_EQ(m.state().knownTitles,
+              (std::map<std::string, std::string>{{tool, "Migrate the schema"}, {resumed, "app"}, {nocwd, "?"}}));
+}
+
+TEST_F(SessionsReloadTest, SavesOnlyWhenTheStateChangedButAlwaysAnnouncesBothLists) {
+    auto a = makeSession("a", "done", 50, 10);
+    a.label = "lbl";
+    source.files = {a};
+    auto& m = make();
+    m.reload();
+    EXPECT_EQ(announced, 2);
+    ASSERT_EQ(store.saves.size(), 1u);
+    SessionsState want;
+    want.order = {"a"};
+    want.knownTitles = {{"a", "lbl"}};
+    EXPECT_EQ(store.saves[0], want);
+
+    m.reload();
+    EXPECT_EQ(announced, 4);
+    EXPECT_EQ(store.saves.size(), 1u);
+}
+
+TEST_F(SessionsReloadTest, CustomNameWinsAndMarksComeFromTheTidiedState) {
+    auto done = makeSession("done", "done", 50, 1), work = makeSession("work", "working", 60, 2);
+    done.tty = "/dev/ttys003";
+    source.files = {done, work};
+    store.stored.flagged = {"done", "work", "vanished"};
+    store.stored.seen = {{"done", 50}, {"vanished", 3}};
+    nameStore.stored = {{"done", "My name"}};
+    auto& m = make();
+    m.applyTabs({{"/dev/ttys003", "\u2733 Tab title"}}, "", false);
+    EXPECT_EQ(live("done")->title, "My name");
+    EXPECT_TRUE(live("done")->flagged);
+    EXPECT_FALSE(live("done")->unread);
+    EXPECT_FALSE(live("work")->flagged);
+    EXPECT_EQ(m.state().flagged, (std::set<std::string>{"done"}));
+    EXPECT_EQ(m.state().seen, (std::map<std::string, double>{{"done", 50}}));
+    EXPECT_EQ(m.knownTitle("done"), "Tab title");  // the live title is remembered, not the custom name
+}
+
+TEST_F(SessionsReloadTest, ArchivedSessionBecomesADormantRowInItsPlace) {
+    source.files = {makeSession("a", "done", 0, 1), makeSession("b", "done", 0, 2), makeSession("c", "done", 0, 3)};
+    auto& m = make();
+    m.reload();
+    source.files.erase(source.files.begin() + 1);
+    source.history = {ending("b", 1714599990, "label b", "/w/b", Agent::codex)};
+    m.reload();
+    EXPECT_EQ(rowIds(), (Ids{"live:a", "ended:b", "live:c"}));
+    const Dormant* b = dormant("b");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->title, "?");  // the remembered title comes first
+    EXPECT_EQ(b->ended, 1714599990);
+    EXPECT_EQ(b->agent, Agent::codex);
+    EXPECT_EQ(b->cwd, "/w/b");
+    EXPECT_EQ(source.endingQueries.back(), Ids{"b"});
+}
+
+TEST_F(SessionsReloadTest, DormantTitlesAndRestarts) {
+    const double boot = 1714590000;
+    probe.boot = boot;
+    store.stored.order = {"named", "known", "label", "folder", "noentry"};
+    store.stored.knownTitles = {{"known", "Remembered"}, {"named", "old"}};
+    nameStore.stored = {{"named", "Custom"}};
+    source.history = {ending("named", boot - 60), ending("known", boot - 61, "lbl"), ending("label", boot + 5, "lbl"),
+                      ending("folder", boot + 5, std::nullopt, "/w/app")};
+    source.history[0].updated = boot - 100;
+    source.history[2].updated = boot - 1;
+    auto& m = make();
+    m.reload();
+    EXPECT_EQ(rowIds(), (Ids{"ended:named", "ended:known", "ended:label", "ended:folder"}));
+    EXPECT_EQ(dormant("named")->title, "Custom");
+    EXPECT_EQ(dormant("known")->title, "Remembered");
+    EXPECT_EQ(dormant("label")->title, "lbl");
+    EXPECT_EQ(dormant("folder")->title, "app");
+    EXPECT_TRUE(dormant("named")->byRestart);
+    EXPECT_FALSE(dormant("known")->byRestart);
+    EXPECT_TRUE(dormant("label")->byRestart);
+    EXPECT_FALSE(dormant("folder")->byRestart);
+    EXPECT_EQ(m.state().order, (Ids{"named", "known", "label", "folder"}));  // no ending: dropped
+}
+
+TEST_F(SessionsReloadTest, ReplacedAndIncineratedFilesGetNoRow) {
+    auto old = makeSession("old", "done", 0, 1), fresh = makeSession("new", "working", 0, 2),
+         burnt = makeSession("burnt", "done", 0, 3);
+    fresh.replaces = "old";
+    source.files = {old, fresh, burnt};
+    store.stored.incinerated = {"burnt", "ghost", "inhistory"};
+    store.stored.order = {"endedold"};
+    source.history = {ending("inhistory", 5), ending("endedold", 6)};
+    auto lateFile = makeSession("late", "done", 0, 4);
+    lateFile.replaces = "endedold";  // a dormant row is not hidden by a replacement
+    source.files.push_back(lateFile);
+    auto& m = make();
+    m.reload();
+    EXPECT_EQ(rowIds(), (Ids{"ended:endedold", "live:new", "live:late"}));
+    EXPECT_EQ(m.state().incinerated, (std::set<std::string>{"burnt", "inhistory"}));
+    // One call for the order's ended ids, then one per incinerated id without a file.
+    EXPECT_EQ(source.endingQueries, (std::vector<Ids>{{"endedold"}, {"ghost"}, {"inhistory"}}));
+}
+
+TEST_F(SessionsReloadTest, RepeatedIdsGiveOneRow) {
+    store.stored.order = {"a", "x", "a"};
+    auto first = makeSession("a", "done", 1, 1), second = makeSession("a", "working", 2, 1);
+    source.files = {first, second};
+    source.history = {ending("x", 5), ending("x", 6)};
+    auto& m = make();
+    m.reload();
+    EXPECT_EQ(rowIds(), (Ids{"live:a", "ended:x"}));
+    EXPECT_EQ(m.rows()[0].session()->state, "done");
+    EXPECT_EQ(m.rows()[1].dormant()->ended, 5);
+    EXPECT_EQ(m.state().order, (Ids{"a", "x", "a"}));  // the stored order keeps its repeats
+}
+
+TEST_F(SessionsReloadTest, ReopeningMarkLastsUntilLiveAgainOrEndingGone) {
+    store.stored.order = {"a", "b"};
+    source.history = {ending("a", 5), ending("b", 6)};
+    auto& m = make();
+    m.reload();
+    m.reopen({*dormant("a"), *dormant("b"), *dormant("a")});
+    ASSERT_EQ(terminal.resumed.size(), 1u);
+    EXPECT_EQ(terminal.resumed[0].size(), 2u);
+    EXPECT_TRUE(dormant("a")->reopening);
+    EXPECT_TRUE(dormant("b")->reopening);
+
+    m.reopen({*dormant("a")});  // already under way: no terminal call
+    EXPECT_EQ(terminal.resumed.size(), 1u);
+
+    source.files = {makeSession("a", "working", 0, 1)};
+    source.history = {};  // b's ending is gone too
+    m.reload();
+    source.history = {ending("a", 7), ending("b", 8)};
+    source.files.clear();
+    store.stored.order = {};
+    m.adopt("b");
+    EXPECT_FALSE(dormant("a")->reopening);
+    EXPECT_FALSE(dormant("b")->reopening);
+}
+
+}  // namespace
+}  // namespace brindlecove
