@@ -9,14 +9,16 @@
 #include <string_view>
 
 #include "CompanionSubsystem/TurnReader.h"
+#include "Core/Companion.h"
 
 namespace brindlecove::Prompt {
 
 // Tells the model when a finished turn deserves a notice and how to answer.
 extern const std::string_view system;
 
-// The message presenting one turn of the session titled `title`. Nothing in
+// The message presenting one turn of a session (only its title is shown). Nothing in
 // the texts is escaped: they stand between "<<<" and ">>>" lines as they are.
+std::string user(const TurnToRead& toRead, const Turn& turn);
 std::string user(std::string_view title, const Turn& turn);
 
 // The notice line of an answer, or none for silence: the span from the first

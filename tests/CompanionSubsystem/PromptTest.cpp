@@ -38,6 +38,8 @@ TEST(PromptUser, PresentsTheTurnBetweenMarkers) {
               "Session name: site: dark mode\n\n"
               "The developer's last message:\n<<<\nAdd a toggle.\n>>>\n\n"
               "The agent's reply that ended the turn:\n<<<\nDone; try it.\n>>>");
+    TurnToRead toRead{"s1", Agent::codex, "site: dark mode", 1714564800.5};
+    EXPECT_EQ(Prompt::user(toRead, Turn{"p", "r"}), Prompt::user("site: dark mode", Turn{"p", "r"}));
     // Nothing is escaped, markers and quotes included.
     EXPECT_EQ(Prompt::user("a >>> b", Turn{"<<<\n\"x\"", " y >>>\n"}),
               "Session name: a >>> b\n\n"
