@@ -6,8 +6,8 @@ namespace brindlecove {
 
 // Where work runs: stands in for the platform's queues. The app's main loop,
 // a serial worker queue, a pool and a manual executor with virtual time for
-// tests all implement it. Work posted to one executor never runs inside the
-// call that posts it.
+// tests all implement it. Work may be posted from any thread; it never runs
+// inside the call that posts it.
 class Executor {
 public:
     using Work = std::function<void()>;

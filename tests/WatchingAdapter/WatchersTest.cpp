@@ -1,0 +1,285 @@
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <mutex>
+
+#include "PlatformAdapter/ManualExecutor.h"
+#include "PlatformAdapter/WorkerQueue.h"
+#include "WatchingAdapter/FolderSignal.h"
+#include "WatchingAdapter/ProcessExits.h"
+#include "support/ScratchFolder.h"
+
+extern char** environ;
+
+namespace brindlecove {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScratchFolder;
+
+constexpr auto kPatience = std::chrono::seconds(20);
+constexpr auto kQuiet = std::chrono::milliseconds(200);
+
+// Runs what the watcher's thread posts until the thread has been quiet for a
+// while; the virtual clock does not move.
+void settle(ManualExecutor& ex) {
+    while (ex.waitForPending(kQuiet)) ex.runPending();
+}
+
+// A child that runs until it is killed; reaped when the test ends.
+class Sleeper {
+public:
+    Sleeper() {
+        char* argv[] = {const_cast<char*>("/bin/sleep"), const_cast<char*>("60"), nullptr};
+        if (::posix_spawn(&pid_, "/bin/sleep", nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+    }
+    ~Sleeper() {
+        end();
+        reap();
+    }
+    pid_t pid() const { return pid_; }
+    void end() {
+        if (pid_ > 0 && !reaped_) ::kill(pid_, SIGKILL);
+    }
+    void reap() {
+        if (pid_ > 0 && !reaped_) {
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+            reaped_ = true;
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+};
+
+// The id of a process that has ended and been reaped.
+pid_t endedProcess() {
+    Sleeper s;
+    s.end();
+    s.reap();
+    return s.pid();
+}
+
+// ---- FolderSignal ------------------------------------------------------
+
+TEST(FolderSignal, BurstOfChangesIsReportedOnceAfterTheDelay) {
+    ScratchFolder folder;
+    ManualExecutor ex;
+    int calls = 0;
+    FolderSignal signal({folder.path()}, 0.15, ex, [&] { ++calls; });
+    ASSERT_EQ(signal.watchedCount(), 1u);
+
+    for (int i = 0; i < 10; ++i) folder.write("s" + std::to_string(i) + ".json", "{}");
+    ASSERT_TRUE(ex.waitForPending(kPatience));
+    settle(ex);
+    EXPECT_EQ(ex.delayedCount(), 1u);  // one report scheduled for the whole burst
+    EXPECT_EQ(calls, 0);
+    ex.advance(0.149);
+    EXPECT_EQ(calls, 0);
+    ex.advance(0.001);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(FolderSignal, ChangeAfterTheReportStartsANewBurst) {
+    ScratchFolder folder;
+    ManualExecutor ex;
+    int calls = 0;
+    FolderSignal signal({folder.path()}, 0.15, ex, [&] { ++calls; });
+
+    folder.write("a.json", "{}");
+    ASSERT_TRUE(ex.waitForPending(kPatience));
+    settle(ex);
+    ex.advance(0.2);
+    EXPECT_EQ(calls, 1);
+
+    fs::rename(folder / "a.json", folder / "b.json");
+    ASSERT_TRUE(ex.waitForPending(kPatience));
+    settle(ex);
+    ex.advance(0.15);
+    EXPECT_EQ(calls, 2);
+
+    fs::remove(folder / "b.json");
+    ASSERT_TRUE(ex.waitForPending(kPatience));
+    settle(ex);
+    ex.advance(0.15);
+    EXPECT_EQ(calls, 3);
+}
+
+TEST(FolderSignal, MissingFolderIsSkippedForGoodAndTheOtherIsWatched) {
+    ScratchFolder folder;
+    ManualExecutor ex;
+    int calls = 0;
+    const fs::path live = folder / "sessions";
+    const fs::path history = folder / "history";
+    fs::create_directories(history);
+    FolderSignal signal({live, history}, 0.15, ex, [&] { ++calls; });
+    EXPECT_EQ(signal.watchedCount(), 1u);
+
+    fs::create_directories(live);  // created later: still not watched
+    std::ofstream(live / "x.json") << "{}";
+    std::ofstream(history / "y.json") << "{}";
+    ASSERT_TRUE(ex.waitForPending(kPatience));
+    settle(ex);
+    ex.advance(1);
+    EXPECT_EQ(calls, 1);
+
+    ManualExecutor quiet;
+    FolderSignal nothing({folder / "none"}, 0.15, quiet, [&] { ++calls; });
+    EXPECT_EQ(nothing.watchedCount(), 0u);
+}
+
+TEST(FolderSignal, ContentChangeOfAFileInPlaceIsNotAnEntryChange) {
+    ScratchFolder folder;
+    auto file = folder.write("a.json", "{}");
+    ManualExecutor ex;
+    FolderSignal signal({folder.path()}, 0.15, ex, [] {});
+    std::ofstream(file, std::ios::app) << " ";
+    EXPECT_FALSE(ex.waitForPending(kQuiet));
+}
+
+TEST(FolderSignal, ReportsOnARealQueueAndNothingAfterItIsGone) {
+    ScratchFolder folder;
+    SerialQueue queue;
+    std::mutex mutex;
+    std::condition_variable cv;
+    int calls = 0;
+    auto signal = std::make_unique<FolderSignal>(std::vector<fs::path>{folder.path()}, 0.05, queue, [&] {
+        std::lock_guard lock(mutex);
+        ++calls;
+        cv.notify_all();
+    });
+    folder.write("a.json", "{}");
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(cv.wait_for(lock, kPatience, [&] { return calls >= 1; }));
+    }
+
+    // A report scheduled but not delivered when the signal goes does nothing.
+    ManualExecutor ex;
+    int late = 0;
+    auto doomed = std::make_unique<FolderSignal>(std::vector<fs::path>{folder.path()}, 0.15, ex, [&] { ++late; });
+    folder.write("b.json", "{}");
+    ASSERT_TRUE(ex.waitForPending(kPatience));
+    settle(ex);
+    doomed.reset();
+    ex.advance(1);
+    EXPECT_EQ(late, 0);
+}
+
+// ---- ProcessExits ------------------------------------------------------
+
+TEST(ProcessExits, ProcessEndingWhileWatchedIsReportedOnce) {
+    ManualExecutor ex;
+    int calls = 0;
+    ProcessExits exits(ex, [&] { ++calls; });
+    Sleeper child;
+    ASSERT_GT(child.pid(), 0);
+    exits.watch({child.pid()});
+    EXPECT_EQ(exits.watched(), std::set<pid_t>{child.pid()});
+    EXPECT_EQ(ex.pendingCount(), 0u);
+
+    child.end();  // a zombie until reaped: exited all the same
+    ASSERT_TRUE(ex.waitForPending(kPatience));
+    settle(ex);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(exits.watched().empty());
+    EXPECT_EQ(exits.reported(), std::set<pid_t>{child.pid()});
+
+    child.reap();
+    exits.watch({child.pid()});  // still asked for: not watched again
+    settle(ex);
+    EXPECT_EQ(calls, 1);
+
+    exits.watch({});  // left out once: forgotten
+    exits.watch({child.pid()});  // passed again: watched anew, and it is gone
+    settle(ex);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(ProcessExits, AlreadyEndedProcessIsReportedOnceAfterTheCall) {
+    ManualExecutor ex;
+    int calls = 0;
+    ProcessExits exits(ex, [&] { ++calls; });
+    pid_t ended = endedProcess();
+    exits.watch({ended});
+    EXPECT_EQ(calls, 0);  // not inside the call
+    settle(ex);
+    EXPECT_EQ(calls, 1);
+    exits.watch({ended});
+    settle(ex);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(ProcessExits, IdsOfZeroOrLessAreNeverWatched) {
+    ManualExecutor ex;
+    int calls = 0;
+    ProcessExits exits(ex, [&] { ++calls; });
+    exits.watch({0, -1, -12345});
+    EXPECT_TRUE(exits.watched().empty());
+    EXPECT_EQ(ex.pendingCount(), 0u);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(ProcessExits, EmptySetCancelsEverySourceAndForgetsEveryReport) {
+    ManualExecutor ex;
+    int calls = 0;
+    ProcessExits exits(ex, [&] { ++calls; });
+    Sleeper running;
+    pid_t ended = endedProcess();
+    exits.watch({running.pid(), ended});
+    settle(ex);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(exits.reported(), std::set<pid_t>{ended});
+
+    exits.watch({});
+    EXPECT_TRUE(exits.watched().empty());
+    EXPECT_TRUE(exits.reported().empty());
+    running.end();
+    settle(ex);
+    EXPECT_EQ(calls, 1);  // no longer watched
+}
+
+TEST(ProcessExits, ChangingTheSetTouchesOnlyIdsThatEnterOrLeave) {
+    ManualExecutor ex;
+    int calls = 0;
+    ProcessExits exits(ex, [&] { ++calls; });
+    Sleeper a;
+    Sleeper b;
+    exits.watch({a.pid()});
+    exits.watch({a.pid(), b.pid()});
+    EXPECT_EQ(exits.watched(), (std::set<pid_t>{a.pid(), b.pid()}));
+    exits.watch({b.pid()});
+    a.end();
+    b.end();
+    ASSERT_TRUE(ex.waitForPending(kPatience));
+    settle(ex);
+    EXPECT_EQ(calls, 1);  // only b was still watched
+    EXPECT_EQ(exits.reported(), std::set<pid_t>{b.pid()});
+}
+
+TEST(ProcessExits, WorkLeftAfterTheWatcherIsGoneDoesNothing) {
+    ManualExecutor ex;
+    int calls = 0;
+    auto exits = std::make_unique<ProcessExits>(ex, [&] { ++calls; });
+    exits->watch({endedProcess()});
+    EXPECT_EQ(ex.pendingCount(), 1u);
+    exits.reset();
+    ex.runPending();
+    EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
+}  // namespace brindlecove
