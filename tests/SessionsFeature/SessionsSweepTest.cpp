@@ -1,0 +1,119 @@
+#include "SessionsModelTest.h"
+
+namespace brindlecove {
+namespace {
+
+using Ids = std::vector<std::string>;
+using testing::makeSession;
+
+struct SessionsSweepTest : testing::SessionsModelTest {
+    double now() const { return clock.t; }
+};
+
+TEST_F(SessionsSweepTest, EveryFileGetsItsVerdictAskingOnlyWhereItMatters) {
+    const double t = now();
+    std::vector<Session> files;
+    auto add = [&](std::string id, std::string state, std::optional<std::int64_t> pid) -> Session& {
+        files.push_back(makeSession(std::move(id), std::move(state), t - 5, t - 100));
+        files.back().pid = pid;
+        return files.back();
+    };
+    add("gone", "working", 101);
+    add("abandoned", "working", 102).starting = true;
+    add("nopid", "working", std::nullopt);
+    add("hugepid", "working", 4294967297LL);
+    auto& amb = add("ambient", "working", 103);
+    amb.kind = "ambient";
+    amb.updated = t - 3601;
+    add("shellquiet", "shell", 104).tty = "/dev/ttys003";
+    add("shellbg", "shell", 105).tty = "/dev/ttys003";
+    add("shellbusy", "shell", 106).tty = "/dev/ttys004";
+    auto& idle = add("idle", "working", 107);
+    idle.tty = "/dev/ttys003";
+    idle.since = t - 11;
+    auto& fresh = add("fresh", "working", 108);
+    fresh.tty = "/dev/ttys003";
+    fresh.updated = t - 10;
+    auto& perm = add("answered", "waiting", 109);
+    perm.detail = "permission";
+    perm.transcript = "/t/answered.jsonl";
+    add("permnotranscript", "waiting", 110).detail = "permission";
+    auto& question = add("question", "waiting", 111);
+    question.detail = "elicitation";
+    question.transcript = "/t/question.jsonl";
+    add("shellnopid", "shell", std::nullopt);
+    source.files = files;
+    probe.alive = {103, 104, 105, 106, 107, 108, 109, 110, 111};
+    probe.shells = {105};
+    probe.moved = {"/t/answered.jsonl", "/t/question.jsonl"};
+
+    auto& m = make();
+    m.applyTabs({{"/dev/ttys003", "\u2733 Claude Code"}, {"/dev/ttys004", "\u280B Running tests"}}, "", false);
+    const int listsBefore = source.lists, announcedBefore = announced;
+    const auto savesBefore = store.saves.size();
+    const auto sessionsBefore = m.sessions();
+
+    Sweep sweep = m.sweep();
+
+    EXPECT_EQ(sweep.at, t);
+    EXPECT_EQ(sweep.gone, Ids{"gone"});
+    EXPECT_EQ(sweep.abandoned, (Ids{"abandoned", "ambient"}));
+    EXPECT_EQ(sweep.quiet, (Ids{"shellquiet", "idle"}));
+    EXPECT_EQ(sweep.answered, Ids{"answered"});
+    EXPECT_TRUE(sweep.replaced.empty());
+    EXPECT_EQ(sweep.files, files);
+    // No pid (or one that names no process): never asked about.
+    EXPECT_EQ(probe.aliveAsked, (std::vector<std::int32_t>{101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111}));
+    // Only live shell sessions, a busy tab included; 0 when the file has no pid.
+    EXPECT_EQ(probe.shellAsked, (std::vector<std::int32_t>{104, 105, 106, 0}));
+    // Only permission waits with a transcript.
+    ASSERT_EQ(probe.movedAsked.size(), 1u);
+    EXPECT_EQ(probe.movedAsked[0], (std::pair<std::string, double>{"/t/answered.jsonl", t - 5}));
+    // The sweep changes nothing.
+    EXPECT_EQ(source.lists, listsBefore + 1);
+    EXPECT_EQ(announced, announcedBefore);
+    EXPECT_EQ(store.saves.size(), savesBefore);
+    EXPECT_EQ(m.sessions(), sessionsBefore);
+    EXPECT_TRUE(source.calls.empty());
+}
+
+TEST_F(SessionsSweepTest, DeadShellIsArchivedWithoutAskingAboutItsShell) {
+    auto s = makeSession("s", "shell");
+    s.pid = 7;
+    source.files = {s};
+    auto sweep = make().sweep();
+    EXPECT_EQ(sweep.gone, Ids{"s"});
+    EXPECT_TRUE(probe.shellAsked.empty());
+}
+
+TEST_F(SessionsSweepTest, ReplacementsPairOnlyPresentFiles) {
+    auto a = makeSession("a"), b = makeSession("b"), c = makeSession("c"), d = makeSession("d");
+    b.replaces = "a";
+    c.replaces = "a";
+    d.replaces = "missing";
+    source.files = {a, b, c, d};
+    auto sweep = make().sweep();
+    EXPECT_EQ(sweep.replaced, (std::vector<Replacement>{{"a", "b"}, {"a", "c"}}));
+}
+
+TEST_F(SessionsSweepTest, EmptyFolderGivesOnlyTheTime) {
+    Sweep want;
+    want.at = now();
+    EXPECT_EQ(make().sweep(), want);
+}
+
+TEST_F(SessionsSweepTest, TabTitlesFromTheFirstTabOfATty) {
+    auto s = makeSession("s", "working", now() - 60);
+    s.tty = "/dev/ttys003";
+    s.pid = 5;
+    probe.alive = {5};
+    source.files = {s};
+    auto& m = make();
+    m.applyTabs({{"/dev/ttys003", "\u280B Busy"}, {"/dev/ttys003", "\u2733 Idle"}}, "", false);
+    EXPECT_TRUE(m.sweep().quiet.empty());
+    m.applyTabs({{"/dev/ttys003", "\u2733 Idle"}, {"/dev/ttys003", "\u280B Busy"}}, "", false);
+    EXPECT_EQ(m.sweep().quiet, Ids{"s"});
+}
+
+}  // namespace
+}  // namespace brindlecove
