@@ -19,18 +19,21 @@ namespace {
 using namespace brindlecove;
 
 std::string lineOf(const char* type, const std::string& text) {
-    return dumpJson(Json{{"type", type}, {"isSidechain", false}, {"message", {{"role", type}, {"content", text}}}}) +
+    return dumpJson(Json{
+               {"type", type}, {"isSidechain", false}, {"message", {{"role", type}, {"content", text}}}}) +
            "\n";
 }
 
 // A transcript of `megabytes` MB whose last 2 MB are a busy session.
 std::string makeTranscript(long megabytes) {
-    std::string path = "/tmp/bc-bench-turn-" + std::to_string(::getpid()) + "-" + std::to_string(megabytes) + ".jsonl";
+    std::string path =
+        "/tmp/bc-bench-turn-" + std::to_string(::getpid()) + "-" + std::to_string(megabytes) + ".jsonl";
     std::string tail;
     while (tail.size() < 2'000'000) {
         tail += lineOf("user", "Please look at the build, then fix what fails. " + std::string(200, 'p'));
-        for (int i = 0; i < 6; ++i) tail += lineOf("assistant", "Working through step " + std::to_string(i) + ". " +
-                                                                    std::string(400, 'a'));
+        for (int i = 0; i < 6; ++i)
+            tail += lineOf("assistant",
+                           "Working through step " + std::to_string(i) + ". " + std::string(400, 'a'));
     }
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) std::abort();
@@ -49,7 +52,7 @@ void BM_ReadLastTurn(benchmark::State& state) {
         if (!turn) state.SkipWithError("no turn");
         benchmark::DoNotOptimize(turn);
     }
-    struct rusage usage{};
+    struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     state.counters["maxRssMB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
     std::remove(path.c_str());

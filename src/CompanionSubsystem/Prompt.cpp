@@ -62,7 +62,9 @@ std::string user(std::string_view title, const Turn& turn) {
     return text;
 }
 
-std::string user(const TurnToRead& toRead, const Turn& turn) { return user(toRead.title, turn); }
+std::string user(const TurnToRead& toRead, const Turn& turn) {
+    return user(toRead.title, turn);
+}
 
 std::optional<std::string> parse(std::string_view answer) {
     std::size_t open = answer.find('{');

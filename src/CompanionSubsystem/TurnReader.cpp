@@ -40,7 +40,7 @@ std::optional<Tail> readTail(const std::string& path, off_t window) {
         ~Closer() { ::close(fd); }
     } closer{fd};
 
-    struct stat info{};
+    struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
 
     off_t size = ::lseek(fd, 0, SEEK_END);

@@ -13,7 +13,9 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+bool isContinuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
 
 // The length of the sequence a lead byte starts and the range its second byte
 // must lie in; length 0 for a byte that can never start a sequence.

@@ -21,7 +21,8 @@ struct ModelReply {
 class CompanionModel {
 public:
     // Called exactly once per question, never on the main thread.
-    using Completion = std::function<void(std::optional<std::string> answer, std::optional<std::string> problem)>;
+    using Completion =
+        std::function<void(std::optional<std::string> answer, std::optional<std::string> problem)>;
 
     virtual ~CompanionModel() = default;
 

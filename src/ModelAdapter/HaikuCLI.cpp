@@ -11,7 +11,9 @@ namespace brindlecove {
 
 namespace {
 
-std::string currentHome() { return Paths::homeFolder().string(); }
+std::string currentHome() {
+    return Paths::homeFolder().string();
+}
 
 // Creates the folder and its missing parents, each new one private to the
 // user; failures are left for the run itself to meet.
@@ -23,7 +25,9 @@ void makeFolders(const std::string& folder) {
     }
 }
 
-std::string notAnswered(int status) { return "The claude CLI didn't answer (exit " + std::to_string(status) + ")."; }
+std::string notAnswered(int status) {
+    return "The claude CLI didn't answer (exit " + std::to_string(status) + ").";
+}
 
 }  // namespace
 
@@ -31,25 +35,40 @@ HaikuCLI::HaikuCLI() : HaikuCLI(Setup{}) {}
 
 HaikuCLI::HaikuCLI(Setup setup) : setup_(std::move(setup)) {}
 
-std::string HaikuCLI::folder(std::string_view home) { return std::string(home) + "/.claude/hud/companion"; }
+std::string HaikuCLI::folder(std::string_view home) {
+    return std::string(home) + "/.claude/hud/companion";
+}
 
-std::string HaikuCLI::folder() { return folder(currentHome()); }
+std::string HaikuCLI::folder() {
+    return folder(currentHome());
+}
 
 std::vector<std::string> HaikuCLI::arguments(std::string_view system) {
-    return {"claude", "-p", "--model", "haiku", "--output-format", "json", "--max-turns", "1",
-            "--strict-mcp-config", "--system-prompt", std::string(system)};
+    return {"claude",
+            "-p",
+            "--model",
+            "haiku",
+            "--output-format",
+            "json",
+            "--max-turns",
+            "1",
+            "--strict-mcp-config",
+            "--system-prompt",
+            std::string(system)};
 }
 
 Environment HaikuCLI::environment(const Environment& given, std::string_view home) {
     Environment child = given;
     auto path = given.find("PATH");
-    child["PATH"] = "/opt/homebrew/bin:/usr/local/bin:" + std::string(home) + "/.local/bin:" +
-                    (path != given.end() ? path->second : std::string("/usr/bin:/bin"));
+    child["PATH"] = "/opt/homebrew/bin:/usr/local/bin:" + std::string(home) +
+                    "/.local/bin:" + (path != given.end() ? path->second : std::string("/usr/bin:/bin"));
     child["HUD_SKIP"] = "1";
     return child;
 }
 
-Environment HaikuCLI::environment(const Environment& given) { return environment(given, currentHome()); }
+Environment HaikuCLI::environment(const Environment& given) {
+    return environment(given, currentHome());
+}
 
 ModelReply HaikuCLI::reply(std::string_view output, int status) {
     if (status != 0) return {std::nullopt, notAnswered(status)};

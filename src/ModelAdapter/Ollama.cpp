@@ -55,7 +55,8 @@ HttpOutcome perform(const HttpRequest& request) {
         return outcome;
     }
     curl_slist* headers = nullptr;
-    for (const auto& [name, value] : request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    for (const auto& [name, value] : request.headers)
+        headers = curl_slist_append(headers, (name + ": " + value).c_str());
     // A body over a kilobyte would otherwise wait for "100 Continue" first.
     headers = curl_slist_append(headers, "Expect:");
 
@@ -109,8 +110,8 @@ HttpRequest Ollama::request(std::string_view system, std::string_view user) cons
         {"think", false},
         {"keep_alive", Config::Companion::keepAlive},
         {"options", {{"temperature", 0}}},
-        {"messages",
-         Json::array({Json{{"role", "system"}, {"content", system}}, Json{{"role", "user"}, {"content", user}}})},
+        {"messages", Json::array({Json{{"role", "system"}, {"content", system}},
+                                  Json{{"role", "user"}, {"content", user}}})},
     };
     return HttpRequest{url_, "POST", {{"Content-Type", "application/json"}}, dumpJson(body), timeout_};
 }
@@ -118,7 +119,8 @@ HttpRequest Ollama::request(std::string_view system, std::string_view user) cons
 ModelReply Ollama::reply(const std::optional<std::string>& body, std::optional<long> status,
                          const std::optional<TransportError>& error) const {
     if (error) {
-        if (error->code == TransportError::Code::cannotConnectToHost) return {std::nullopt, "Ollama isn't running."};
+        if (error->code == TransportError::Code::cannotConnectToHost)
+            return {std::nullopt, "Ollama isn't running."};
         return {std::nullopt, "Ollama: " + error->description};
     }
     Json object;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/CompanionTempFolder.h"
 #include "Kernel/Config.h"
+#include "support/CompanionTempFolder.h"
 
 namespace brindlecove {
 namespace {
@@ -32,7 +32,9 @@ std::string codexLine(std::string_view role, const std::vector<std::string>& tex
                          {"payload", {{"type", payloadType}, {"role", role}, {"content", content}}}});
 }
 
-Json textBlock(std::string_view text) { return {{"type", "text"}, {"text", text}}; }
+Json textBlock(std::string_view text) {
+    return {{"type", "text"}, {"text", text}};
+}
 
 std::string repeated(std::string_view unit, std::size_t times) {
     std::string s;
@@ -45,8 +47,8 @@ std::string repeated(std::string_view unit, std::size_t times) {
 
 TEST(TurnReaderFixtures, ReadsTheLastTurnOfEachTranscript) {
     const std::filesystem::path root(BC_FIXTURES);
-    for (const char* name :
-         {"turn-claude-tools", "turn-claude-interrupted", "turn-claude-interrupted-last", "turn-codex-injected"}) {
+    for (const char* name : {"turn-claude-tools", "turn-claude-interrupted", "turn-claude-interrupted-last",
+                             "turn-codex-injected"}) {
         SCOPED_TRACE(name);
         auto expected = parseJson(testing::readWholeFile((root / name / "expected.json").string()));
         ASSERT_TRUE(expected.ok());
@@ -102,7 +104,8 @@ TEST(TurnReaderLines, ClaudeLineReadings) {
              {"assistant", {"a", "b"}}},
             {"side chain", R"({"type":"assistant","isSidechain":true,"message":{"content":"x"}})", {}},
             {"side-chain flag of the wrong type counts as absent",
-             R"({"type":"user","isSidechain":"yes","message":{"content":"x"}})", {"user", {"x"}}},
+             R"({"type":"user","isSidechain":"yes","message":{"content":"x"}})",
+             {"user", {"x"}}},
             {"no type", R"({"message":{"content":"x"}})", {}},
             {"type not a text", R"({"type":1,"message":{"content":"x"}})", {}},
             {"message not an object", R"({"type":"user","message":"x"})", {}},
@@ -121,15 +124,19 @@ TEST(TurnReaderLines, CodexLineReadings) {
                  {"type":"input_text","text":"a"},{"type":"input_image","image_url":"data:"},
                  {"type":"whatever","text":"b"},{"text":3},"c"]}})",
              {"user", {"a", "b"}}},
-            {"developer role", R"({"type":"response_item","payload":{"type":"message","role":"developer"}})",
+            {"developer role",
+             R"({"type":"response_item","payload":{"type":"message","role":"developer"}})",
              {"developer", {}}},
-            {"not a message", R"({"type":"response_item","payload":{"type":"reasoning","role":"assistant"}})", {}},
+            {"not a message",
+             R"({"type":"response_item","payload":{"type":"reasoning","role":"assistant"}})",
+             {}},
             {"no role", R"({"type":"response_item","payload":{"type":"message","content":[]}})", {}},
             {"content not a list",
              R"({"type":"response_item","payload":{"type":"message","role":"user","content":"x"}})",
              {"user", {}}},
             {"event line",
-             R"({"type":"event_msg","payload":{"type":"message","role":"user","content":[{"text":"x"}]}})", {}},
+             R"({"type":"event_msg","payload":{"type":"message","role":"user","content":[{"text":"x"}]}})",
+             {}},
             {"payload not an object", R"({"type":"response_item","payload":"x"})", {}},
             {"older bare message line", R"({"type":"message","role":"user","content":[{"text":"x"}]})", {}},
         },
@@ -153,13 +160,14 @@ TEST(TurnReaderPass, FindsTheLastTurn) {
         {"a user line without text blocks keeps the prompt and joins the replies around it",
          Agent::claude,
          {claudeLine("user", "ask"), claudeLine("assistant", Json::array({textBlock("one")})),
-          claudeLine("user", Json::array({Json{{"type", "tool_result"}, {"tool_use_id", "t"}, {"content", "out"}}})),
+          claudeLine("user",
+                     Json::array({Json{{"type", "tool_result"}, {"tool_use_id", "t"}, {"content", "out"}}})),
           claudeLine("assistant", Json::array({textBlock("two")}))},
          Turn{"ask", "one\n\ntwo"}},
         {"a tag text is skipped for a later real text of the same line",
          Agent::claude,
-         {claudeLine("user", Json::array({textBlock("  <system-reminder>x</system-reminder>"), textBlock("   "),
-                                          textBlock("real"), textBlock("not looked at")})),
+         {claudeLine("user", Json::array({textBlock("  <system-reminder>x</system-reminder>"),
+                                          textBlock("   "), textBlock("real"), textBlock("not looked at")})),
           claudeLine("assistant", "ok")},
          Turn{"real", "ok"}},
         {"a line of only tags keeps the earlier prompt",
@@ -214,16 +222,16 @@ TEST(TurnReaderPass, CapsEachSideByCharacters) {
     const std::string flag = "\U0001F1EB\U0001F1F7";  // two code points, one character
     std::string prompt = flag + repeated(accented, 9999);
     std::string reply = repeated(accented, 9999) + flag;
-    auto turn = TurnReader::lastTurn(std::vector<std::string>{claudeLine("user", prompt), claudeLine("assistant", reply)},
-                                     Agent::claude);
+    auto turn = TurnReader::lastTurn(
+        std::vector<std::string>{claudeLine("user", prompt), claudeLine("assistant", reply)}, Agent::claude);
     ASSERT_TRUE(turn);
     EXPECT_EQ(turn->prompt, flag + repeated(accented, 3999));
     EXPECT_EQ(turn->reply, repeated(accented, 3999) + flag);
 
     // Exactly the cap is kept whole.
     std::string four = repeated("x", Config::Companion::tailChars);
-    turn = TurnReader::lastTurn(std::vector<std::string>{claudeLine("user", four), claudeLine("assistant", four)},
-                                Agent::claude);
+    turn = TurnReader::lastTurn(
+        std::vector<std::string>{claudeLine("user", four), claudeLine("assistant", four)}, Agent::claude);
     ASSERT_TRUE(turn);
     EXPECT_EQ(turn->prompt, four);
     EXPECT_EQ(turn->reply, four);
@@ -232,10 +240,10 @@ TEST(TurnReaderPass, CapsEachSideByCharacters) {
 TEST(TurnReaderPass, ReplyIsCutAfterJoining) {
     // The cap applies to the joined reply: its end is the last text's end.
     std::string last = repeated("z", 3000);
-    auto turn = TurnReader::lastTurn(std::vector<std::string>{claudeLine("user", "ask"),
-                                                              claudeLine("assistant", repeated("y", 3000)),
-                                                              claudeLine("assistant", last)},
-                                     Agent::claude);
+    auto turn = TurnReader::lastTurn(
+        std::vector<std::string>{claudeLine("user", "ask"), claudeLine("assistant", repeated("y", 3000)),
+                                 claudeLine("assistant", last)},
+        Agent::claude);
     ASSERT_TRUE(turn);
     EXPECT_EQ(turn->reply, repeated("y", 998) + "\n\n" + last);
 }
@@ -299,8 +307,8 @@ TEST_F(TurnReaderWindow, CutThroughACharacterAndInvalidBytesAreHarmless) {
 }
 
 TEST_F(TurnReaderWindow, PromptBeforeTheWindowGivesNone) {
-    std::string text = claudeLine("user", "ask") + "\n" + claudeLine("assistant", repeated("a", kWindow)) + "\n" +
-                       claudeLine("assistant", "tail") + "\n";
+    std::string text = claudeLine("user", "ask") + "\n" + claudeLine("assistant", repeated("a", kWindow)) +
+                       "\n" + claudeLine("assistant", "tail") + "\n";
     EXPECT_FALSE(TurnReader::read(folder.write("t.jsonl", text), Agent::claude));
 }
 

@@ -17,8 +17,9 @@ using testing::readWholeFile;
 
 TEST(HaikuCLIShape, ArgumentsCarryTheSystemPromptOnly) {
     EXPECT_EQ(HaikuCLI::arguments("be brief\n-x \"q\""),
-              (std::vector<std::string>{"claude", "-p", "--model", "haiku", "--output-format", "json", "--max-turns",
-                                        "1", "--strict-mcp-config", "--system-prompt", "be brief\n-x \"q\""}));
+              (std::vector<std::string>{"claude", "-p", "--model", "haiku", "--output-format", "json",
+                                        "--max-turns", "1", "--strict-mcp-config", "--system-prompt",
+                                        "be brief\n-x \"q\""}));
 }
 
 TEST(HaikuCLIShape, EnvironmentWidensPathAndSkipsTheHook) {
@@ -29,7 +30,8 @@ TEST(HaikuCLIShape, EnvironmentWidensPathAndSkipsTheHook) {
                            {"HUD_SKIP", "1"},
                            {"LANG", "C"}}));
     EXPECT_EQ(HaikuCLI::environment({}, "/h"),
-              (Environment{{"PATH", "/opt/homebrew/bin:/usr/local/bin:/h/.local/bin:/usr/bin:/bin"}, {"HUD_SKIP", "1"}}));
+              (Environment{{"PATH", "/opt/homebrew/bin:/usr/local/bin:/h/.local/bin:/usr/bin:/bin"},
+                           {"HUD_SKIP", "1"}}));
     EXPECT_EQ(HaikuCLI::folder("/Users/dev"), "/Users/dev/.claude/hud/companion");
 }
 
@@ -40,14 +42,16 @@ TEST(HaikuCLIShape, ReplyReadsTheResult) {
         ModelReply want;
     };
     const std::vector<Case> cases = {
-        {R"({"type":"result","subtype":"success","is_error":false,"result":"{\"speak\": false}","session_id":"s"})", 0,
+        {R"({"type":"result","subtype":"success","is_error":false,"result":"{\"speak\": false}","session_id":"s"})",
+         0,
          {"{\"speak\": false}", std::nullopt}},
         {R"({"type":"result","subtype":"error_max_turns","is_error":true,"session_id":"s"})", 0, {}},
         {R"({"type":"result","result":42})", 0, {}},
         {"not json", 0, {std::nullopt, "The claude CLI didn't answer (exit 0)."}},
         {R"(["result"])", 0, {std::nullopt, "The claude CLI didn't answer (exit 0)."}},
         {"", 0, {std::nullopt, "The claude CLI didn't answer (exit 0)."}},
-        {R"({"type":"result","is_error":true,"result":"Invalid API key"})", 1,
+        {R"({"type":"result","is_error":true,"result":"Invalid API key"})",
+         1,
          {std::nullopt, "The claude CLI didn't answer (exit 1)."}},
         {"", 127, {std::nullopt, "The claude CLI didn't answer (exit 127)."}},
         {"", 15, {std::nullopt, "The claude CLI didn't answer (exit 15)."}},
@@ -76,17 +80,18 @@ protected:
     }
 
     HaikuCLI cli(double timeout = 20) {
-        return HaikuCLI(HaikuCLI::Setup{home, Environment{{"PATH", "/usr/bin:/bin"}, {"HOME", home}, {"KEEP", "me"}},
-                                        timeout});
+        return HaikuCLI(HaikuCLI::Setup{
+            home, Environment{{"PATH", "/usr/bin:/bin"}, {"HOME", home}, {"KEEP", "me"}}, timeout});
     }
 
     static ModelReply ask(HaikuCLI model, const std::string& user = "the user message") {
         ModelReply reply;
         int calls = 0;
-        model.ask("the system prompt", user, [&](std::optional<std::string> answer, std::optional<std::string> problem) {
-            ++calls;
-            reply = {std::move(answer), std::move(problem)};
-        });
+        model.ask("the system prompt", user,
+                  [&](std::optional<std::string> answer, std::optional<std::string> problem) {
+                      ++calls;
+                      reply = {std::move(answer), std::move(problem)};
+                  });
         EXPECT_EQ(calls, 1);  // before ask returned
         return reply;
     }
@@ -106,22 +111,26 @@ echo '{"type":"result","subtype":"success","is_error":false,"result":"{\"speak\"
     EXPECT_EQ(ask(cli(), user),
               (ModelReply{"{\"speak\": true, \"line\": \"PR #56 is ready to merge.\"}", std::nullopt}));
     EXPECT_EQ(readWholeFile(home + "/stdin"), user);
-    EXPECT_EQ(readWholeFile(home + "/args"),
-              "-p\n--model\nhaiku\n--output-format\njson\n--max-turns\n1\n--strict-mcp-config\n--system-prompt\n"
-              "the system prompt\n");
+    EXPECT_EQ(
+        readWholeFile(home + "/args"),
+        "-p\n--model\nhaiku\n--output-format\njson\n--max-turns\n1\n--strict-mcp-config\n--system-prompt\n"
+        "the system prompt\n");
     EXPECT_EQ(readWholeFile(home + "/env"),
               "1|/opt/homebrew/bin:/usr/local/bin:" + home + "/.local/bin:/usr/bin:/bin|me\n");
     EXPECT_EQ(readWholeFile(home + "/pwd"), home + "/.claude/hud/companion\n");
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat((home + "/.claude/hud/companion").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 TEST_F(HaikuCLIRun, FailedRunsAreProblemsAndEmptyResultsSilence) {
-    standIn("cat >/dev/null\necho '{\"type\":\"result\",\"is_error\":true,\"result\":\"Invalid API key\"}'\nexit 1\n");
+    standIn(
+        "cat >/dev/null\necho '{\"type\":\"result\",\"is_error\":true,\"result\":\"Invalid API key\"}'\nexit "
+        "1\n");
     EXPECT_EQ(ask(cli()), (ModelReply{std::nullopt, "The claude CLI didn't answer (exit 1)."}));
 
-    standIn("cat >/dev/null\necho '{\"type\":\"result\",\"subtype\":\"error_max_turns\",\"is_error\":true}'\n");
+    standIn(
+        "cat >/dev/null\necho '{\"type\":\"result\",\"subtype\":\"error_max_turns\",\"is_error\":true}'\n");
     EXPECT_EQ(ask(cli()), ModelReply{});
 
     standIn("cat >/dev/null\necho 'Error: something went wrong'\n");

@@ -100,7 +100,9 @@ private:
             data.append(buffer, static_cast<std::size_t>(n));
             if (headEnd == std::string::npos && (headEnd = data.find("\r\n\r\n")) != std::string::npos) {
                 auto at = data.find("Content-Length: ");
-                wanted = at != std::string::npos && at < headEnd ? std::strtoul(data.c_str() + at + 16, nullptr, 10) : 0;
+                wanted = at != std::string::npos && at < headEnd
+                             ? std::strtoul(data.c_str() + at + 16, nullptr, 10)
+                             : 0;
             }
             if (headEnd != std::string::npos && data.size() >= headEnd + 4 + wanted) break;
         }
@@ -113,9 +115,10 @@ private:
             while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             return;
         }
-        std::string response = "HTTP/1.1 " + std::to_string(status_) + " Canned\r\nContent-Type: application/json\r\n"
-                               "Content-Length: " + std::to_string(body_.size()) +
-                               "\r\nConnection: close\r\n\r\n" + body_;
+        std::string response = "HTTP/1.1 " + std::to_string(status_) +
+                               " Canned\r\nContent-Type: application/json\r\n"
+                               "Content-Length: " +
+                               std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
         std::size_t sent = 0;
         while (sent < response.size()) {
             ssize_t n = ::send(client, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);

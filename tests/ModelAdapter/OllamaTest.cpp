@@ -71,21 +71,43 @@ TEST(OllamaReply, MapsEveryOutcome) {
     };
     const std::string pull = "Ollama has no qwen3.5:latest. Run: ollama pull qwen3.5:latest";
     const std::vector<Case> cases = {
-        {"answer", R"({"message":{"role":"assistant","content":"{\"speak\":false}"},"done":true})", 200,
-         std::nullopt, {"{\"speak\":false}", std::nullopt}},
-        {"refused", std::nullopt, std::nullopt, TransportError{Code::cannotConnectToHost, "x"},
+        {"answer",
+         R"({"message":{"role":"assistant","content":"{\"speak\":false}"},"done":true})",
+         200,
+         std::nullopt,
+         {"{\"speak\":false}", std::nullopt}},
+        {"refused",
+         std::nullopt,
+         std::nullopt,
+         TransportError{Code::cannotConnectToHost, "x"},
          {std::nullopt, "Ollama isn't running."}},
-        {"timed out", std::nullopt, std::nullopt, TransportError{Code::timedOut, "The request timed out."},
+        {"timed out",
+         std::nullopt,
+         std::nullopt,
+         TransportError{Code::timedOut, "The request timed out."},
          {std::nullopt, "Ollama: The request timed out."}},
-        {"other transport error wins over a body", R"({"message":{"content":"x"}})", 200,
-         TransportError{Code::other, "Connection reset."}, {std::nullopt, "Ollama: Connection reset."}},
+        {"other transport error wins over a body",
+         R"({"message":{"content":"x"}})",
+         200,
+         TransportError{Code::other, "Connection reset."},
+         {std::nullopt, "Ollama: Connection reset."}},
         {"404", R"({"error":"model 'qwen3.5:latest' not found"})", 404, std::nullopt, {std::nullopt, pull}},
         {"404 without a body", std::nullopt, 404, std::nullopt, {std::nullopt, pull}},
-        {"error text", R"({"error":"\"qwen3.5:latest\" does not support thinking"})", 400, std::nullopt,
+        {"error text",
+         R"({"error":"\"qwen3.5:latest\" does not support thinking"})",
+         400,
+         std::nullopt,
          {std::nullopt, "Ollama: \"qwen3.5:latest\" does not support thinking"}},
-        {"error not a text is passed over", R"({"error":3,"message":{"content":"ok"}})", 200, std::nullopt,
+        {"error not a text is passed over",
+         R"({"error":3,"message":{"content":"ok"}})",
+         200,
+         std::nullopt,
          {"ok", std::nullopt}},
-        {"content whatever the status", R"({"message":{"content":"ok"}})", 500, std::nullopt, {"ok", std::nullopt}},
+        {"content whatever the status",
+         R"({"message":{"content":"ok"}})",
+         500,
+         std::nullopt,
+         {"ok", std::nullopt}},
         {"content not a text", R"({"message":{"content":{"speak":true}}})", 200, std::nullopt, {}},
         {"message without content", R"({"message":{"role":"assistant"}})", 200, std::nullopt, {}},
         {"failing status, no error", R"({"detail":"x"})", 500, std::nullopt, {}},
@@ -101,11 +123,14 @@ TEST(OllamaReply, MapsEveryOutcome) {
 }
 
 TEST(OllamaServer, AnswerReachesTheCompletionAndTheRequestIsAsBuilt) {
-    LoopbackServer server(200, R"({"model":"m","message":{"role":"assistant","content":"{\"speak\": true, \"line\": \"Ready.\"}"},"done":true})");
+    LoopbackServer server(
+        200,
+        R"({"model":"m","message":{"role":"assistant","content":"{\"speak\": true, \"line\": \"Ready.\"}"},"done":true})");
     Ollama ollama("m", server.url());
     // A long system prompt, as the companion's own is.
     std::string system(3000, 's');
-    EXPECT_EQ(askAndWait(ollama, system, "usr"), (ModelReply{"{\"speak\": true, \"line\": \"Ready.\"}", std::nullopt}));
+    EXPECT_EQ(askAndWait(ollama, system, "usr"),
+              (ModelReply{"{\"speak\": true, \"line\": \"Ready.\"}", std::nullopt}));
 
     auto received = server.received();
     ASSERT_EQ(received.size(), 1u);
@@ -140,7 +165,8 @@ TEST(OllamaServer, NeverGoesThroughAProxy) {
     LoopbackServer server(200, R"({"message":{"content":"direct"}})");
     // A proxy that would refuse every connection.
     std::string proxy = "http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort());
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "ALL_PROXY", "all_proxy"}) ::setenv(name, proxy.c_str(), 1);
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "ALL_PROXY", "all_proxy"})
+        ::setenv(name, proxy.c_str(), 1);
     ::unsetenv("NO_PROXY");
     ::unsetenv("no_proxy");
     Ollama ollama("m", server.url());
