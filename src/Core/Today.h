@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "Core/CatalogueRecord.h"
+#include "Core/Flow.h"
+#include "Core/Plan.h"
 #include "Core/Results.h"
 #include "Core/TraceName.h"
 #include "Core/WindowTriggers.h"
@@ -179,6 +181,13 @@ struct HandOver {
     }
     bool operator==(const HandOver&) const = default;
     BC_FIELDS_JSON(HandOver)
+};
+
+// The flow of a handed-over trigger: one `HandOver` of it, whatever its fields hold. The
+// snapshot is not consulted; it never rejects and never answers nothing.
+template <HandedOver T>
+struct HandsOver : FlowOf<T> {
+    Plan plan(const T& trigger, const Snapshot&) const { return Plan::run({AnyStep(HandOver<T>{trigger})}); }
 };
 
 }  // namespace brindlecove

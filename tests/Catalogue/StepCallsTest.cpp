@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CatalogueTestSupport.h"
+#include "Core/Snapshot.h"
 
 namespace brindlecove {
 namespace {
@@ -158,6 +159,27 @@ TEST(StepCalls, ListsCompareInOrder) {
     EXPECT_NE((ResumeClosed{{"a", "b"}}), (ResumeClosed{{"b", "a"}}));
     EXPECT_NE((HandOver<RenameSession>{{"a", "x"}}), (HandOver<RenameSession>{{"a", "y"}}));
     EXPECT_EQ((HandOver<RenameSession>{{"a", "Caf\u00E9"}}), (HandOver<RenameSession>{{"a", "Cafe\u0301"}}));
+}
+
+}  // namespace
+}  // namespace brindlecove
+
+namespace brindlecove {
+namespace {
+
+TEST(HandsOver, PlansOneHandOverOfTheTriggerWhateverItHolds) {
+    const Snapshot empty;
+    Plan plan = HandsOver<FocusSession>{}.plan(FocusSession{"not-live"}, empty);
+    EXPECT_EQ(plan, Plan::run({AnyStep(HandOver<FocusSession>{{"not-live"}})}));
+    EXPECT_EQ(planAny(HandsOver<FocusSession>{}, AnyTrigger(FlagSession{"a"}), empty), Plan::nothing());
+
+    testing::RecordingToday today;
+    for (const auto& step : *plan.steps()) EXPECT_TRUE(step.runOn(static_cast<Today*>(&today)).isDone());
+    EXPECT_EQ(today.calls, (std::vector<std::string>{"focus(not-live)", "settle()"}));
+
+    Plan drop = HandsOver<DropSession>{}.plan(DropSession{"a", ""}, empty);
+    ASSERT_EQ(drop.steps()->size(), 1u);
+    EXPECT_EQ(drop.steps()->front().traceName(), "HandOver<DropSession>");
 }
 
 }  // namespace
