@@ -100,10 +100,10 @@ TEST(ManualExecutor, WorkPostedFromAnotherThreadCanBeAwaited) {
 }
 
 TEST(SerialQueue, RunsPostedWorkOneAtATimeInOrder) {
-    SerialQueue queue;
     Log log;
     std::atomic<int> inside{0};
     std::atomic<bool> overlapped{false};
+    SerialQueue queue;  // last: stopped before what its work touches is gone
     for (int i = 0; i < 200; ++i) {
         queue.post([&, i] {
             if (inside.fetch_add(1) != 0) overlapped = true;
@@ -118,9 +118,9 @@ TEST(SerialQueue, RunsPostedWorkOneAtATimeInOrder) {
 }
 
 TEST(SerialQueue, DelayedWorkRunsAfterWorkDueEarlierAndOnTheWorker) {
-    SerialQueue queue;
     Log log;
     std::atomic<bool> onWorker{true};
+    SerialQueue queue;
     queue.postAfter(0.2, [&] {
         onWorker = onWorker && queue.isWorkerThread();
         log.add("later");
@@ -135,13 +135,13 @@ TEST(SerialQueue, DelayedWorkRunsAfterWorkDueEarlierAndOnTheWorker) {
 }
 
 TEST(WorkerPool, RunsWorkSideBySide) {
-    WorkerPool pool(3);
     // Three items that each wait for all three to have started: only a pool
     // with three workers can finish them.
     std::mutex mutex;
     std::condition_variable cv;
     int started = 0;
     Log log;
+    WorkerPool pool(3);
     for (int i = 0; i < 3; ++i) {
         pool.post([&] {
             std::unique_lock lock(mutex);

@@ -152,10 +152,10 @@ TEST(FolderSignal, ContentChangeOfAFileInPlaceIsNotAnEntryChange) {
 
 TEST(FolderSignal, ReportsOnARealQueueAndNothingAfterItIsGone) {
     ScratchFolder folder;
-    SerialQueue queue;
     std::mutex mutex;
     std::condition_variable cv;
     int calls = 0;
+    SerialQueue queue;
     auto signal = std::make_unique<FolderSignal>(std::vector<fs::path>{folder.path()}, 0.05, queue, [&] {
         std::lock_guard lock(mutex);
         ++calls;
