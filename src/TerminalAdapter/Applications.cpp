@@ -1,0 +1,121 @@
+#include "TerminalAdapter/Applications.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "SubprocessAdapter/CommandPath.h"
+#include "SubprocessAdapter/Launcher.h"
+
+namespace brindlecove {
+
+namespace {
+
+bool isDigits(const std::string& text) noexcept {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+std::optional<std::string> locateOnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    return findOnPath(program, path ? path : "");
+}
+
+// The child runs on a thread of its own, which waits for it so it is reaped;
+// the caller does not wait.
+void spawnDetached(const std::string& file) {
+    try {
+        std::thread([file] {
+            LaunchRequest request;
+            request.program = file;
+            request.environment = Launcher::currentEnvironment();
+            Launcher().run(request);
+        }).detach();
+    } catch (...) {
+        // No thread: the application is simply not started.
+    }
+}
+
+}  // namespace
+
+std::vector<LocalApplications::Application> LocalApplications::known() {
+    return {{"com.apple.Terminal", "Terminal"},
+            {"com.googlecode.iterm2", "iTerm2"},
+            {"com.apple.systemevents", "System Events"}};
+}
+
+LocalApplications::LocalApplications(std::vector<Application> table, ProcessNamed processNamed, Locate locate,
+                                     Spawn spawn)
+    : table_(std::move(table)),
+      processNamed_(processNamed ? std::move(processNamed)
+                                 : ProcessNamed([](const std::string& name) { return processRuns(name); })),
+      locate_(locate ? std::move(locate) : Locate(locateOnPath)),
+      spawn_(spawn ? std::move(spawn) : Spawn(spawnDetached)) {}
+
+LocalApplications& LocalApplications::shared() {
+    static LocalApplications* catalogue = new LocalApplications();
+    return *catalogue;
+}
+
+const LocalApplications::Application* LocalApplications::find(const std::string& bundleID) const noexcept {
+    for (const Application& app : table_)
+        if (app.bundleID == bundleID) return &app;
+    return nullptr;
+}
+
+bool LocalApplications::isInstalled(const std::string& bundleID) noexcept {
+    const Application* app = find(bundleID);
+    if (!app) return false;
+    try {
+        return locate_(app->program).has_value();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool LocalApplications::isRunning(const std::string& bundleID) noexcept {
+    const Application* app = find(bundleID);
+    if (!app) return false;
+    try {
+        return processNamed_(app->program);
+    } catch (...) {
+        return false;
+    }
+}
+
+void LocalApplications::launchHidden(const std::string& bundleID) noexcept {
+    const Application* app = find(bundleID);
+    if (!app) return;
+    try {
+        if (auto file = locate_(app->program)) spawn_(*file);
+    } catch (...) {
+        // Not started: the caller finds it not running.
+    }
+}
+
+std::set<std::string> LocalApplications::running() noexcept {
+    std::set<std::string> out;
+    for (const Application& app : table_)
+        if (isRunning(app.bundleID)) out.insert(app.bundleID);
+    return out;
+}
+
+bool LocalApplications::processRuns(const std::string& name, const std::string& procFolder) {
+    if (name.empty()) return false;
+    const std::string wanted = name.substr(0, 15);
+    std::error_code ec;
+    std::filesystem::directory_iterator it(procFolder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (!isDigits(entry)) continue;
+        std::ifstream comm(it->path() / "comm");
+        std::string line;
+        if (comm && std::getline(comm, line) && line == wanted) return true;
+    }
+    return false;
+}
+
+}  // namespace brindlecove

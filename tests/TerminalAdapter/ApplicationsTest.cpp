@@ -1,0 +1,61 @@
+#include "TerminalAdapter/Applications.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "support/ScratchFolder.h"
+
+namespace brindlecove {
+namespace {
+
+using testing::ScratchFolder;
+
+TEST(LocalApplications, AnswersFromProgramsAndProcesses) {
+    std::vector<std::string> spawned;
+    LocalApplications apps(
+        LocalApplications::known(), [](const std::string& name) { return name == "iTerm2"; },
+        [](const std::string& program) -> std::optional<std::string> {
+            if (program == "Terminal") return "/opt/bin/Terminal";
+            return std::nullopt;
+        },
+        [&](const std::string& file) { spawned.push_back(file); });
+    EXPECT_TRUE(apps.isInstalled("com.apple.Terminal"));
+    EXPECT_FALSE(apps.isInstalled("com.googlecode.iterm2"));
+    EXPECT_FALSE(apps.isInstalled("org.unknown"));
+    EXPECT_TRUE(apps.isRunning("com.googlecode.iterm2"));
+    EXPECT_FALSE(apps.isRunning("com.apple.Terminal"));
+    EXPECT_EQ(apps.running(), std::set<std::string>{"com.googlecode.iterm2"});
+    apps.launchHidden("com.apple.Terminal");
+    apps.launchHidden("com.googlecode.iterm2");  // not installed: left alone
+    apps.launchHidden("org.unknown");
+    EXPECT_EQ(spawned, std::vector<std::string>{"/opt/bin/Terminal"});
+}
+
+TEST(LocalApplications, ProcessNamesComeFromComm) {
+    ScratchFolder proc;
+    auto process = [&](const std::string& entry, const std::string& comm) {
+        std::filesystem::create_directories(proc / entry);
+        proc.write(entry + "/comm", comm + "\n");
+    };
+    process("12", "System Events");
+    process("345", "averyveryverylo");  // 15 bytes kept of a longer name
+    process("self", "Terminal");        // not a process id
+    EXPECT_TRUE(LocalApplications::processRuns("System Events", proc.str()));
+    EXPECT_TRUE(LocalApplications::processRuns("averyveryverylongname", proc.str()));
+    EXPECT_FALSE(LocalApplications::processRuns("Terminal", proc.str()));
+    EXPECT_FALSE(LocalApplications::processRuns("", proc.str()));
+    EXPECT_FALSE(LocalApplications::processRuns("x", (proc / "missing").string()));
+    // This very test runs under its own name.
+    std::ifstream self("/proc/self/comm");
+    std::string own;
+    std::getline(self, own);
+    EXPECT_TRUE(LocalApplications::processRuns(own));
+}
+
+}  // namespace
+}  // namespace brindlecove
