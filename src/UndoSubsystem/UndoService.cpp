@@ -1,0 +1,32 @@
+#include "UndoSubsystem/UndoService.h"
+
+#include <algorithm>
+
+namespace brindlecove {
+
+void UndoService::remember(const std::string& did, bool offered,
+                           const std::vector<StoredTrigger>& reverse) noexcept {
+    try {
+        ++numbered_;
+        UndoEntry entry{numbered_, did, offered, reverse};
+        willChange();
+        entries_.push_back(std::move(entry));
+        if (entries_.size() > kDepth) {
+            willChange();
+            entries_.erase(entries_.begin(), entries_.end() - static_cast<std::ptrdiff_t>(kDepth));
+        }
+    } catch (...) {
+        // Out of memory while copying the triggers: the action simply cannot be undone.
+    }
+}
+
+void UndoService::forget(std::int64_t id) noexcept {
+    try {
+        willChange();
+    } catch (...) {
+        // An observer's failure does not keep the entry in the list.
+    }
+    std::erase_if(entries_, [id](const UndoEntry& entry) { return entry.id == id; });
+}
+
+}  // namespace brindlecove
