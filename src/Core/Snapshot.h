@@ -5,6 +5,11 @@
 // its collections and never reach a snapshot already taken. A snapshot may be
 // handed to any thread.
 
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "Core/Ledger.h"
 
 namespace brindlecove {
@@ -21,6 +26,36 @@ public:
 
     // Part by part: the same collection, or equal values.
     bool operator==(const Snapshot& other) const { return parts_ == other.parts_; }
+
+    // Queries (SnapshotQueries.cpp). Rows are the records of `order` in its order,
+    // skipping ids without a record; returned pointers live as long as the snapshot.
+
+    // The live and ended members of a project.
+    struct Members {
+        std::vector<SessionRecord> live;   // from `order`, live ones only
+        std::vector<SessionRecord> ended;  // from `history`, whatever their life
+    };
+
+    // The record with that id, or none.
+    const SessionRecord* operator[](const std::string& id) const;
+    // That record's place; none without record or place.
+    std::optional<PlaceID> placeOf(const std::string& id) const;
+    // The first place with that id, or none.
+    const PlaceInfo* place(const PlaceID& id) const;
+    // The rows filed in that place.
+    std::vector<SessionRecord> rows(const PlaceID& in) const;
+    // The place's rows in that project (none: rows without a project), live ambient rows left out.
+    std::vector<SessionRecord> rows(const PlaceID& in, const std::optional<std::string>& group) const;
+    // The first project whose name matches ignoring case, canonically equivalent texts alike.
+    const ProjectRecord* projectNamed(const std::string& name) const;
+    // That record's project; none without record or project.
+    std::optional<std::string> projectOf(const std::string& id) const;
+    // The members of the project named exactly so; both lists empty when there is none.
+    Members members(const std::string& project) const;
+    // The project's folder, else the first member's working folder (live, then ended).
+    std::optional<std::string> folderOf(const std::string& project) const;
+    // "id@since" for each session of the place that needs the user.
+    std::set<std::string> needKeys(const PlaceID& in) const;
 };
 
 }  // namespace brindlecove

@@ -109,6 +109,45 @@ struct SetOrder {
     }
 };
 
+// A live session record in a terminal, on the desk.
+inline SessionRecord liveRecord(std::string id, std::string state, double since = 1714564800) {
+    SessionRecord r;
+    r.id = std::move(id);
+    r.title = r.id;
+    r.place = PlaceID::desk;
+    Live live;
+    live.state = std::move(state);
+    live.since = since;
+    r.life = Life::live(live);
+    return r;
+}
+
+// An ended session record, on the desk.
+inline SessionRecord endedRecord(std::string id, double at = 1714560000) {
+    SessionRecord r;
+    r.id = std::move(id);
+    r.title = r.id;
+    r.place = PlaceID::desk;
+    r.life = Life::ended(at);
+    return r;
+}
+
+// Changes the live state of a record made by `liveRecord`.
+template <class Edit>
+SessionRecord withLive(SessionRecord r, Edit edit) {
+    Live live = *r.life.live();
+    edit(live);
+    r.life = Life::live(live);
+    return r;
+}
+
+// A ledger whose session list holds the records in the given order.
+inline Ledger ledgerOf(std::vector<SessionRecord> records) {
+    std::vector<std::string> order;
+    for (const auto& r : records) order.push_back(r.id);
+    return Ledger(std::move(records), std::move(order), {}, {}, {}, {});
+}
+
 // A flow for `Poke` whose plan the test scripts.
 struct ScriptedFlow : FlowOf<Poke> {
     std::function<Plan(const Poke&, const Snapshot&)> script;

@@ -1,0 +1,146 @@
+// The read-only questions a snapshot answers.
+
+#include <unicode/normlzr.h>
+#include <unicode/unistr.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+
+#include "Core/Snapshot.h"
+
+namespace brindlecove {
+namespace {
+
+bool asciiOnly(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// UTF-16 of a UTF-8 text; none when the text is not valid UTF-8.
+std::optional<icu::UnicodeString> utf16(std::string_view s) {
+    if (s.size() > static_cast<std::size_t>(INT32_MAX / 2)) return std::nullopt;
+    auto length = static_cast<int32_t>(s.size());
+    icu::UnicodeString out;
+    UChar* buffer = out.getBuffer(length + 1);
+    if (!buffer) return std::nullopt;
+    int32_t written = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8(buffer, length + 1, &written, s.data(), length, &status);
+    out.releaseBuffer(U_SUCCESS(status) ? written : 0);
+    if (U_FAILURE(status)) return std::nullopt;
+    return out;
+}
+
+// Equal when letters match regardless of case and canonically equivalent
+// sequences match; nothing is trimmed. Texts that are not valid UTF-8 match
+// only byte for byte.
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    if (asciiOnly(a) && asciiOnly(b)) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+    }
+    auto ua = utf16(a);
+    auto ub = utf16(b);
+    if (!ua || !ub) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t order = icu::Normalizer::compare(*ua, *ub, U_COMPARE_IGNORE_CASE, status);
+    return U_SUCCESS(status) && order == 0;
+}
+
+bool needsUser(const SessionRecord& record) {
+    const Live* live = record.life.live();
+    if (!live || live->ambient) return false;
+    return live->unread || record.flagged || live->state == "waiting";
+}
+
+// The records of the ids, in the list's order, skipping ids without a record.
+template <class Keep>
+std::vector<SessionRecord> inOrder(const LedgerView::Records& records, const LedgerView::Ids& ids, Keep keep) {
+    std::vector<SessionRecord> out;
+    for (const auto& id : ids) {
+        auto it = records.find(id);
+        if (it != records.end() && keep(it->second)) out.push_back(it->second);
+    }
+    return out;
+}
+
+const ProjectRecord* exactProject(const LedgerView::Projects& projects, const std::string& name) {
+    auto it = std::find_if(projects.begin(), projects.end(), [&](const auto& p) { return p.name == name; });
+    return it == projects.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+const SessionRecord* Snapshot::operator[](const std::string& id) const {
+    auto it = records().find(id);
+    return it == records().end() ? nullptr : &it->second;
+}
+
+std::optional<PlaceID> Snapshot::placeOf(const std::string& id) const {
+    const SessionRecord* record = (*this)[id];
+    return record ? record->place : std::nullopt;
+}
+
+const PlaceInfo* Snapshot::place(const PlaceID& id) const {
+    auto it = std::find_if(places().begin(), places().end(), [&](const auto& p) { return p.id == id; });
+    return it == places().end() ? nullptr : &*it;
+}
+
+std::vector<SessionRecord> Snapshot::rows(const PlaceID& in) const {
+    return inOrder(records(), order(), [&](const SessionRecord& r) { return r.place && *r.place == in; });
+}
+
+std::vector<SessionRecord> Snapshot::rows(const PlaceID& in, const std::optional<std::string>& group) const {
+    return inOrder(records(), order(), [&](const SessionRecord& r) {
+        if (!r.place || *r.place != in) return false;
+        if (r.project != group) return false;
+        const Live* live = r.life.live();
+        return !(live && live->ambient);
+    });
+}
+
+const ProjectRecord* Snapshot::projectNamed(const std::string& name) const {
+    auto it = std::find_if(projects().begin(), projects().end(),
+                           [&](const auto& p) { return equalIgnoringCase(p.name, name); });
+    return it == projects().end() ? nullptr : &*it;
+}
+
+std::optional<std::string> Snapshot::projectOf(const std::string& id) const {
+    const SessionRecord* record = (*this)[id];
+    return record ? record->project : std::nullopt;
+}
+
+Snapshot::Members Snapshot::members(const std::string& project) const {
+    const ProjectRecord* found = exactProject(projects(), project);
+    if (!found) return {};
+    std::set<std::string_view> member(found->sessions.begin(), found->sessions.end());
+    auto isMember = [&](const SessionRecord& r) { return member.count(r.id) > 0; };
+    Members out;
+    out.live = inOrder(records(), order(), [&](const SessionRecord& r) { return isMember(r) && r.life.isLive(); });
+    out.ended = inOrder(records(), history(), isMember);
+    return out;
+}
+
+std::optional<std::string> Snapshot::folderOf(const std::string& project) const {
+    const ProjectRecord* found = exactProject(projects(), project);
+    if (!found) return std::nullopt;
+    if (found->folder) return found->folder;
+    Members m = members(project);
+    for (const auto* list : {&m.live, &m.ended})
+        for (const auto& r : *list)
+            if (r.cwd) return r.cwd;
+    return std::nullopt;
+}
+
+std::set<std::string> Snapshot::needKeys(const PlaceID& in) const {
+    std::set<std::string> keys;
+    for (const auto& record : rows(in)) {
+        if (!needsUser(record)) continue;
+        keys.insert(record.id + "@" + fixedText(record.life.live()->since));
+    }
+    return keys;
+}
+
+}  // namespace brindlecove
