@@ -1,0 +1,78 @@
+// What the runtime's observations and the clock's ticks turn into.
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "Core/Flows.h"
+
+namespace brindlecove {
+
+Plan Gone::plan(const SessionGone& gone, const Snapshot&) const {
+    return Plan::run({ArchiveSession{gone.session, gone.at}});
+}
+
+Plan Quiet::plan(const TurnEndedQuietly& quiet, const Snapshot&) const {
+    return Plan::run({SettleSession{quiet.session, quiet.at, "done"}});
+}
+
+Plan Answered::plan(const PermissionAnswered& answered, const Snapshot&) const {
+    return Plan::run({SettleSession{answered.session, answered.at, "working"}});
+}
+
+Plan Abandoned::plan(const StartAbandoned& abandoned, const Snapshot&) const {
+    return Plan::run({DiscardSession{abandoned.session}, EraseSession{abandoned.session}, Settle{}});
+}
+
+Plan Replaced::plan(const SessionReplaced& replaced, const Snapshot& snapshot) const {
+    std::vector<AnyStep> steps;
+    if (const SessionRecord* old = snapshot[replaced.old]) {
+        if (old->place) steps.emplace_back(PutInPlace{replaced.replacement, *old->place});
+        if (old->project) steps.emplace_back(JoinProject{replaced.replacement, *old->project});
+        if (old->name) steps.emplace_back(NameSession{replaced.replacement, *old->name});
+    }
+    steps.emplace_back(DiscardSession{replaced.old});
+    steps.emplace_back(EraseSession{replaced.old});
+    steps.emplace_back(Settle{});
+    return Plan::run(std::move(steps));
+}
+
+std::vector<AnyStep> Refresh::staysOnDesk(const Snapshot& snapshot) {
+    std::unordered_set<std::string> onDesk;
+    for (const auto& row : snapshot.rows(PlaceID::desk)) {
+        const Live* live = row.life.live();
+        if (!live || !live->ambient) onDesk.insert(row.id);
+    }
+    std::vector<AnyStep> steps;
+    for (const auto& project : snapshot.projects()) {
+        const auto& places = project.places;
+        if (std::find(places.begin(), places.end(), PlaceID::desk) != places.end()) continue;
+        bool hasDeskRow = std::any_of(project.sessions.begin(), project.sessions.end(),
+                                      [&](const std::string& id) { return onDesk.count(id) > 0; });
+        if (hasDeskRow) steps.emplace_back(HandOver<PinProject>{PinProject{project.name, PlaceID::desk, true}});
+    }
+    return steps;
+}
+
+Plan Refresh::plan(const Scanned& scanned, const Snapshot& snapshot) const {
+    std::vector<AnyStep> steps = desk.tending(snapshot);
+    for (auto& pin : staysOnDesk(snapshot)) steps.push_back(std::move(pin));
+    if (scanned.audit) {
+        steps.emplace_back(Audited<ReloadFeatures>{});
+    } else {
+        steps.emplace_back(ReloadFeatures{});
+    }
+    // The turns as they were before the reload.
+    auto turns = unreadTurns(snapshot);
+    if (!turns.empty()) steps.emplace_back(ReviewTurns{std::move(turns)});
+    return Plan::run(std::move(steps));
+}
+
+Plan Tabs::plan(const TabsScanned& tabs, const Snapshot&) const {
+    return Plan::run({ApplyTabs{tabs.tabs, tabs.front, tabs.terminalFrontmost}, ReloadFeatures{}});
+}
+
+Plan Scan::plan(const Look& look, const Snapshot&) const {
+    return Plan::run({ScanSessions{look.report()}});
+}
+
+}  // namespace brindlecove
