@@ -3,10 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "SubprocessAdapter/CommandPath.h"
-#include "SubprocessAdapter/Launcher.h"
+#include "TerminalAdapter/SystemPorts.h"
 
 namespace brindlecove {
 
@@ -24,19 +23,11 @@ std::optional<std::string> locateOnPath(const std::string& program) {
     return findOnPath(program, path ? path : "");
 }
 
-// The child runs on a thread of its own, which waits for it so it is reaped;
-// the caller does not wait.
 void spawnDetached(const std::string& file) {
-    try {
-        std::thread([file] {
-            LaunchRequest request;
-            request.program = file;
-            request.environment = Launcher::currentEnvironment();
-            Launcher().run(request);
-        }).detach();
-    } catch (...) {
-        // No thread: the application is simply not started.
-    }
+    LaunchRequest request;
+    request.program = file;
+    request.environment = Launcher::currentEnvironment();
+    runDetached(std::move(request));
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#include "TerminalAdapter/SystemPorts.h"
+
+#include <signal.h>
+
+#include <cerrno>
+#include <thread>
+
+
+namespace brindlecove {
+
+bool SystemSignals::send(std::int32_t pid, int signal) noexcept {
+    return ::kill(pid, signal) == 0;
+}
+
+bool SystemSignals::exists(std::int32_t pid) noexcept {
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+void SystemSignals::sleep(std::chrono::microseconds duration) noexcept {
+    std::this_thread::sleep_for(duration);
+}
+
+void XdgOpen::open(const std::string& url) noexcept {
+    try {
+        LaunchRequest request;
+        request.program = program_;
+        request.arguments = {url};
+        request.environment = Launcher::currentEnvironment();
+        // Long enough for any opener to hand the link on; a hung one is ended.
+        request.deadline = 60.0;
+        runDetached(std::move(request));
+    } catch (...) {
+        // Not handed over; nothing to report.
+    }
+}
+
+void runDetached(LaunchRequest request) noexcept {
+    try {
+        std::thread([request = std::move(request)] { Launcher().run(request); }).detach();
+    } catch (...) {
+        // No thread: the child is not started.
+    }
+}
+
+}  // namespace brindlecove
