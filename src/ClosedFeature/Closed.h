@@ -1,0 +1,82 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ClosedFeature/ClosedPorts.h"
+#include "ClosedFeature/ClosedRules.h"
+#include "ClosedFeature/ClosedState.h"
+#include "ClosedFeature/Ended.h"
+#include "Kernel/Signal.h"
+#include "NamesFeature/Names.h"
+#include "SessionsFeature/Sessions.h"
+
+namespace brindlecove {
+
+// The observable model of ended sessions: the history files run through the
+// retention sieve, titled, listed newest first, with the marks that decide
+// what stays. Deletes exactly the history files the rules give up. Never
+// reloads by itself. Main thread only; no locks.
+class Closed {
+public:
+    using Ids = ClosedState::Ids;
+
+    // `home` is the working folder for resuming an entry that has none (the user's home folder).
+    Closed(HistorySource& source, ClosedStateStore& store, Reopener& reopener, Sessions& sessions,
+           Names& names, std::string home);
+
+    Closed(const Closed&) = delete;
+    Closed& operator=(const Closed&) = delete;
+
+    // Every kept entry, newest first, titled and with `saved` filled in (published; empty until the first
+    // reload).
+    const std::vector<Ended>& ended() const noexcept { return ended_; }
+    // The entries of `ended` that are not hidden, same order (published).
+    const std::vector<Ended>& visible() const noexcept { return visible_; }
+    // The current marks (not published: saving alone announces nothing).
+    const ClosedState& state() const noexcept { return state_; }
+    // Every session some project has as a member.
+    const Ids& heldByProjects() const noexcept { return heldByProjects_; }
+
+    // Reads the history, runs the sieve, deletes what it gives up, titles and publishes; saves the marks.
+    void reload();
+    // Replaces the set of sessions projects hold; does not reload.
+    void hold(Ids ids);
+    // Whether an entry is held: a project has it, or the session list still lists it.
+    bool held(const std::string& id) const;
+
+    // Takes one entry off the list (hidden if held, its file deleted otherwise), saves and reloads.
+    void forget(const Ended& entry);
+    // Resumes the entries in terminals (one call for all), then takes each off the list.
+    void reopen(const std::vector<Ended>& entries);
+    // Deletes the entry's history file and all its marks; no reload.
+    void purge(const std::string& id);
+    // Unhides a hidden entry and deletes its history file; nothing for one that is not hidden; no reload.
+    void release(const std::string& id);
+    void markSaved(const std::string& id);
+    void markDiscarded(const std::string& id);
+    void undiscard(const std::string& id);
+
+    // Announced before `ended` or `visible` is republished.
+    Signal<> willChange;
+
+private:
+    // Stores the marks when they differ from the current ones.
+    void save(ClosedState next);
+    void takeOff(const Ended& entry);
+    std::vector<Ended> titled(std::vector<Ended> entries) const;
+
+    std::vector<Ended> ended_;
+    std::vector<Ended> visible_;
+    ClosedState state_;
+    Ids heldByProjects_;
+
+    HistorySource& source_;
+    ClosedStateStore& store_;
+    Reopener& reopener_;
+    Sessions& sessions_;
+    Names& names_;
+    std::string home_;
+};
+
+}  // namespace brindlecove

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ClosedFeature/ClosedState.h"
+#include "ClosedFeature/Ended.h"
+#include "Kernel/Resumable.h"
+
+namespace brindlecove {
+
+// The history folder (the storage implements it over the hook's session files).
+class HistorySource {
+public:
+    virtual ~HistorySource() = default;
+    // The records of every readable history file; unreadable files are left out.
+    virtual std::vector<Ended> list() noexcept = 0;
+    // Removes the session's history file; a failure is ignored.
+    virtual void remove(const std::string& id) noexcept = 0;
+};
+
+// Where the closed marks are kept (the ledger file's "closed" member).
+class ClosedStateStore {
+public:
+    virtual ~ClosedStateStore() = default;
+    // The stored marks; the empty state when there are none.
+    virtual ClosedState load() noexcept = 0;
+    virtual void save(const ClosedState& state) noexcept = 0;
+};
+
+// Reopens ended sessions in terminals. Returns at once; the terminals open them on their own queue.
+class Reopener {
+public:
+    virtual ~Reopener() = default;
+    virtual void resume(const std::vector<Resumable>& sessions) noexcept = 0;
+};
+
+}  // namespace brindlecove
