@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ClosedFeature/ClosedRules.h"
+#include "support/ClosedFeatureFakes.h"
 
 namespace brindlecove {
 namespace {
@@ -14,21 +15,8 @@ using Retention::Delete;
 using Retention::Facts;
 using Retention::Keep;
 using Retention::Pass;
-
-Ended record(std::string id, std::optional<double> ended = 1000,
-             std::optional<std::string> reason = "process_gone") {
-    Ended e;
-    e.session_id = std::move(id);
-    e.ended = ended;
-    e.end_reason = std::move(reason);
-    return e;
-}
-
-std::vector<std::string> ids(const std::vector<Ended>& list) {
-    std::vector<std::string> out;
-    for (const auto& e : list) out.push_back(e.id());
-    return out;
-}
+using testing::endedIds;
+using testing::endedRecord;
 
 std::string describe(const Facts& f) {
     std::string s;
@@ -133,8 +121,8 @@ TEST(ClosedRulesSieve, OneRecord_EndsUpWhereTheTableSays) {
         if (names(c.facts, "live")) live.insert("s");
         const bool held = names(c.facts, "held");
         auto sieve = ClosedRules::sieve(
-            {record("s", 1000, c.reason)}, live, [held](const std::string& id) { return held && id == "s"; },
-            state);
+            {endedRecord("s", 1000, c.reason)}, live,
+            [held](const std::string& id) { return held && id == "s"; }, state);
 
         EXPECT_EQ(sieve.ended.size(), names(c.outcome, "listed") ? 1u : 0u) << what;
         EXPECT_EQ(sieve.visible.size(), names(c.outcome, "visible") ? 1u : 0u) << what;
@@ -157,22 +145,24 @@ TEST(ClosedRulesSieve, NoRecords_LeaveTheStateAlone) {
 
 TEST(ClosedRulesSieve, MarksOfIdsWithoutRecords_AreKept) {
     ClosedState state({"gone1"}, {"gone2"}, {"gone3"});
-    auto sieve = ClosedRules::sieve({record("x")}, {}, nullptr, state);
+    auto sieve = ClosedRules::sieve({endedRecord("x")}, {}, nullptr, state);
     EXPECT_EQ(sieve.state, state);
-    EXPECT_EQ(ids(sieve.visible), std::vector<std::string>{"x"});
+    EXPECT_EQ(endedIds(sieve.visible), std::vector<std::string>{"x"});
 }
 
 TEST(ClosedRulesSieve, KeptRecords_NewestFirstStably_UndatedLast) {
-    auto sieve = ClosedRules::sieve({record("at100", 100), record("none", std::nullopt), record("at300", 300),
-                                     record("tieA", 200), record("tieB", 200), record("hid", 250)},
-                                    {}, nullptr, ClosedState({}, {}, {"hid"}));
-    EXPECT_EQ(ids(sieve.ended), (std::vector<std::string>{"at300", "hid", "tieA", "tieB", "at100", "none"}));
-    EXPECT_EQ(ids(sieve.visible), (std::vector<std::string>{"at300", "tieA", "tieB", "at100", "none"}));
+    auto sieve = ClosedRules::sieve(
+        {endedRecord("at100", 100), endedRecord("none", std::nullopt), endedRecord("at300", 300),
+         endedRecord("tieA", 200), endedRecord("tieB", 200), endedRecord("hid", 250)},
+        {}, nullptr, ClosedState({}, {}, {"hid"}));
+    EXPECT_EQ(endedIds(sieve.ended),
+              (std::vector<std::string>{"at300", "hid", "tieA", "tieB", "at100", "none"}));
+    EXPECT_EQ(endedIds(sieve.visible), (std::vector<std::string>{"at300", "tieA", "tieB", "at100", "none"}));
 }
 
 TEST(ClosedRulesSieve, Deletions_InInputOrder_AndSavedFlagsFilled) {
-    auto sieve = ClosedRules::sieve({record("d2", 500), record("k", 400), record("d1", 600)}, {"d2", "d1"},
-                                    nullptr, ClosedState({"k"}, {}, {}));
+    auto sieve = ClosedRules::sieve({endedRecord("d2", 500), endedRecord("k", 400), endedRecord("d1", 600)},
+                                    {"d2", "d1"}, nullptr, ClosedState({"k"}, {}, {}));
     EXPECT_EQ(sieve.toDelete, (std::vector<std::string>{"d2", "d1"}));
     ASSERT_EQ(sieve.ended.size(), 1u);
     EXPECT_TRUE(sieve.ended[0].saved);
@@ -181,7 +171,7 @@ TEST(ClosedRulesSieve, Deletions_InInputOrder_AndSavedFlagsFilled) {
 TEST(ClosedRulesSieve, HeldPredicate_IsAskedWithEachId) {
     std::vector<std::string> asked;
     ClosedRules::sieve(
-        {record("a"), record("b")}, {},
+        {endedRecord("a"), endedRecord("b")}, {},
         [&](const std::string& id) {
             asked.push_back(id);
             return false;
