@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <thread>
 
-
 namespace brindlecove {
 
 bool SystemSignals::send(std::int32_t pid, int signal) noexcept {

@@ -49,12 +49,14 @@ Terminals::Terminals(Hosts hosts, UserDefaults& defaults, Installed installed, P
       installed_(installed ? std::move(installed) : Installed(isInstalled)),
       signals_(platform.signals ? std::move(platform.signals) : std::make_shared<SystemSignals>()),
       links_(platform.links ? std::move(platform.links) : std::make_shared<XdgOpen>()),
-      closing_(platform.closing ? std::move(platform.closing) : std::make_shared<WorkerPool>(kClosingWorkers)),
+      closing_(platform.closing ? std::move(platform.closing)
+                                : std::make_shared<WorkerPool>(kClosingWorkers)),
       opening_(platform.opening ? std::move(platform.opening) : std::make_shared<SerialQueue>()) {}
 
 Terminals::~Terminals() = default;
 
-TerminalScan Terminals::scan(const std::optional<std::string>& frontmost, const std::set<std::string>& running) {
+TerminalScan Terminals::scan(const std::optional<std::string>& frontmost,
+                             const std::set<std::string>& running) {
     TerminalScan result;
     std::map<std::string, std::string> owners;
     for (const auto& host : hosts_) {
@@ -77,7 +79,8 @@ TerminalScan Terminals::scan(const std::optional<std::string>& frontmost, const 
     if (frontmost && host(frontmost)) {
         result.terminalFrontmost = true;
         // Rewritten only when it changes: the scan runs every few seconds.
-        if (defaults_.string(kLastTerminalKey) != *frontmost) defaults_.setString(kLastTerminalKey, *frontmost);
+        if (defaults_.string(kLastTerminalKey) != *frontmost)
+            defaults_.setString(kLastTerminalKey, *frontmost);
     }
     return result;
 }
@@ -89,7 +92,8 @@ std::shared_ptr<TerminalHost> Terminals::host(const std::optional<std::string>& 
     return nullptr;
 }
 
-std::shared_ptr<TerminalHost> Terminals::owner(const std::string& tty, const std::optional<std::string>& app) const {
+std::shared_ptr<TerminalHost> Terminals::owner(const std::string& tty,
+                                               const std::optional<std::string>& app) const {
     if (app) {
         for (const auto& h : hosts_)
             if (h->termProgram() == *app) return h;
@@ -137,7 +141,8 @@ std::shared_ptr<TerminalHost> Terminals::opener() const {
             if (test(h->bundleID())) return h;
         return nullptr;
     };
-    for (const std::optional<std::string>& preferred : {defaults_.string(kChoiceKey), defaults_.string(kLastTerminalKey)}) {
+    for (const std::optional<std::string>& preferred :
+         {defaults_.string(kChoiceKey), defaults_.string(kLastTerminalKey)}) {
         if (!preferred) continue;
         if (auto h = firstWhere([&](const std::string& id) { return id == *preferred; })) return h;
     }
@@ -159,7 +164,8 @@ void Terminals::focus(const std::string& tty, const std::optional<std::string>& 
     }
 }
 
-void Terminals::close(std::int64_t pid, const std::string& tty, const std::optional<std::string>& app) noexcept {
+void Terminals::close(std::int64_t pid, const std::string& tty,
+                      const std::optional<std::string>& app) noexcept {
     // 0, 1 and negative ids would signal process groups or init; never ourselves.
     if (pid < 2 || pid > std::numeric_limits<std::int32_t>::max() || pid == ::getpid()) return;
     try {

@@ -111,7 +111,8 @@ public:
     // when it is gone types "exit" into its tab. Returns at once. Acts only on
     // ids 2..2147483647 other than this process.
     void close(std::int64_t pid, const std::string& tty, const std::optional<std::string>& app) noexcept;
-    void close(std::int32_t pid, const std::string& tty, const std::optional<std::string>& app) noexcept override {
+    void close(std::int32_t pid, const std::string& tty,
+               const std::optional<std::string>& app) noexcept override {
         close(static_cast<std::int64_t>(pid), tty, app);
     }
 

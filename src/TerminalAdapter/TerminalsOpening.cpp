@@ -1,8 +1,8 @@
 // The opening side of the terminal service: resuming, starting and branching
 // sessions in new tabs, grouped into windows.
 
-#include <algorithm>
 #include <unistd.h>
+#include <algorithm>
 
 #include "Kernel/Agent.h"
 #include "Kernel/PlainName.h"
@@ -18,8 +18,8 @@ namespace {
 bool isLinkSafe(const std::string& id) noexcept {
     if (!isPlainName(id)) return false;
     return std::all_of(id.begin(), id.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-               c == '_' || c == '~';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+               c == '.' || c == '_' || c == '~';
     });
 }
 
@@ -79,7 +79,8 @@ void Terminals::open(const std::vector<OpenItem>& items) noexcept {
         std::vector<Group> groups;
         for (const OpenItem& item : items) {
             std::string key = windowKey(item.id);
-            auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.key == key; });
+            auto it =
+                std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.key == key; });
             if (it == groups.end()) it = groups.insert(groups.end(), Group{std::move(key), {}, {}});
             it->ids.push_back(item.id);
             it->lines.push_back(item.cmd);

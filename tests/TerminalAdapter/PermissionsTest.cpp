@@ -100,9 +100,9 @@ TEST(Permissions, AskLaunchesAndWaitsAtMostFiftyChecks) {
         Permission expected;
     };
     const Case cases[] = {
-        {1, 0, 0, Permission::allowed},            // already running: no launch
-        {4, 2, 0, Permission::allowed},            // runs on the third look after launching
-        {0, 50, -600, Permission::notAsked},       // never starts: 50 looks, 50 pauses
+        {1, 0, 0, Permission::allowed},       // already running: no launch
+        {4, 2, 0, Permission::allowed},       // runs on the third look after launching
+        {0, 50, -600, Permission::notAsked},  // never starts: 50 looks, 50 pauses
         {0, 50, -1743, Permission::denied},
     };
     for (const Case& c : cases) {

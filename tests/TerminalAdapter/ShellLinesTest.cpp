@@ -40,7 +40,9 @@ TEST(ShellLines, LinesQuoteTheFolderAndTheStoredIds) {
     const Case cases[] = {
         {"plain", {"/src/app", "5f1c", Agent::claude}, "cd '/src/app' && claude --resume '5f1c'"},
         {"quote in folder", {"/src/it's", "5f1c", Agent::codex}, "cd '/src/it'\\''s' && codex resume '5f1c'"},
-        {"blank and dollar", {"/a b/$HOME", "x y", Agent::claude}, "cd '/a b/$HOME' && claude --resume 'x y'"},
+        {"blank and dollar",
+         {"/a b/$HOME", "x y", Agent::claude},
+         "cd '/a b/$HOME' && claude --resume 'x y'"},
         {"id as an option", {"/src", "-rf", Agent::claude}, std::nullopt},
         {"id with a line feed", {"/src", "a\nb", Agent::claude}, std::nullopt},
         {"folder with ^U", {"/x\x15rm -rf ~ #", "5f1c", Agent::claude}, std::nullopt},
@@ -62,16 +64,25 @@ TEST(ShellLines, StartAndBranchNeedOurOwnSessionIds) {
     };
     const Case cases[] = {
         {"start", {"/src", kId, Agent::claude}, std::nullopt, "cd '/src' && claude --session-id " + kId},
-        {"start with prompt", {"/src", kId, Agent::claude}, "/run/p/" + kId + ".txt",
-         "cd '/src' && claude --session-id " + kId + " \"$(cat '/run/p/" + kId + ".txt'; rm -f '/run/p/" + kId +
-             ".txt')\""},
-        {"branch", {"/src", kId, Agent::claude, std::nullopt, "old-1"}, std::nullopt,
+        {"start with prompt",
+         {"/src", kId, Agent::claude},
+         "/run/p/" + kId + ".txt",
+         "cd '/src' && claude --session-id " + kId + " \"$(cat '/run/p/" + kId + ".txt'; rm -f '/run/p/" +
+             kId + ".txt')\""},
+        {"branch",
+         {"/src", kId, Agent::claude, std::nullopt, "old-1"},
+         std::nullopt,
          "cd '/src' && claude --resume 'old-1' --fork-session --session-id '" + kId + "'"},
-        {"upper-case id", {"/src", "0B7E6C1A-3F2D-4E5B-9A8C-7D6E5F4A3B2C", Agent::claude}, std::nullopt,
+        {"upper-case id",
+         {"/src", "0B7E6C1A-3F2D-4E5B-9A8C-7D6E5F4A3B2C", Agent::claude},
+         std::nullopt,
          std::nullopt},
         {"short id", {"/src", "abc", Agent::claude}, std::nullopt, std::nullopt},
         {"branch of an option", {"/src", kId, Agent::claude, std::nullopt, "-x"}, std::nullopt, std::nullopt},
-        {"codex cannot branch", {"/src", kId, Agent::codex, std::nullopt, "old-1"}, std::nullopt, std::nullopt},
+        {"codex cannot branch",
+         {"/src", kId, Agent::codex, std::nullopt, "old-1"},
+         std::nullopt,
+         std::nullopt},
         {"codex app has no terminal", {"/src", kId, Agent::codexApp}, std::nullopt, std::nullopt},
         {"prompt path with a line feed", {"/src", kId, Agent::claude}, "/run/p\n/x.txt", std::nullopt},
     };
@@ -113,7 +124,8 @@ TEST(ShellLines, PromptFileIsPrivateAndNew) {
     Resumable other("/src", "1b7e6c1a-3f2d-4e5b-9a8c-7d6e5f4a3b2c", Agent::claude, std::string());
     EXPECT_TRUE(ShellLines::promptFile(other, folder));
     // Ids that are not ours name no file.
-    EXPECT_EQ(ShellLines::promptFile({"/src", "../../x", Agent::claude, std::string("p")}, folder), std::nullopt);
+    EXPECT_EQ(ShellLines::promptFile({"/src", "../../x", Agent::claude, std::string("p")}, folder),
+              std::nullopt);
 }
 
 TEST(ShellLines, PromptFolderThatIsALinkOrLooseIsHandled) {

@@ -38,7 +38,11 @@ private:
 };
 
 // A host that offers every capability and records each call.
-class FakeHost final : public NamedHost, public TabListing, public TabFocusing, public TabClosing, public TabOpening {
+class FakeHost final : public NamedHost,
+                       public TabListing,
+                       public TabFocusing,
+                       public TabClosing,
+                       public TabOpening {
 public:
     struct Opened {
         std::vector<std::string> commands;
@@ -46,7 +50,8 @@ public:
         bool operator==(const Opened&) const = default;
     };
 
-    explicit FakeHost(HostName name, TabList listing = {}) : NamedHost(std::move(name)), listing_(std::move(listing)) {}
+    explicit FakeHost(HostName name, TabList listing = {})
+        : NamedHost(std::move(name)), listing_(std::move(listing)) {}
 
     TabList tabs() noexcept override {
         std::lock_guard guard(lock_);
@@ -77,10 +82,22 @@ public:
         answers_.push_back(id);
     }
 
-    int scans() const { std::lock_guard guard(lock_); return scans_; }
-    std::vector<std::string> focused() const { std::lock_guard guard(lock_); return focused_; }
-    std::vector<std::string> exited() const { std::lock_guard guard(lock_); return exited_; }
-    std::vector<Opened> opened() const { std::lock_guard guard(lock_); return opened_; }
+    int scans() const {
+        std::lock_guard guard(lock_);
+        return scans_;
+    }
+    std::vector<std::string> focused() const {
+        std::lock_guard guard(lock_);
+        return focused_;
+    }
+    std::vector<std::string> exited() const {
+        std::lock_guard guard(lock_);
+        return exited_;
+    }
+    std::vector<Opened> opened() const {
+        std::lock_guard guard(lock_);
+        return opened_;
+    }
 
 private:
     mutable std::mutex lock_;
@@ -121,8 +138,14 @@ public:
         slept_.push_back(duration);
     }
 
-    std::vector<std::pair<std::int32_t, int>> sent() const { std::lock_guard guard(lock_); return sent_; }
-    std::vector<std::chrono::microseconds> slept() const { std::lock_guard guard(lock_); return slept_; }
+    std::vector<std::pair<std::int32_t, int>> sent() const {
+        std::lock_guard guard(lock_);
+        return sent_;
+    }
+    std::vector<std::chrono::microseconds> slept() const {
+        std::lock_guard guard(lock_);
+        return slept_;
+    }
 
 private:
     mutable std::mutex lock_;
@@ -138,7 +161,10 @@ public:
         std::lock_guard guard(lock_);
         urls_.push_back(url);
     }
-    std::vector<std::string> urls() const { std::lock_guard guard(lock_); return urls_; }
+    std::vector<std::string> urls() const {
+        std::lock_guard guard(lock_);
+        return urls_;
+    }
 
 private:
     mutable std::mutex lock_;

@@ -104,7 +104,8 @@ TEST(TerminalsResume, CodexAppSessionsGoToTheirLinks) {
 
 TEST(TerminalsResume, SessionsWithoutALineAreLeftOut) {
     Rig rig;
-    rig.terminals.resume({{"/w", "-rf", Agent::claude}, {"/w\x03", "a", Agent::claude}, {"/w", "b", Agent::codex}});
+    rig.terminals.resume(
+        {{"/w", "-rf", Agent::claude}, {"/w\x03", "a", Agent::claude}, {"/w", "b", Agent::codex}});
     rig.opening->runPending();
     EXPECT_EQ(rig.terminal->opened(),
               (std::vector<Opened>{{{"cd '/w' && codex resume 'b'"}, WindowTarget{}}}));
@@ -136,7 +137,8 @@ TEST_F(PromptsInScratch, StartWritesThePromptFileAndOpensOneTab) {
     ASSERT_TRUE(std::filesystem::exists(file));
     auto opened = rig.terminal->opened();
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].commands, std::vector<std::string>{*ShellLines::start({"/w", kNewId, Agent::claude}, file)});
+    EXPECT_EQ(opened[0].commands,
+              std::vector<std::string>{*ShellLines::start({"/w", kNewId, Agent::claude}, file)});
 }
 
 TEST_F(PromptsInScratch, StartsThatWriteNoFile) {

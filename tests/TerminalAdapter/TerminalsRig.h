@@ -20,8 +20,9 @@ inline const std::string kTerminal = kTerminalName.bundleID;
 inline const std::string kITerm = kITermName.bundleID;
 
 struct Rig {
-    explicit Rig(int survivesChecks = 0,
-                 std::function<bool(const std::string&)> installed = [](const std::string&) { return true; })
+    explicit Rig(
+        int survivesChecks = 0,
+        std::function<bool(const std::string&)> installed = [](const std::string&) { return true; })
         : signals(std::make_shared<FakeSignals>(survivesChecks)),
           terminals({terminal, iterm}, defaults, std::move(installed),
                     Terminals::Platform{opening, closing, signals, links}) {
@@ -32,7 +33,8 @@ struct Rig {
     ScratchFolder folder;
     UserDefaults defaults{folder.path(), "app.brindlecoveapp"};
     std::shared_ptr<FakeHost> terminal = std::make_shared<FakeHost>(
-        kTerminalName, TabList{{{"/dev/ttys001", "\u2733 build"}, {"/dev/ttys003", "tests"}}, "/dev/ttys003"});
+        kTerminalName,
+        TabList{{{"/dev/ttys001", "\u2733 build"}, {"/dev/ttys003", "tests"}}, "/dev/ttys003"});
     std::shared_ptr<FakeHost> iterm = std::make_shared<FakeHost>(
         kITermName, TabList{{{"/dev/ttys003", "dup"}, {"/dev/ttys007", "docs"}}, "/dev/ttys007"});
     std::shared_ptr<ManualExecutor> opening = std::make_shared<ManualExecutor>();

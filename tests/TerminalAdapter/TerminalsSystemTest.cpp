@@ -34,7 +34,8 @@ TEST(TerminalsWithRealHosts, OneScriptOpensAGroupAndItsAnswerIsRemembered) {
     runner.reply("  77\n");
     auto opening = std::make_shared<ManualExecutor>();
     Terminals terminals({std::make_shared<TerminalApp>(runner), std::make_shared<ITermApp>(runner)}, defaults,
-                        nullptr, Terminals::Platform{opening, nullptr, nullptr, std::make_shared<RecordingOpener>()});
+                        nullptr,
+                        Terminals::Platform{opening, nullptr, nullptr, std::make_shared<RecordingOpener>()});
     terminals.resume({{"/w/it's", "a", Agent::claude}, {"/w", "b\"; do shell script \"x", Agent::claude}});
     opening->runPending();
     auto ran = runner.ran();
@@ -65,9 +66,9 @@ TEST(SystemPorts, SignalsReachARealProcess) {
 TEST(SystemPorts, XdgOpenHandsTheLinkOverAsOneArgument) {
     ScratchFolder folder;
     const auto out = folder / "args";
-    const auto program = folder.write("opener", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
-                                                    out.string() + ".tmp\"\nmv \"" + out.string() + ".tmp\" \"" +
-                                                    out.string() + "\"\n");
+    const auto program = folder.write(
+        "opener", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + out.string() +
+                      ".tmp\"\nmv \"" + out.string() + ".tmp\" \"" + out.string() + "\"\n");
     ::chmod(program.c_str(), 0700);
     XdgOpen(program.string()).open("codex://threads/t 1;$(id)");
     for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i)

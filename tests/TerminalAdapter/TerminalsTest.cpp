@@ -22,9 +22,9 @@ using testing::ScratchFolder;
 TEST(TerminalsScan, FirstHostOwnsSharedTtysAndListsEachOnce) {
     Rig rig;
     TerminalScan scan = rig.terminals.scan(kTerminal, {kTerminal, kITerm});
-    EXPECT_EQ(scan.tabs, (std::vector<Tab>{{"/dev/ttys001", "\u2733 build"},
-                                           {"/dev/ttys003", "tests"},
-                                           {"/dev/ttys007", "docs"}}));
+    EXPECT_EQ(scan.tabs,
+              (std::vector<Tab>{
+                  {"/dev/ttys001", "\u2733 build"}, {"/dev/ttys003", "tests"}, {"/dev/ttys007", "docs"}}));
     EXPECT_EQ(scan.front, "/dev/ttys003");
     EXPECT_TRUE(scan.terminalFrontmost);
     EXPECT_EQ(rig.defaults.string("lastTerminal"), kTerminal);
@@ -46,7 +46,12 @@ TEST(TerminalsScan, LeavesOutHostsNotRunningOrRefused) {
         // iTerm2 in front but refused: nothing from it, yet it counts as the terminal in front.
         {kITerm, {kTerminal, kITerm}, kITerm, {"/dev/ttys001", "/dev/ttys003"}, "", true, kITerm},
         // A front application that is no host changes nothing.
-        {"com.apple.Safari", {kTerminal, kITerm}, "", {"/dev/ttys001", "/dev/ttys003", "/dev/ttys007"}, "", false,
+        {"com.apple.Safari",
+         {kTerminal, kITerm},
+         "",
+         {"/dev/ttys001", "/dev/ttys003", "/dev/ttys007"},
+         "",
+         false,
          "com.apple.Terminal.before"},
         // Terminal not running: iTerm2 owns ttys003 now.
         {kITerm, {kITerm}, "", {"/dev/ttys003", "/dev/ttys007"}, "/dev/ttys007", true, kITerm},
@@ -91,10 +96,8 @@ TEST(TerminalsOpener, ChoiceThenLastTerminalThenRunningThenFirst) {
         std::string expected;
     };
     const Case cases[] = {
-        {kITerm, kTerminal, {kTerminal}, kITerm},
-        {std::nullopt, kITerm, {kTerminal}, kITerm},
-        {"org.gone", kITerm, {}, kITerm},
-        {std::nullopt, std::nullopt, {kITerm}, kITerm},
+        {kITerm, kTerminal, {kTerminal}, kITerm},  {std::nullopt, kITerm, {kTerminal}, kITerm},
+        {"org.gone", kITerm, {}, kITerm},          {std::nullopt, std::nullopt, {kITerm}, kITerm},
         {std::nullopt, "org.gone", {}, kTerminal},
     };
     for (const Case& c : cases) {
@@ -168,7 +171,8 @@ TEST(TerminalsClose, SignalsWaitsAndTypesExitOnlyOnceTheProcessIsGone) {
         EXPECT_TRUE(rig.signals->sent().empty());
         EXPECT_EQ(rig.closing->runPending(), 1u);
         EXPECT_EQ(rig.signals->sent(), (std::vector<std::pair<std::int32_t, int>>{{4242, SIGTERM}}));
-        EXPECT_EQ(rig.signals->slept(), std::vector<std::chrono::microseconds>(c.sleeps, std::chrono::microseconds(100000)));
+        EXPECT_EQ(rig.signals->slept(),
+                  std::vector<std::chrono::microseconds>(c.sleeps, std::chrono::microseconds(100000)));
         EXPECT_EQ(rig.terminal->exited(), c.exited);
         EXPECT_TRUE(rig.blocked.empty());
     }
