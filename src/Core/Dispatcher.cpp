@@ -58,7 +58,8 @@ void Dispatcher::handle(const Envelope& envelope) {
 
     const On* line = registry_.line(envelope.trigger);
     if (!line) {
-        refuse(envelope, Rejection::noFlow(envelope.trigger ? std::string(envelope.trigger.traceName()) : ""));
+        refuse(envelope,
+               Rejection::noFlow(envelope.trigger ? std::string(envelope.trigger.traceName()) : ""));
         return;
     }
 

@@ -43,7 +43,8 @@ public:
 
     // The ledger, store, sink and clock are the caller's and must outlive the
     // dispatcher. The first snapshot is taken at once; nothing is published.
-    Dispatcher(FlowRegistry registry, Ledger& ledger, LedgerStore& store, TraceSink& trace, const Clock& clock);
+    Dispatcher(FlowRegistry registry, Ledger& ledger, LedgerStore& store, TraceSink& trace,
+               const Clock& clock);
 
     Dispatcher(const Dispatcher&) = delete;
     Dispatcher& operator=(const Dispatcher&) = delete;
@@ -62,8 +63,9 @@ public:
     void registerTarget(std::shared_ptr<std::type_identity_t<Port>> target, SubsystemName name) {
         Port* raw = target.get();
         if (!raw) return;
-        targets_.insert_or_assign(std::type_index(typeid(Port)),
-                                  Target{name, static_cast<void*>(raw), std::shared_ptr<void>(std::move(target))});
+        targets_.insert_or_assign(
+            std::type_index(typeid(Port)),
+            Target{name, static_cast<void*>(raw), std::shared_ptr<void>(std::move(target))});
     }
 
     // Queues the trigger; when nothing is being handled, works the queue off before

@@ -48,7 +48,7 @@ struct On {
     // type T to the flow (any other gives nothing); `quiet` is the flow's quiet plan
     // when it is `Recording`, else `plan`.
     template <TriggerRecord T, Flow F>
-        requires std::same_as<typename F::TriggerType, T>
+    requires std::same_as<typename F::TriggerType, T>
     static On of(F flow);
 };
 
@@ -84,8 +84,7 @@ private:
 };
 
 template <TriggerRecord T, Flow F>
-    requires std::same_as<typename F::TriggerType, T>
-On On::of(F flow) {
+requires std::same_as<typename F::TriggerType, T> On On::of(F flow) {
     On line;
     line.key = typeid(T);
     line.name = std::string(traceNameOf<T>());

@@ -15,7 +15,9 @@ bool asciiOnly(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // UTF-16 of a UTF-8 text; none when the text is not valid UTF-8.
 std::optional<icu::UnicodeString> utf16(std::string_view s) {
@@ -38,8 +40,9 @@ std::optional<icu::UnicodeString> utf16(std::string_view s) {
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
     if (a == b) return true;
     if (asciiOnly(a) && asciiOnly(b)) {
-        return a.size() == b.size() &&
-               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return lowerAscii(x) == lowerAscii(y);
+               });
     }
     auto ua = utf16(a);
     auto ub = utf16(b);
@@ -57,7 +60,8 @@ bool needsUser(const SessionRecord& record) {
 
 // The records of the ids, in the list's order, skipping ids without a record.
 template <class Keep>
-std::vector<SessionRecord> inOrder(const LedgerView::Records& records, const LedgerView::Ids& ids, Keep keep) {
+std::vector<SessionRecord> inOrder(const LedgerView::Records& records, const LedgerView::Ids& ids,
+                                   Keep keep) {
     std::vector<SessionRecord> out;
     for (const auto& id : ids) {
         auto it = records.find(id);
@@ -118,7 +122,8 @@ Snapshot::Members Snapshot::members(const std::string& project) const {
     std::set<std::string_view> member(found->sessions.begin(), found->sessions.end());
     auto isMember = [&](const SessionRecord& r) { return member.count(r.id) > 0; };
     Members out;
-    out.live = inOrder(records(), order(), [&](const SessionRecord& r) { return isMember(r) && r.life.isLive(); });
+    out.live =
+        inOrder(records(), order(), [&](const SessionRecord& r) { return isMember(r) && r.life.isLive(); });
     out.ended = inOrder(records(), history(), isMember);
     return out;
 }

@@ -1,8 +1,8 @@
 #include "Core/Trace.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
 
 namespace brindlecove {
@@ -27,25 +27,31 @@ public:
 
     // A value already written as JSON text.
     LineWriter& raw(std::string_view key, std::string_view json) {
-        if (!first_) out_ += ',';
-        first_ = false;
-        out_ += '"';
-        out_ += key;
-        out_ += "\":";
+        this->key(key);
         out_ += json;
         return *this;
     }
 
     LineWriter& text(std::string_view key, std::string_view value) {
-        if (plainText(value)) {
-            std::string quoted;
-            quoted.reserve(value.size() + 2);
-            quoted += '"';
-            quoted += value;
-            quoted += '"';
-            return raw(key, quoted);
-        }
-        return raw(key, dumpJson(Json(std::string(value))));
+        if (!plainText(value)) return raw(key, dumpJson(Json(std::string(value))));
+        this->key(key);
+        out_ += '"';
+        out_ += value;
+        out_ += '"';
+        return *this;
+    }
+
+    // An id as its text form, "m12" or "s40".
+    template <char Letter>
+    LineWriter& id(std::string_view key, const NumberedID<Letter>& value) {
+        this->key(key);
+        char buf[24];
+        auto res = std::to_chars(buf, buf + sizeof buf, value.n);
+        out_ += '"';
+        out_ += Letter;
+        out_.append(buf, res.ptr);
+        out_ += '"';
+        return *this;
     }
 
     LineWriter& time(std::string_view key, double at) {
@@ -71,6 +77,14 @@ public:
     }
 
 private:
+    void key(std::string_view key) {
+        if (!first_) out_ += ',';
+        first_ = false;
+        out_ += '"';
+        out_ += key;
+        out_ += "\":";
+    }
+
     std::string out_;
     bool first_ = true;
 };
@@ -78,20 +92,20 @@ private:
 std::string receivedLine(const TraceEntry::Received& r) {
     const Envelope& e = r.envelope;
     LineWriter w("received");
-    w.raw("id", '"' + e.id.text() + '"').time("at", e.at).text("from", text(e.from));
+    w.id("id", e.id).time("at", e.at).text("from", text(e.from));
     if (e.trigger) {
         w.text("trigger", e.trigger.traceName()).record("data", [&] { return e.trigger.toJson(); });
     } else {
         w.raw("trigger", "null").raw("data", "null");
     }
-    if (e.cause) w.raw("cause", '"' + e.cause->text() + '"');
-    w.raw("root", '"' + e.root.text() + '"');
+    if (e.cause) w.id("cause", *e.cause);
+    w.id("root", e.root);
     return std::move(w).finish();
 }
 
 std::string ranLine(const TraceEntry::Ran& r) {
     LineWriter w("ran");
-    w.raw("id", '"' + r.id.text() + '"').time("at", r.at);
+    w.id("id", r.id).time("at", r.at);
     if (r.step) {
         w.text("step", r.step.traceName()).text("on", text(r.on)).record("data", [&] {
             return r.step.toJson();
@@ -104,16 +118,16 @@ std::string ranLine(const TraceEntry::Ran& r) {
     } else {
         w.record("result", [&] { return r.result.toJson(); });
     }
-    w.raw("for", '"' + r.forEnvelope.text() + '"');
+    w.id("for", r.forEnvelope);
     return std::move(w).finish();
 }
 
 std::string rejectedLine(const TraceEntry::Rejected& r) {
     LineWriter w("rejected");
-    w.raw("id", '"' + r.id.text() + '"')
+    w.id("id", r.id)
         .time("at", r.at)
         .record("reason", [&] { return r.reason.toJson(); })
-        .raw("for", '"' + r.forEnvelope.text() + '"');
+        .id("for", r.forEnvelope);
     return std::move(w).finish();
 }
 
@@ -134,11 +148,20 @@ std::string TraceLine::stamp(double secondsSince1970) {
     std::time_t t = static_cast<std::time_t>(seconds);
     std::tm tm{};
     if (!gmtime_r(&t, &tm)) return {};
-    char buf[40];
-    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                          tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(millis));
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return {};
-    return std::string(buf, static_cast<std::size_t>(n));
+    // "YYYY-MM-DDTHH:MM:SS.mmmZ", digits written by hand (no locale, no printf).
+    std::string out = "0000-00-00T00:00:00.000Z";
+    auto digits = [&out](std::size_t end, int value, int width) {
+        for (int i = 0; i < width; ++i, value /= 10)
+            out[end - static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    };
+    digits(3, tm.tm_year + 1900, 4);
+    digits(6, tm.tm_mon + 1, 2);
+    digits(9, tm.tm_mday, 2);
+    digits(12, tm.tm_hour, 2);
+    digits(15, tm.tm_min, 2);
+    digits(18, tm.tm_sec, 2);
+    digits(22, static_cast<int>(millis), 3);
+    return out;
 }
 
 std::string TraceLine::json(const TraceEntry& entry) {

@@ -31,9 +31,12 @@ bool anyRecord(const Snapshot& snapshot, Pred pred) {
 
 std::string_view text(Chore chore) noexcept {
     switch (chore) {
-        case Chore::scanTabs: return "scanTabs";
-        case Chore::endDrag: return "endDrag";
-        case Chore::net: return "net";
+        case Chore::scanTabs:
+            return "scanTabs";
+        case Chore::endDrag:
+            return "endDrag";
+        case Chore::net:
+            return "net";
     }
     return "";
 }
@@ -60,7 +63,9 @@ std::optional<double> Dragging::every(const Situation& situation) const {
     return std::nullopt;
 }
 
-std::optional<double> SafetyNet::every(const Situation&) const { return Config::Look::net; }
+std::optional<double> SafetyNet::every(const Situation&) const {
+    return Config::Look::net;
+}
 
 const Watches& Watches::all() {
     static const Watches watches({std::make_shared<WorkingTurns>(), std::make_shared<FrontTab>(),
@@ -74,7 +79,8 @@ WakePlan Watches::plan(const Situation& situation, const std::map<Chore, double>
         std::optional<double> interval;
         for (const auto& watch : watches_) {
             if (!watch || watch->chore() != chore) continue;
-            if (auto every = watch->every(situation)) interval = interval ? std::min(*interval, *every) : *every;
+            if (auto every = watch->every(situation))
+                interval = interval ? std::min(*interval, *every) : *every;
         }
         if (!interval) continue;  // idle: neither due nor counted for the next wake
 

@@ -48,8 +48,8 @@ std::string brief(const std::string& line) {
                " on=" + e["on"].get<std::string>() + " " + result + " for=" + e["for"].get<std::string>();
     }
     const Json& e = j["rejected"];
-    return "rejected " + e["id"].get<std::string>() + " " + dumpJson(e["reason"]) + " for=" +
-           e["for"].get<std::string>();
+    return "rejected " + e["id"].get<std::string>() + " " + dumpJson(e["reason"]) +
+           " for=" + e["for"].get<std::string>();
 }
 
 class DispatcherTest : public ::testing::Test {
@@ -94,12 +94,14 @@ TEST(DispatcherTraceTest, SummaryTickGivesTheExactTwoLines) {
     d.send(SummarizeTick{});
 
     ASSERT_EQ(trace.lines().size(), 2u);
-    EXPECT_EQ(trace.lines()[0],
-              R"({"received":{"id":"m1","at":"2024-05-01T12:00:00.000Z","from":"clock","trigger":"SummarizeTick",)"
-              R"("data":{},"root":"m1"}})");
-    EXPECT_EQ(trace.lines()[1],
-              R"({"ran":{"id":"s1","at":"2024-05-01T12:00:00.000Z","step":"SummarizeSessions","on":"integrations",)"
-              R"("data":{},"result":"done","for":"m1"}})");
+    EXPECT_EQ(
+        trace.lines()[0],
+        R"({"received":{"id":"m1","at":"2024-05-01T12:00:00.000Z","from":"clock","trigger":"SummarizeTick",)"
+        R"("data":{},"root":"m1"}})");
+    EXPECT_EQ(
+        trace.lines()[1],
+        R"({"ran":{"id":"s1","at":"2024-05-01T12:00:00.000Z","step":"SummarizeSessions","on":"integrations",)"
+        R"("data":{},"result":"done","for":"m1"}})");
     EXPECT_EQ(integrations.calls, std::vector<std::string>{"summarize()"});
     EXPECT_EQ(store.saves, 0);
 }
@@ -109,9 +111,10 @@ TEST_F(DispatcherTest, UnknownTriggerIsReceivedRejectedAndReported) {
     dispatcher->send(Stray{});
 
     ASSERT_EQ(trace.lines().size(), 2u);
-    EXPECT_EQ(trace.lines()[1],
-              R"({"rejected":{"id":"s1","at":"2024-05-01T12:00:01.000Z","reason":{"noFlow":{"trigger":"Stray"}},)"
-              R"("for":"m1"}})");
+    EXPECT_EQ(
+        trace.lines()[1],
+        R"({"rejected":{"id":"s1","at":"2024-05-01T12:00:01.000Z","reason":{"noFlow":{"trigger":"Stray"}},)"
+        R"("for":"m1"}})");
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0], Problem::rejected(Rejection::noFlow("Stray")));
     EXPECT_TRUE(published.empty());
@@ -128,7 +131,9 @@ TEST_F(DispatcherTest, FlowRefusalIsTracedAndReportedWithoutRunningSteps) {
 }
 
 TEST_F(DispatcherTest, NothingPlanTracesOnlyTheReceiptAndUsesNoTraceNumber) {
-    build([](const Poke& p, const Snapshot&) { return p.text == "idle" ? Plan::nothing() : Plan::run({Write{p.text}}); });
+    build([](const Poke& p, const Snapshot&) {
+        return p.text == "idle" ? Plan::nothing() : Plan::run({Write{p.text}});
+    });
     ledger.setOrder({"changed"});  // a publish would be seen
     dispatcher->send(Poke{"idle"});
     dispatcher->send(Poke{"a"});
@@ -259,10 +264,10 @@ TEST_F(DispatcherTest, CallbacksMaySendToo) {
 
 TEST_F(DispatcherTest, CauseGivesTheRootOfThatRun) {
     buildWriting();
-    dispatcher->send(Poke{"a"});                 // m1, s1
-    dispatcher->send(Poke{"b"}, TraceID(1));     // m2, root m1; s2
-    dispatcher->send(Poke{"c"}, TraceID(2));     // m3, root m1 through s2
-    dispatcher->send(Poke{"d"}, TraceID(99));    // never recorded
+    dispatcher->send(Poke{"a"});               // m1, s1
+    dispatcher->send(Poke{"b"}, TraceID(1));   // m2, root m1; s2
+    dispatcher->send(Poke{"c"}, TraceID(2));   // m3, root m1 through s2
+    dispatcher->send(Poke{"d"}, TraceID(99));  // never recorded
     auto b = briefs();
     EXPECT_EQ(b[2], "received m2 Poke cause=s1 root=m1");
     EXPECT_EQ(b[4], "received m3 Poke cause=s2 root=m1");
@@ -280,10 +285,11 @@ TEST_F(DispatcherTest, CauseStillRunningHasNoRootYet) {
 
 TEST_F(DispatcherTest, RootTableKeepsTheLastThousandRuns) {
     std::vector<AnyStep> many(1001, Write{"x"});
-    build([&](const Poke& p, const Snapshot&) { return p.text == "many" ? Plan::run(many) : Plan::nothing(); });
-    dispatcher->send(Poke{"many"});                // m1, s1 ... s1001
-    dispatcher->send(Poke{"late"}, TraceID(1));    // trimmed
-    dispatcher->send(Poke{"kept"}, TraceID(2));    // the oldest still held
+    build(
+        [&](const Poke& p, const Snapshot&) { return p.text == "many" ? Plan::run(many) : Plan::nothing(); });
+    dispatcher->send(Poke{"many"});              // m1, s1 ... s1001
+    dispatcher->send(Poke{"late"}, TraceID(1));  // trimmed
+    dispatcher->send(Poke{"kept"}, TraceID(2));  // the oldest still held
     dispatcher->send(Poke{"last"}, TraceID(1001));
     auto b = briefs();
     ASSERT_EQ(b.size(), 1005u);

@@ -102,7 +102,7 @@ TEST(FlowRegistryTest, DecodeByName) {
     ASSERT_TRUE(unknown.ok());
     EXPECT_FALSE(unknown->has_value());
 
-    EXPECT_FALSE(registry.decode("Poke", R"({"text":)").ok());  // malformed
+    EXPECT_FALSE(registry.decode("Poke", R"({"text":)").ok());    // malformed
     EXPECT_FALSE(registry.decode("Poke", R"({"text":7})").ok());  // wrong type
     EXPECT_FALSE(registry.decode("Poke", R"({})").ok());          // missing field
 }

@@ -25,25 +25,27 @@ SessionRecord in(SessionRecord r, const PlaceID& place, std::optional<std::strin
     return r;
 }
 
-ProjectRecord project(std::string name, std::vector<std::string> sessions, std::optional<std::string> folder = {}) {
+ProjectRecord project(std::string name, std::vector<std::string> sessions,
+                      std::optional<std::string> folder = {}) {
     return ProjectRecord{std::move(name), std::move(sessions), std::move(folder), {}};
 }
 
-// A session list of d1 (desk), x (drawer), ghost (no record), d2 (desk), amb (desk, ambient), e1 (ended, desk);
-// a history of e1, h1 (history only, place set) and ghost.
+// A session list of d1 (desk), x (drawer), ghost (no record), d2 (desk), amb (desk, ambient), e1 (ended,
+// desk); a history of e1, h1 (history only, place set) and ghost.
 class SnapshotQueriesTest : public ::testing::Test {
 protected:
     SnapshotQueriesTest() {
         SessionRecord h1 = endedRecord("h1");
         h1.cwd = "/src/h1";
-        Ledger ledger({in(liveRecord("d1", "working"), PlaceID::desk, "Alpha"), in(liveRecord("x", "done"), "drawer"),
-                       in(liveRecord("d2", "waiting"), PlaceID::desk),
-                       in(withLive(liveRecord("amb", "waiting"), [](Live& l) { l.ambient = true; }), PlaceID::desk),
-                       in(endedRecord("e1"), PlaceID::desk, "Alpha"), h1},
-                      {"d1", "x", "ghost", "d2", "amb", "e1"}, {"e1", "h1", "ghost"},
-                      {project("Alpha", {"d1", "e1", "h1", "ghost"}), project("alpha", {}),
-                       project("Caf\u00e9", {}, "/src/cafe")},
-                      {PlaceInfo{PlaceID::desk, "Desk", "Nothing here", std::nullopt, PlaceID::bin}}, {});
+        Ledger ledger(
+            {in(liveRecord("d1", "working"), PlaceID::desk, "Alpha"), in(liveRecord("x", "done"), "drawer"),
+             in(liveRecord("d2", "waiting"), PlaceID::desk),
+             in(withLive(liveRecord("amb", "waiting"), [](Live& l) { l.ambient = true; }), PlaceID::desk),
+             in(endedRecord("e1"), PlaceID::desk, "Alpha"), h1},
+            {"d1", "x", "ghost", "d2", "amb", "e1"}, {"e1", "h1", "ghost"},
+            {project("Alpha", {"d1", "e1", "h1", "ghost"}), project("alpha", {}),
+             project("Caf\u00e9", {}, "/src/cafe")},
+            {PlaceInfo{PlaceID::desk, "Desk", "Nothing here", std::nullopt, PlaceID::bin}}, {});
         snapshot = Snapshot(ledger);
     }
     Snapshot snapshot;

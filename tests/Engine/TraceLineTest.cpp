@@ -26,7 +26,9 @@ struct Open {
     std::string path;
     double alpha = 0;
     bool operator==(const Open&) const = default;
-    Json toJson() const { return ObjectWriter().put("zeta", zeta).put("path", path).put("alpha", alpha).done(); }
+    Json toJson() const {
+        return ObjectWriter().put("zeta", zeta).put("path", path).put("alpha", alpha).done();
+    }
     static Result<Open> fromJson(const Json&) { return Error{"unused"}; }
 };
 
@@ -47,17 +49,25 @@ TEST(TraceLineTest, ReceivedWritesCauseOnlyWhenPresentBetweenDataAndRoot) {
 }
 
 TEST(TraceLineTest, DataKeysSortedSlashesPlainRealsAsWritten) {
-    std::string line =
-        TraceLine::json(TraceEntry::received(envelope(Open{"z", "/Users/me/src", 0.25})));
-    EXPECT_NE(line.find(R"("data":{"alpha":0.25,"path":"/Users/me/src","zeta":"z"})"), std::string::npos) << line;
+    std::string line = TraceLine::json(TraceEntry::received(envelope(Open{"z", "/Users/me/src", 0.25})));
+    EXPECT_NE(line.find(R"("data":{"alpha":0.25,"path":"/Users/me/src","zeta":"z"})"), std::string::npos)
+        << line;
 }
 
 TEST(TraceLineTest, TextsAreEscapedOnlyWhereJsonNeedsIt) {
     std::string line = TraceLine::json(TraceEntry::received(envelope(Poke{"say \"hi\"\n\u00e9"})));
-    EXPECT_NE(line.find(R"("data":{"text":"say \"hi\"\n)" "\u00e9" R"("})"), std::string::npos) << line;
+    EXPECT_NE(line.find(R"("data":{"text":"say \"hi\"\n)"
+                        "\u00e9"
+                        R"("})"),
+              std::string::npos)
+        << line;
     // Broken UTF-8 from outside is replaced, never thrown.
     std::string broken = TraceLine::json(TraceEntry::received(envelope(Poke{std::string("a\xff", 2)})));
-    EXPECT_NE(broken.find(R"("data":{"text":"a)" "\ufffd" R"("})"), std::string::npos) << broken;
+    EXPECT_NE(broken.find(R"("data":{"text":"a)"
+                          "\ufffd"
+                          R"("})"),
+              std::string::npos)
+        << broken;
 }
 
 TEST(TraceLineTest, UnwritableValuesBecomeNullAndTheLineGoesOn) {
@@ -66,10 +76,12 @@ TEST(TraceLineTest, UnwritableValuesBecomeNullAndTheLineGoesOn) {
                       R"("trigger":"Unwritable","data":null,"root":"m3"}})");
     std::string nan = TraceLine::json(
         TraceEntry::received(envelope(Open{"z", "p", std::numeric_limits<double>::quiet_NaN()})));
-    EXPECT_NE(nan.find(R"("data":{"alpha":null,"path":"p","zeta":"z"},"root":"m3"}})"), std::string::npos) << nan;
-    std::string badTime = TraceLine::json(TraceEntry::rejected(TraceID(1), std::nan(""), Rejection::noFlow("X"),
-                                                               EnvelopeID(2)));
-    EXPECT_EQ(badTime, R"({"rejected":{"id":"s1","at":null,"reason":{"noFlow":{"trigger":"X"}},"for":"m2"}})");
+    EXPECT_NE(nan.find(R"("data":{"alpha":null,"path":"p","zeta":"z"},"root":"m3"}})"), std::string::npos)
+        << nan;
+    std::string badTime = TraceLine::json(
+        TraceEntry::rejected(TraceID(1), std::nan(""), Rejection::noFlow("X"), EnvelopeID(2)));
+    EXPECT_EQ(badTime,
+              R"({"rejected":{"id":"s1","at":null,"reason":{"noFlow":{"trigger":"X"}},"for":"m2"}})");
 }
 
 TEST(TraceLineTest, RanWritesBareDoneOrTheWholeFailure) {
@@ -77,10 +89,11 @@ TEST(TraceLineTest, RanWritesBareDoneOrTheWholeFailure) {
                                               StepResult::done(), EnvelopeID(2))),
               R"({"ran":{"id":"s7","at":"2024-05-01T12:00:00.000Z","step":"Write","on":"today",)"
               R"("data":{"text":"a/b"},"result":"done","for":"m2"}})");
-    EXPECT_EQ(TraceLine::json(TraceEntry::ran(TraceID(8), kNoon, Write{"x"}, SubsystemName::core,
-                                              StepResult::failed(StepFailure::noTarget("Write")), EnvelopeID(2))),
-              R"({"ran":{"id":"s8","at":"2024-05-01T12:00:00.000Z","step":"Write","on":"core",)"
-              R"("data":{"text":"x"},"result":{"failed":{"_0":{"noTarget":{"step":"Write"}}}},"for":"m2"}})");
+    EXPECT_EQ(
+        TraceLine::json(TraceEntry::ran(TraceID(8), kNoon, Write{"x"}, SubsystemName::core,
+                                        StepResult::failed(StepFailure::noTarget("Write")), EnvelopeID(2))),
+        R"({"ran":{"id":"s8","at":"2024-05-01T12:00:00.000Z","step":"Write","on":"core",)"
+        R"("data":{"text":"x"},"result":{"failed":{"_0":{"noTarget":{"step":"Write"}}}},"for":"m2"}})");
 }
 
 TEST(TraceLineTest, StampsAreUtcWithMillisecondsWhateverTheZone) {
@@ -103,8 +116,10 @@ TEST(TraceLineTest, StampsAreUtcWithMillisecondsWhateverTheZone) {
     for (const auto& c : cases) EXPECT_EQ(TraceLine::stamp(c.at), c.text) << c.at;
     EXPECT_EQ(TraceLine::stamp(std::numeric_limits<double>::infinity()), "");
     EXPECT_EQ(TraceLine::stamp(1e300), "");
-    if (old) setenv("TZ", saved.c_str(), 1);
-    else unsetenv("TZ");
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
 

@@ -18,7 +18,8 @@ using testing::withLive;
 
 const double kNow = 1000;
 
-Situation situation(std::vector<SessionRecord> records, bool terminalFrontmost = false, bool dragging = false) {
+Situation situation(std::vector<SessionRecord> records, bool terminalFrontmost = false,
+                    bool dragging = false) {
     return Situation(Snapshot(ledgerOf(std::move(records))), terminalFrontmost, dragging);
 }
 
@@ -37,7 +38,8 @@ TEST(WatchesTest, QuietHudWatchesOnlyTheSafetyNet) {
     auto quiet = situation({liveRecord("a", "done"), endedRecord("b")});
     EXPECT_EQ(plan(quiet), (WakePlan{{Chore::net}, kNow + 60}));
     EXPECT_EQ(plan(quiet, {{Chore::net, kNow - 30}}), (WakePlan{{}, kNow + 30}));
-    EXPECT_EQ(plan(quiet, {{Chore::net, kNow - 60}}), (WakePlan{{Chore::net}, kNow + 60}));  // due exactly now
+    EXPECT_EQ(plan(quiet, {{Chore::net, kNow - 60}}),
+              (WakePlan{{Chore::net}, kNow + 60}));  // due exactly now
     // A chore that is idle ignores what `last` says of it.
     EXPECT_EQ(plan(quiet, {{Chore::net, kNow - 30}, {Chore::scanTabs, kNow - 100}, {Chore::endDrag, kNow}}),
               (WakePlan{{}, kNow + 30}));
@@ -61,8 +63,8 @@ TEST(WatchesTest, WhichSessionsCountAsWorkingInATerminal) {
         {"Working in another case", liveRecord("a", "Working"), false},
         {"codex app", app, false},
         {"ambient", withLive(liveRecord("a", "working"), [](Live& l) { l.ambient = true; }), false},
-        {"outside a terminal", withLive(liveRecord("a", "working"), [](Live& l) { l.outsideTerminal = true; }),
-         false},
+        {"outside a terminal",
+         withLive(liveRecord("a", "working"), [](Live& l) { l.outsideTerminal = true; }), false},
         {"ended", endedRecord("a"), false},
     };
     for (const auto& c : cases) {
@@ -90,10 +92,9 @@ TEST(WatchesTest, FrontTabNeedsATerminalInFrontAndAnUnreadOrFlaggedLiveSession) 
 }
 
 TEST(WatchesTest, TwoScanWatchesGiveOneIntervalAndOnePlace) {
-    auto both = situation({liveRecord("w", "working"), withLive(liveRecord("u", "done"), [](Live& l) {
-                               l.unread = true;
-                           })},
-                          true);
+    auto both = situation(
+        {liveRecord("w", "working"), withLive(liveRecord("u", "done"), [](Live& l) { l.unread = true; })},
+        true);
     EXPECT_EQ(plan(both), (WakePlan{{Chore::scanTabs, Chore::net}, kNow + 3}));
 }
 
@@ -107,7 +108,8 @@ TEST(WatchesTest, DueChoreCountsItsNextRunFromNow) {
 TEST(WatchesTest, DragJoinsWithHalfASecondAndLeavesWhenItEnds) {
     std::map<Chore, double> last{{Chore::net, kNow}, {Chore::endDrag, kNow - 0.2}};
     EXPECT_EQ(plan(situation({}, false, true), last), (WakePlan{{}, kNow + 0.3}));
-    EXPECT_EQ(plan(situation({}, false, true), {{Chore::net, kNow}}), (WakePlan{{Chore::endDrag}, kNow + 0.5}));
+    EXPECT_EQ(plan(situation({}, false, true), {{Chore::net, kNow}}),
+              (WakePlan{{Chore::endDrag}, kNow + 0.5}));
     EXPECT_EQ(plan(situation({}, false, false), last), (WakePlan{{}, kNow + 60}));
 }
 
