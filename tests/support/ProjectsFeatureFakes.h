@@ -62,3 +62,26 @@ inline ProjectList projectList(std::string_view text) {
 }
 
 }  // namespace brindlecove::testing
+
+namespace brindlecove::testing {
+
+// The project list in memory; logs every save into the shared call log.
+class LoggingProjectStore final : public ProjectStore {
+public:
+    explicit LoggingProjectStore(CallLog& log) : log(log) {}
+    ProjectList load() noexcept override {
+        log.push_back("load projects");
+        return stored;
+    }
+    void save(const ProjectList& projects) noexcept override {
+        log.push_back("save projects " + render(projects));
+        stored = projects;
+        ++saves;
+    }
+
+    CallLog& log;
+    ProjectList stored;
+    int saves = 0;
+};
+
+}  // namespace brindlecove::testing
