@@ -1,0 +1,94 @@
+#include "SessionLogFeature/LogBuilder.h"
+
+#include <system_error>
+
+namespace brindlecove {
+
+namespace {
+
+std::shared_ptr<std::atomic<bool>> processFlag() {
+    static auto flag = std::make_shared<std::atomic<bool>>(false);
+    return flag;
+}
+
+}  // namespace
+
+LogBuilder::LogBuilder(std::filesystem::path page, Setup setup) : page_(std::move(page)), setup_(std::move(setup)) {
+    if (!setup_.installed) setup_.installed = processFlag();
+}
+
+std::filesystem::path LogBuilder::scriptIn(const std::filesystem::path& resources,
+                                           const std::filesystem::path& executableFolder) {
+    std::error_code ec;
+    auto bundled = resources / "sessions.py";
+    if (std::filesystem::is_regular_file(bundled, ec)) return bundled;
+    return executableFolder / "log" / "sessions.py";
+}
+
+std::filesystem::path LogBuilder::executableFolder() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    return exe.parent_path();
+}
+
+std::filesystem::path LogBuilder::resourcesFolder() {
+    return (executableFolder().parent_path() / "share" / "brindlecove").lexically_normal();
+}
+
+const std::filesystem::path& LogBuilder::script() {
+    std::call_once(scriptOnce_, [this] {
+        script_ = setup_.script ? *setup_.script : scriptIn(resourcesFolder(), executableFolder());
+    });
+    return script_;
+}
+
+LaunchRequest LogBuilder::request(std::string program, std::vector<std::string> arguments) const {
+    LaunchRequest request;
+    request.program = std::move(program);
+    request.arguments = std::move(arguments);
+    request.environment = Launcher::currentEnvironment();
+    std::error_code ec;
+    auto here = std::filesystem::current_path(ec);
+    request.workingFolder = ec ? std::string("/") : here.string();
+    return request;
+}
+
+void LogBuilder::run(const std::vector<std::string>& arguments, std::function<void()> then) noexcept {
+    try {
+        std::vector<std::string> words{"python3", script().string()};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        setup_.worker.post([request = request(setup_.env, std::move(words)), then = std::move(then)] {
+            LaunchResult result = Launcher().run(request);
+            if (!result.started) return;  // nothing is reported
+            if (then) then();
+        });
+    } catch (...) {
+        // Out of memory: the script does not run.
+    }
+}
+
+bool LogBuilder::succeeds(const std::string& program, const std::vector<std::string>& arguments) const noexcept {
+    try {
+        return Launcher().run(request(program, arguments)).succeeded();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool LogBuilder::toolsInstalled() noexcept {
+    if (setup_.installed->load()) return true;
+    bool found = succeeds(setup_.env, {"python3", "--version"});
+    if (found) setup_.installed->store(true);
+    return found;
+}
+
+void LogBuilder::open(const std::string& target) noexcept {
+    try {
+        setup_.worker.post([request = request(setup_.opener, {target})] { Launcher().run(request); });
+    } catch (...) {
+        // Nothing is opened.
+    }
+}
+
+}  // namespace brindlecove

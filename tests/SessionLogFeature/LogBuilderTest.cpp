@@ -1,0 +1,209 @@
+#include "SessionLogFeature/LogBuilder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ScratchFolder.h"
+
+namespace brindlecove {
+namespace {
+
+using testing::ScratchFolder;
+
+std::string readAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::filesystem::path executable(const ScratchFolder& folder, const std::string& name, const std::string& text) {
+    auto file = folder.write(name, text);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    return file;
+}
+
+// Stands in for the session-log script: records its arguments beside itself.
+constexpr const char* kFakeScript =
+    "import json, os, sys\n"
+    "with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), 'calls'), 'a') as f:\n"
+    "    f.write(json.dumps(sys.argv) + '\\n')\n"
+    "sys.exit(STATUS)\n";
+
+struct LogBuilderTest : ::testing::Test {
+    ScratchFolder folder;
+    ManualExecutor worker;
+    std::shared_ptr<std::atomic<bool>> installed = std::make_shared<std::atomic<bool>>(false);
+
+    std::filesystem::path fakeScript(int status) {
+        std::string text = kFakeScript;
+        text.replace(text.find("STATUS"), 6, std::to_string(status));
+        return folder.write("sessions.py", text);
+    }
+    LogBuilder builder(std::filesystem::path script, std::string env = "/usr/bin/env") {
+        return LogBuilder(folder / "sessions.html",
+                          LogBuilder::Setup{worker, std::move(script), std::move(env), "xdg-open", installed});
+    }
+    std::string calls() const { return readAll(folder / "calls"); }
+};
+
+TEST_F(LogBuilderTest, Run_StartsPythonWithTheScriptAndArgumentsThenCallsBack) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string recorded;
+    };
+    for (const Case& c : {Case{{}, 0, "[]"}, Case{{"--summarize"}, 0, R"(["--summarize"])"},
+                          Case{{}, 1, "[]"}}) {
+        auto script = fakeScript(c.status);
+        std::filesystem::remove(folder / "calls");
+        auto log = builder(script);
+        int called = 0;
+        log.run(c.arguments, [&] { ++called; });
+        EXPECT_EQ(called, 0);  // returns at once; the run is the worker's
+        worker.runPending();
+        EXPECT_EQ(called, 1) << "status " << c.status;  // whatever the exit status
+        std::string expected = "[\"" + script.string() + "\"";
+        expected += c.recorded == "[]" ? "]\n" : ", " + c.recorded.substr(1) + "\n";
+        EXPECT_EQ(calls(), expected);
+    }
+}
+
+TEST_F(LogBuilderTest, Run_WithoutEnv_NeitherRunsNorCallsBack) {
+    auto log = builder(fakeScript(0), (folder / "no-such-env").string());
+    bool called = false;
+    log.run({}, [&] { called = true; });
+    worker.runPending();
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(std::filesystem::exists(folder / "calls"));
+}
+
+TEST_F(LogBuilderTest, ToolsCheck_OnlyASuccessIsRemembered) {
+    // A stand-in for /usr/bin/env that records each start and exits with the status file's code.
+    auto env = executable(folder, "env",
+                          "#!/bin/sh\n"
+                          "echo \"$@\" >> \"$(dirname \"$0\")/checks\"\n"
+                          "exit \"$(cat \"$(dirname \"$0\")/status\")\"\n");
+    folder.write("status", "1");
+    auto log = builder(fakeScript(0), env.string());
+    EXPECT_FALSE(log.toolsInstalled());
+    EXPECT_FALSE(log.toolsInstalled());
+    folder.write("status", "0");
+    EXPECT_TRUE(log.toolsInstalled());
+    EXPECT_TRUE(log.toolsInstalled());
+    EXPECT_EQ(readAll(folder / "checks"), "python3 --version\npython3 --version\npython3 --version\n");
+
+    // Shared by every builder on the same flag.
+    auto other = builder(fakeScript(0), (folder / "no-such-env").string());
+    EXPECT_TRUE(other.toolsInstalled());
+}
+
+TEST_F(LogBuilderTest, ToolsCheck_ProgramThatCannotStartCountsAsMissing) {
+    auto log = builder(fakeScript(0), (folder / "no-such-env").string());
+    EXPECT_FALSE(log.toolsInstalled());
+    EXPECT_FALSE(installed->load());
+}
+
+TEST_F(LogBuilderTest, Open_HandsTheTargetToTheOpenerOnTheWorker) {
+    auto opener = executable(folder, "opener", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/opened\"\n");
+    LogBuilder log(folder / "sessions.html", LogBuilder::Setup{worker, std::nullopt, "/usr/bin/env", opener.string(),
+                                                                installed});
+    log.open(log.page());
+    EXPECT_FALSE(std::filesystem::exists(folder / "opened"));
+    worker.runPending();
+    EXPECT_EQ(readAll(folder / "opened"), (folder / "sessions.html").string() + "\n");
+}
+
+TEST(LogBuilderScript, BundledResourceElseLogFolderBesideTheExecutable) {
+    ScratchFolder folder;
+    std::filesystem::create_directories(folder / "share");
+    EXPECT_EQ(LogBuilder::scriptIn(folder / "share", folder / "bin"), folder / "bin" / "log" / "sessions.py");
+    folder.write("share/sessions.py", "");
+    EXPECT_EQ(LogBuilder::scriptIn(folder / "share", folder / "bin"), folder / "share" / "sessions.py");
+    EXPECT_EQ(LogBuilder::resourcesFolder(), LogBuilder::executableFolder().parent_path() / "share" / "brindlecove");
+}
+
+// --- The session-log script itself --------------------------------------------
+
+class HudRoot {
+public:
+    explicit HudRoot(const std::string& root) {
+        if (const char* old = std::getenv("HUD_ROOT")) old_ = old;
+        ::setenv("HUD_ROOT", root.c_str(), 1);
+    }
+    ~HudRoot() {
+        if (old_)
+            ::setenv("HUD_ROOT", old_->c_str(), 1);
+        else
+            ::unsetenv("HUD_ROOT");
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+TEST(SessionLogScript, BuildsThePageFromTheSessionAndHistoryFiles) {
+    ScratchFolder data;
+    std::filesystem::create_directories(data / "sessions");
+    std::filesystem::create_directories(data / "history");
+    data.write("sessions/7f3c.json",
+               R"({"session_id":"7f3c","cwd":"/src/app","tty":"/dev/ttys003","state":"done","since":1764429496.5,)"
+               R"("started":1764429000,"label":"fix <login> & tests","agent":"claude"})");
+    data.write("history/a91e.json",
+               R"({"session_id":"a91e","cwd":"/src/site","ended":1764400000,"end_reason":"process_gone",)"
+               R"("agent":"codex"})");
+    data.write("history/broken.json", "{not json");
+    data.write("history/notes.txt", R"({"session_id":"skipped"})");
+
+    ManualExecutor worker;
+    LogBuilder log(data / "sessions.html", LogBuilder::Setup{worker, std::filesystem::path(BC_SESSION_LOG_SCRIPT)});
+    HudRoot root(data.str());
+    ASSERT_TRUE(log.toolsInstalled());
+    bool done = false;
+    log.run(SessionLogRules::arguments(LogRun::build), [&] { done = true; });
+    worker.runPending();
+    ASSERT_TRUE(done);
+
+    std::string page = readAll(log.page());
+    EXPECT_NE(page.find("<title>Sessions</title>"), std::string::npos);
+    EXPECT_NE(page.find("Live (1)"), std::string::npos);
+    EXPECT_NE(page.find("Ended (1)"), std::string::npos);
+    EXPECT_NE(page.find("<td>fix &lt;login&gt; &amp; tests</td>"), std::string::npos);
+    EXPECT_EQ(page.find("<login>"), std::string::npos);
+    EXPECT_NE(page.find("<td>site</td><td>codex</td><td>process_gone</td>"), std::string::npos);
+    EXPECT_NE(page.find("2025-11-29 15:18 UTC"), std::string::npos);
+    EXPECT_EQ(page.find("skipped"), std::string::npos);
+
+    struct stat info{};
+    ASSERT_EQ(::stat(log.page().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // The summary pass rewrites the page in place and leaves no temporary file behind.
+    std::filesystem::remove(data / "sessions" / "7f3c.json");
+    log.run(SessionLogRules::arguments(LogRun::summarize), nullptr);
+    worker.runPending();
+    EXPECT_NE(readAll(log.page()).find("Live (0)"), std::string::npos);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(data.path())) ++entries;
+    EXPECT_EQ(entries, 3);  // sessions, history, sessions.html
+}
+
+TEST(SessionLogScript, MissingDataFolder_WritesNothing) {
+    ScratchFolder data;
+    ManualExecutor worker;
+    auto root = data / "absent";
+    LogBuilder log(root / "sessions.html", LogBuilder::Setup{worker, std::filesystem::path(BC_SESSION_LOG_SCRIPT)});
+    HudRoot hud(root.string());
+    bool done = false;
+    log.run({}, [&] { done = true; });
+    worker.runPending();
+    EXPECT_TRUE(done);  // the exit status is not examined
+    EXPECT_FALSE(std::filesystem::exists(root));
+}
+
+}  // namespace
+}  // namespace brindlecove
