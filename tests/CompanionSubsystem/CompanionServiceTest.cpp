@@ -81,6 +81,14 @@ struct CompanionTest : ::testing::Test {
         settle();
     }
 
+    // Reviews a and b and lets both speak.
+    void noticeBoth(const std::vector<TurnToRead>& list) {
+        service->review(list);
+        settle();
+        speak(*local, "A is ready.");
+        speak(*local, "B is ready.");
+    }
+
     std::vector<std::string> noticeSessions() const {
         std::vector<std::string> out;
         for (const auto& [session, notice] : service->notices()) out.push_back(session);
@@ -155,10 +163,7 @@ TEST_F(CompanionTest, Review_AsksOneTurnAtATimeInListOrder) {
 TEST_F(CompanionTest, Review_SameListTwice_AsksNothingMoreAndAnnouncesNothing) {
     start();
     std::vector<TurnToRead> list{turn("a", 1), turn("b", 2)};
-    service->review(list);
-    settle();
-    speak(*local, "A is ready.");
-    speak(*local, "B is ready.");
+    noticeBoth(list);
 
     announced = 0;
     service->review(list);
@@ -180,10 +185,7 @@ TEST_F(CompanionTest, Review_WhileOff_QueuesNothingAndAsksNothing) {
 
 TEST_F(CompanionTest, Notices_LiveWhileTheirTurnIsListed) {
     start();
-    service->review({turn("a", 1), turn("b", 2)});
-    settle();
-    speak(*local, "A is ready.");
-    speak(*local, "B is ready.");
+    noticeBoth({turn("a", 1), turn("b", 2)});
 
     service->review({turn("a", 1), turn("b", 2), turn("c", 3)});  // same a and b: both stay
     EXPECT_EQ(noticeSessions(), (std::vector<std::string>{"a", "b"}));
@@ -236,10 +238,7 @@ TEST_F(CompanionTest, SetModeOff_EmptiesEverythingButLetsTheQuestionInFlightEnd)
 TEST_F(CompanionTest, SetModeOnAgain_ReviewQueuesEveryListedTurnAgain) {
     start();
     std::vector<TurnToRead> list{turn("a", 1), turn("b", 2)};
-    service->review(list);
-    settle();
-    speak(*local, "A is ready.");
-    speak(*local, "B is ready.");
+    noticeBoth(list);
 
     service->setMode(CompanionMode::off);
     service->setMode(CompanionMode::haiku);
