@@ -33,8 +33,8 @@ Plan IncinerateGroupHere::plan(const IncinerateGroup& eject, const Snapshot& sna
 }
 
 Plan Unincinerate::plan(const RestoreIncinerated& restore, const Snapshot&) const {
-    return Plan::run({CancelRelease{restore.session}, RestoreTranscript{restore.session}, Unforget{restore},
-                      Settle{}});
+    return Plan::run(
+        {CancelRelease{restore.session}, RestoreTranscript{restore.session}, Unforget{restore}, Settle{}});
 }
 
 Plan End::plan(const EndSession& end, const Snapshot& snapshot) const {

@@ -41,12 +41,9 @@ std::vector<AnyTrigger> movedBack(const Snapshot& snapshot, const std::vector<st
 }
 
 RestoreIncinerated restoreOf(const SessionRecord& record) {
-    return RestoreIncinerated{record.id,
-                              record.agent,
-                              record.cwd,
-                              record.place.value_or(PlaceID::desk),
-                              record.project,
-                              record.life.isLive()};
+    return RestoreIncinerated{record.id,      record.agent,
+                              record.cwd,     record.place.value_or(PlaceID::desk),
+                              record.project, record.life.isLive()};
 }
 
 Reversal made(std::string did, std::vector<AnyTrigger> triggers, bool offered) {
@@ -123,8 +120,8 @@ std::optional<Reversal> reversal(const MoveProject& move, const Snapshot& snapsh
         if (record && record->place && *record->place != move.to) back.push_back(id);
     }
     if (back.empty()) return std::nullopt;
-    return made("Moved " + quote(move.project) + " to " + placeText(snapshot, move.to), movedBack(snapshot, back),
-                true);
+    return made("Moved " + quote(move.project) + " to " + placeText(snapshot, move.to),
+                movedBack(snapshot, back), true);
 }
 
 std::optional<Reversal> reversal(const ClearPlace& clear, const Snapshot& snapshot) {
@@ -132,16 +129,17 @@ std::optional<Reversal> reversal(const ClearPlace& clear, const Snapshot& snapsh
     if (!place || !place->clearsInto || *place->clearsInto == clear.place) return std::nullopt;
     auto ids = idsOf(snapshot.rows(clear.place));
     if (ids.empty()) return std::nullopt;
-    return made("Cleared " + placeText(snapshot, clear.place) + countText(ids.size()), movedBack(snapshot, ids),
-                true);
+    return made("Cleared " + placeText(snapshot, clear.place) + countText(ids.size()),
+                movedBack(snapshot, ids), true);
 }
 
 std::optional<Reversal> reversal(const MoveGroup& move, const Snapshot& snapshot) {
     if (move.place == move.to) return std::nullopt;
     auto ids = idsOf(snapshot.rows(move.place, move.project));
     if (ids.empty()) return std::nullopt;
-    return made("Moved " + groupText(move.project) + " to " + placeText(snapshot, move.to) + countText(ids.size()),
-                movedBack(snapshot, ids), true);
+    return made(
+        "Moved " + groupText(move.project) + " to " + placeText(snapshot, move.to) + countText(ids.size()),
+        movedBack(snapshot, ids), true);
 }
 
 std::optional<Reversal> reversal(const IncinerateGroup& eject, const Snapshot& snapshot) {
@@ -158,7 +156,8 @@ std::optional<Reversal> reversal(const IncinerateGroup& eject, const Snapshot& s
     for (const auto& row : rows) {
         auto it = std::find(order.begin(), order.end(), row.id);
         if (it == order.end()) continue;
-        auto next = std::find_if(it + 1, order.end(), [&](const std::string& id) { return !group.count(id); });
+        auto next =
+            std::find_if(it + 1, order.end(), [&](const std::string& id) { return !group.count(id); });
         if (next != order.end()) triggers.emplace_back(ReorderSession{row.id, *next, false});
     }
     return made("Ejected " + groupText(eject.project) + countText(rows.size()), std::move(triggers), true);
@@ -191,7 +190,8 @@ std::optional<Reversal> reversal(const RenameSession& rename, const Snapshot& sn
     if (!record) return std::nullopt;
     std::string former = record->name.value_or(std::string());
     if (former == rename.to) return std::nullopt;
-    return made("Renamed " + titleOf(snapshot, rename.session), {RenameSession{rename.session, former}}, false);
+    return made("Renamed " + titleOf(snapshot, rename.session), {RenameSession{rename.session, former}},
+                false);
 }
 
 std::optional<Reversal> reversal(const ReorderSession& reorder, const Snapshot& snapshot) {
@@ -219,8 +219,10 @@ std::optional<Reversal> reversal(const DropSession& drop, const Snapshot& snapsh
     if (!record || record->project.value_or(std::string()) == drop.onto) return std::nullopt;
     const std::string title = titleOf(snapshot, drop.session);
     if (drop.onto.empty())
-        return made("Took " + title + " out of its group", groupBack(snapshot, drop.session, std::nullopt), false);
-    return made("Added " + title + " to " + quote(drop.onto), groupBack(snapshot, drop.session, drop.onto), false);
+        return made("Took " + title + " out of its group", groupBack(snapshot, drop.session, std::nullopt),
+                    false);
+    return made("Added " + title + " to " + quote(drop.onto), groupBack(snapshot, drop.session, drop.onto),
+                false);
 }
 
 std::optional<Reversal> reversal(const CreateProject& create, const Snapshot& snapshot) {
@@ -229,7 +231,8 @@ std::optional<Reversal> reversal(const CreateProject& create, const Snapshot& sn
 }
 
 std::optional<Reversal> reversal(const RenameProject& rename, const Snapshot& snapshot) {
-    if (rename.from == rename.to || !projectExactly(snapshot, rename.from) || projectExactly(snapshot, rename.to))
+    if (rename.from == rename.to || !projectExactly(snapshot, rename.from) ||
+        projectExactly(snapshot, rename.to))
         return std::nullopt;
     return made("Renamed " + quote(rename.from), {RenameProject{rename.to, rename.from}}, false);
 }
@@ -237,8 +240,8 @@ std::optional<Reversal> reversal(const RenameProject& rename, const Snapshot& sn
 std::optional<Reversal> reversal(const SetProjectFolder& set, const Snapshot& snapshot) {
     const ProjectRecord* project = projectExactly(snapshot, set.project);
     if (!project || project->folder == set.folder) return std::nullopt;
-    return made("Changed " + quote(set.project) + "'s folder", {SetProjectFolder{set.project, project->folder}},
-                false);
+    return made("Changed " + quote(set.project) + "'s folder",
+                {SetProjectFolder{set.project, project->folder}}, false);
 }
 
 std::optional<Reversal> reversal(const PinProject& pin, const Snapshot& snapshot) {

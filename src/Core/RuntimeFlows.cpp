@@ -48,7 +48,8 @@ std::vector<AnyStep> Refresh::staysOnDesk(const Snapshot& snapshot) {
         if (std::find(places.begin(), places.end(), PlaceID::desk) != places.end()) continue;
         bool hasDeskRow = std::any_of(project.sessions.begin(), project.sessions.end(),
                                       [&](const std::string& id) { return onDesk.count(id) > 0; });
-        if (hasDeskRow) steps.emplace_back(HandOver<PinProject>{PinProject{project.name, PlaceID::desk, true}});
+        if (hasDeskRow)
+            steps.emplace_back(HandOver<PinProject>{PinProject{project.name, PlaceID::desk, true}});
     }
     return steps;
 }

@@ -31,7 +31,7 @@ concept Undoable = TriggerRecord<T> && requires(const T& trigger, const Snapshot
 };
 
 template <Flow F>
-    requires Undoable<typename F::TriggerType>
+requires Undoable<typename F::TriggerType>
 struct Recorded {
     using TriggerType = typename F::TriggerType;
 

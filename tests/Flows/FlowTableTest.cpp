@@ -16,19 +16,45 @@ constexpr auto R = SubsystemName::runtime;
 constexpr auto C = SubsystemName::clock;
 
 const Line kTable[] = {
-    {"NewSessionFrom", W, false},      {"NewSessionInProject", W, false}, {"BranchSession", W, false},
-    {"MoveSession", W, true},          {"MoveProject", W, true},          {"ClearPlace", W, true},
-    {"MoveGroup", W, true},            {"IncinerateGroup", W, true},      {"ReopenSessions", W, false},
-    {"ReopenClosed", W, false},        {"RunPlaceBar", W, false},         {"IncinerateSession", W, true},
-    {"RestoreIncinerated", W, false},  {"EndSession", W, true},           {"CreateProject", W, true},
-    {"RenameProject", W, true},        {"FocusSession", W, false},        {"FlagSession", W, true},
-    {"RenameSession", W, true},        {"ReorderSession", W, true},       {"AddToProject", W, true},
-    {"RemoveFromProject", W, true},    {"DropSession", W, true},          {"DeleteProject", W, true},
-    {"SetProjectFolder", W, true},     {"PinProject", W, true},           {"ReorderProject", W, true},
-    {"OpenSessionLog", W, false},      {"ShowKeptTranscripts", W, false}, {"SessionGone", R, false},
-    {"TurnEndedQuietly", R, false},    {"PermissionAnswered", R, false},  {"StartAbandoned", R, false},
-    {"SessionReplaced", R, false},     {"Scanned", R, false},             {"TabsScanned", R, false},
-    {"Look", C, false},                {"SummarizeTick", C, false},       {"UndoClick", W, false},
+    {"NewSessionFrom", W, false},
+    {"NewSessionInProject", W, false},
+    {"BranchSession", W, false},
+    {"MoveSession", W, true},
+    {"MoveProject", W, true},
+    {"ClearPlace", W, true},
+    {"MoveGroup", W, true},
+    {"IncinerateGroup", W, true},
+    {"ReopenSessions", W, false},
+    {"ReopenClosed", W, false},
+    {"RunPlaceBar", W, false},
+    {"IncinerateSession", W, true},
+    {"RestoreIncinerated", W, false},
+    {"EndSession", W, true},
+    {"CreateProject", W, true},
+    {"RenameProject", W, true},
+    {"FocusSession", W, false},
+    {"FlagSession", W, true},
+    {"RenameSession", W, true},
+    {"ReorderSession", W, true},
+    {"AddToProject", W, true},
+    {"RemoveFromProject", W, true},
+    {"DropSession", W, true},
+    {"DeleteProject", W, true},
+    {"SetProjectFolder", W, true},
+    {"PinProject", W, true},
+    {"ReorderProject", W, true},
+    {"OpenSessionLog", W, false},
+    {"ShowKeptTranscripts", W, false},
+    {"SessionGone", R, false},
+    {"TurnEndedQuietly", R, false},
+    {"PermissionAnswered", R, false},
+    {"StartAbandoned", R, false},
+    {"SessionReplaced", R, false},
+    {"Scanned", R, false},
+    {"TabsScanned", R, false},
+    {"Look", C, false},
+    {"SummarizeTick", C, false},
+    {"UndoClick", W, false},
 };
 
 std::vector<std::string> lineNames(const std::vector<On>& lines) {
@@ -98,7 +124,8 @@ TEST(FlowTable, RecordedLinesRecordAndTheirQuietPlansDoNot) {
     AnyTrigger flag = FlagSession{"api"};
     EXPECT_EQ(names(planOf(registry, flag, snapshot)),
               (std::vector<std::string>{"HandOver<FlagSession>", "RememberClick"}));
-    EXPECT_EQ(names(registry.line(flag)->quiet(flag, snapshot)), (std::vector<std::string>{"HandOver<FlagSession>"}));
+    EXPECT_EQ(names(registry.line(flag)->quiet(flag, snapshot)),
+              (std::vector<std::string>{"HandOver<FlagSession>"}));
     EXPECT_EQ(names(planOf(registry, FocusSession{"api"}, snapshot)),
               (std::vector<std::string>{"HandOver<FocusSession>"}));
     // A pin that changes nothing is handed over but not recorded.

@@ -66,13 +66,14 @@ TEST(PlacementFlows, MoveGroupMovesTheGroupsRowsOfOnePlace) {
         {
             {"Work from the Desk",
              MoveGroup{"Work", PlaceID::desk, kDrawer},
-             {PutInPlace{"api", kDrawer}, CloseSession{"api"}, PutInPlace{"web", kDrawer}, CloseSession{"web"},
-              Settle{}}},
+             {PutInPlace{"api", kDrawer}, CloseSession{"api"}, PutInPlace{"web", kDrawer},
+              CloseSession{"web"}, Settle{}}},
             {"the rows without a group; the id without a record is skipped",
              MoveGroup{std::nullopt, PlaceID::desk, kCabinet},
              {PutInPlace{"fix", kCabinet}, KeepTranscript{"fix"}, CloseSession{"fix"}, Settle{}}},
             {"a group whose only row is live and ambient", MoveGroup{"Chores", PlaceID::desk, kDrawer}, {}},
-            {"to the place it is in, though the group has rows", MoveGroup{"Work", PlaceID::desk, PlaceID::desk},
+            {"to the place it is in, though the group has rows",
+             MoveGroup{"Work", PlaceID::desk, PlaceID::desk},
              {}},
         },
         fixtureSnapshot());

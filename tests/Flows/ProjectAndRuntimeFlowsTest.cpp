@@ -8,7 +8,9 @@ TEST(ProjectFlows, HandOverLinesPlanOneHandOverOfTheTrigger) {
         {
             {"focus of a session that is not live", FocusSession{"web"}, {HandOver<FocusSession>{{"web"}}}},
             {"a drop onto no group", DropSession{"api", ""}, {HandOver<DropSession>{{"api", ""}}}},
-            {"a pin", PinProject{"Work", PlaceID::desk, true}, {HandOver<PinProject>{{"Work", PlaceID::desk, true}}}},
+            {"a pin",
+             PinProject{"Work", PlaceID::desk, true},
+             {HandOver<PinProject>{{"Work", PlaceID::desk, true}}}},
         },
         fixtureSnapshot());
 }
@@ -18,8 +20,10 @@ TEST(ProjectFlows, CreateProjectPinsTheNewGroupToItsPlace) {
         {
             {"with a place: the creation, then the pin",
              CreateProject{"Docs", "/docs", kDrawer},
-             {HandOver<CreateProject>{{"Docs", "/docs", kDrawer}}, HandOver<PinProject>{{"Docs", kDrawer, true}}}},
-            {"without a place", CreateProject{"Docs", std::nullopt, std::nullopt},
+             {HandOver<CreateProject>{{"Docs", "/docs", kDrawer}},
+              HandOver<PinProject>{{"Docs", kDrawer, true}}}},
+            {"without a place",
+             CreateProject{"Docs", std::nullopt, std::nullopt},
              {HandOver<CreateProject>{{"Docs", std::nullopt, std::nullopt}}}},
             {"a name taken in another case", CreateProject{"work", std::nullopt, std::nullopt}, {}},
         },
@@ -75,13 +79,15 @@ TEST(RuntimeFlows, LookAsksForTheReportItsReasonNeeds) {
         {Look::Why::net, ScanReport::audited},   {Look::Why::start, ScanReport::always},
     };
     for (const auto& [why, report] : table)
-        expectPlans({{std::string(lookWhy::text(why)).c_str(), Look{why}, {ScanSessions{report}}}}, Snapshot());
+        expectPlans({{std::string(lookWhy::text(why)).c_str(), Look{why}, {ScanSessions{report}}}},
+                    Snapshot());
 }
 
 TEST(RuntimeFlows, ScannedTendsPinsReloadsThenReviewsTheTurnsBeforeTheReload) {
     // Work (members on the Desk, not pinned there) gets a pin; Chores (only a live ambient
     // member on the Desk) and Side (already pinned) get none.
-    const std::vector<AnyStep> tendAndPin{KeepTranscript{"cab2"}, RefreshTranscripts{}, KeepForever{"bin2", false},
+    const std::vector<AnyStep> tendAndPin{KeepTranscript{"cab2"}, RefreshTranscripts{},
+                                          KeepForever{"bin2", false},
                                           HandOver<PinProject>{{"Work", PlaceID::desk, true}}};
     auto withTail = [&](std::vector<AnyStep> tail) {
         auto steps = tendAndPin;
@@ -99,7 +105,8 @@ TEST(RuntimeFlows, ScannedTendsPinsReloadsThenReviewsTheTurnsBeforeTheReload) {
 
 TEST(RuntimeFlows, StaysOnDeskPinsGroupsWithAnEndedMemberThere) {
     // Only web (ended) keeps Work on the Desk once api is a live ambient session.
-    auto ambientApi = fixtureWith("api", [](SessionRecord& r) { std::get<Live>(r.life.value).ambient = true; });
+    auto ambientApi =
+        fixtureWith("api", [](SessionRecord& r) { std::get<Live>(r.life.value).ambient = true; });
     EXPECT_EQ(describe(Refresh::staysOnDesk(ambientApi)),
               describe(std::vector<AnyStep>{HandOver<PinProject>{{"Work", PlaceID::desk, true}}}));
 

@@ -23,7 +23,9 @@ Snapshot withUndo(std::vector<UndoEntry> entries) {
 // Inner flows that answer MoveSession in ways the table's flows never do.
 struct Refuses {
     using TriggerType = MoveSession;
-    Plan plan(const MoveSession&, const Snapshot&) const { return Plan::rejected(Rejection::noFlow("Refused")); }
+    Plan plan(const MoveSession&, const Snapshot&) const {
+        return Plan::rejected(Rejection::noFlow("Refused"));
+    }
 };
 struct RunsNothing {
     using TriggerType = MoveSession;
@@ -34,10 +36,12 @@ TEST(Recorded, AppendsTheReversalAfterEveryStepOfTheAction) {
     DeskFake desk;
     Recorded recorded{Move{desk}};
     Plan plan = recorded.plan(MoveSession{"api", kDrawer}, fixtureSnapshot());
-    RememberClick remember{"Moved \u201C" "api\u201D to Drawer", true,
-                           stored({MoveSession{"api", PlaceID::desk}, ReopenSessions{{"api"}}})};
-    EXPECT_EQ(describe(plan),
-              describe(std::vector<AnyStep>{PutInPlace{"api", kDrawer}, CloseSession{"api"}, Settle{}, remember}));
+    RememberClick remember{
+        "Moved \u201C"
+        "api\u201D to Drawer",
+        true, stored({MoveSession{"api", PlaceID::desk}, ReopenSessions{{"api"}}})};
+    EXPECT_EQ(describe(plan), describe(std::vector<AnyStep>{PutInPlace{"api", kDrawer}, CloseSession{"api"},
+                                                            Settle{}, remember}));
 
     // With no steps of its own, the record is the only step.
     EXPECT_EQ(describe(Recorded{RunsNothing{}}.plan(MoveSession{"api", kDrawer}, fixtureSnapshot())),
@@ -50,7 +54,8 @@ TEST(Recorded, LeavesPlansWithoutAReversalAsTheyAre) {
     // Already there: the reversal is none, so the plan carries no record.
     EXPECT_EQ(describe(move.plan(MoveSession{"api", PlaceID::desk}, fixtureSnapshot())),
               describe(std::vector<AnyStep>{PutInPlace{"api", PlaceID::desk}, Settle{}}));
-    EXPECT_TRUE(Recorded{MoveWholeProject{desk}}.plan(MoveProject{"Nope", kDrawer}, fixtureSnapshot()).isNothing());
+    EXPECT_TRUE(
+        Recorded{MoveWholeProject{desk}}.plan(MoveProject{"Nope", kDrawer}, fixtureSnapshot()).isNothing());
     EXPECT_EQ(Recorded{Refuses{}}.plan(MoveSession{"api", kDrawer}, fixtureSnapshot()),
               Plan::rejected(Rejection::noFlow("Refused")));
 }
@@ -79,12 +84,16 @@ TEST_F(TakeBackTest, ForgetsFirstThenReplaysEachStoredTriggerQuietlyAgainstOneSn
     auto snapshot = withUndo({
         UndoEntry{1, "Moved \u201Cweb\u201D to Cabinet", true,
                   stored({MoveSession{"web", kCabinet}, ReopenSessions{{"web"}}})},
-        UndoEntry{2, "Flagged \u201C" "api\u201D", false, stored({FlagSession{"api"}})},
+        UndoEntry{2,
+                  "Flagged \u201C"
+                  "api\u201D",
+                  false, stored({FlagSession{"api"}})},
     });
     // The reopen is planned against the snapshot before the move: web is still on the Desk.
-    EXPECT_EQ(describe(takeBack.plan(UndoClick{1}, snapshot)),
-              describe(std::vector<AnyStep>{ForgetClick{1}, PutInPlace{"web", kCabinet}, KeepTranscript{"web"},
-                                            CloseSession{"web"}, Settle{}, ResumeSessions{{"web"}}, Settle{}}));
+    EXPECT_EQ(
+        describe(takeBack.plan(UndoClick{1}, snapshot)),
+        describe(std::vector<AnyStep>{ForgetClick{1}, PutInPlace{"web", kCabinet}, KeepTranscript{"web"},
+                                      CloseSession{"web"}, Settle{}, ResumeSessions{{"web"}}, Settle{}}));
     EXPECT_EQ(desk.asked, (std::vector<std::string>{"leaving(web, desk, cabinet)", "arriving(web, cabinet)",
                                                     "reopening(web, desk)"}));
     // Without an id, the newest entry; a replayed undoable trigger records nothing.
@@ -97,10 +106,12 @@ TEST_F(TakeBackTest, SkipsStoredTriggersItCannotReplay) {
     StoredTrigger malformed{"MoveSession", "{\"session\":7}"};
     StoredTrigger unknown{"Teleport", "{}"};
     StoredTrigger undo = StoredTrigger::from(UndoClick{3});
-    StoredTrigger ok = StoredTrigger::from(RestoreIncinerated{"old", Agent::codex, "/tmp/old", kDrawer, {}, false});
+    StoredTrigger ok =
+        StoredTrigger::from(RestoreIncinerated{"old", Agent::codex, "/tmp/old", kDrawer, {}, false});
     auto snapshot = withUndo({UndoEntry{5, "Ejected", true, {empty, malformed, unknown, undo, ok}},
                               UndoEntry{6, "Odd", false, {empty}}});
-    EXPECT_EQ(describe(takeBack.plan(UndoClick{6}, snapshot)), describe(std::vector<AnyStep>{ForgetClick{6}}));
+    EXPECT_EQ(describe(takeBack.plan(UndoClick{6}, snapshot)),
+              describe(std::vector<AnyStep>{ForgetClick{6}}));
     RestoreIncinerated restore{"old", Agent::codex, "/tmp/old", kDrawer, {}, false};
     EXPECT_EQ(describe(takeBack.plan(UndoClick{5}, snapshot)),
               describe(std::vector<AnyStep>{ForgetClick{5}, CancelRelease{"old"}, RestoreTranscript{"old"},
@@ -110,7 +121,8 @@ TEST_F(TakeBackTest, SkipsStoredTriggersItCannotReplay) {
 // The undo history as the program keeps it: numbered from 1, oldest first.
 class FakeUndoHistory : public UndoHistory {
 public:
-    void remember(const std::string& did, bool offered, const std::vector<StoredTrigger>& reverse) noexcept override {
+    void remember(const std::string& did, bool offered,
+                  const std::vector<StoredTrigger>& reverse) noexcept override {
         ++remembered;
         entries.push_back(UndoEntry{++numbered, did, offered, reverse});
     }
@@ -179,8 +191,11 @@ TEST(UndoEndToEnd, AMoveIsRecordedAndTakenBackQuietly) {
 
     dispatcher.send(MoveSession{"api", kDrawer});
     ASSERT_EQ(history.entries.size(), 1u);
-    EXPECT_EQ(history.entries[0], (UndoEntry{1, "Moved \u201C" "api\u201D to Drawer", true,
-                                             stored({MoveSession{"api", PlaceID::desk}, ReopenSessions{{"api"}}})}));
+    EXPECT_EQ(history.entries[0],
+              (UndoEntry{1,
+                         "Moved \u201C"
+                         "api\u201D to Drawer",
+                         true, stored({MoveSession{"api", PlaceID::desk}, ReopenSessions{{"api"}}})}));
     EXPECT_EQ(today.calls, (std::vector<std::string>{"put(api, drawer)", "settle()"}));
     EXPECT_EQ(runtime.calls, (std::vector<std::string>{"close(api)"}));
     EXPECT_EQ(dispatcher.snapshot().placeOf("api"), kDrawer);

@@ -77,7 +77,9 @@ public:
     mutable std::vector<std::string> asked;
 
 private:
-    static bool isPlace(const PlaceID& p) { return p == PlaceID::desk || p == drawer || p == cabinet || p == PlaceID::bin; }
+    static bool isPlace(const PlaceID& p) {
+        return p == PlaceID::desk || p == drawer || p == cabinet || p == PlaceID::bin;
+    }
     static bool keepsTranscripts(const PlaceID& p) { return p == cabinet || p == PlaceID::bin; }
     void ask(std::string question) const { asked.push_back(std::move(question)); }
 };

@@ -27,12 +27,14 @@ public:
     virtual ~DeskManager() = default;
 
     // The steps for `session` arriving at `place`.
-    virtual std::vector<AnyStep> arriving(const std::string& session, const PlaceID& place) const noexcept = 0;
+    virtual std::vector<AnyStep> arriving(const std::string& session,
+                                          const PlaceID& place) const noexcept = 0;
     // The steps for `session` leaving `from` on its way to `to`.
     virtual std::vector<AnyStep> leaving(const std::string& session, const PlaceID& from,
                                          const PlaceID& to) const noexcept = 0;
     // The steps for the ended `session` being reopened while it belongs to `place`.
-    virtual std::vector<AnyStep> reopening(const std::string& session, const PlaceID& place) const noexcept = 0;
+    virtual std::vector<AnyStep> reopening(const std::string& session,
+                                           const PlaceID& place) const noexcept = 0;
     // The upkeep steps of all places for the snapshot.
     virtual std::vector<AnyStep> tending(const Snapshot& snapshot) const noexcept = 0;
     // The steps behind the button of `place`'s action bar.
