@@ -1,0 +1,122 @@
+#include "ArchiveSubsystem/CopyFolder.h"
+
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "Kernel/PlainName.h"
+#include "StorageSubsystem/FileOps.h"
+
+namespace brindlecove {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kChunk = 1u << 20;
+
+// Opens a regular file for reading (following links: the agent's file may be one).
+int openSource(const fs::path& source) {
+    int fd = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A new 0600 file; fails when any entry, a link included, stands at the path.
+int createNew(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) (void)::fchmod(fd, 0600);
+    return fd;
+}
+
+// Streams everything from `in` to `out` up to the end of `in` (a transcript
+// still being appended to is copied as far as it reached), in the kernel:
+// copy_file_range where the file systems allow it, else sendfile.
+bool streamAll(int in, int out) {
+    for (;;) {
+        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
+        if (n > 0) continue;
+        if (n == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EPERM ||
+            errno == EBADF)
+            break;  // not for this pair of files: fall back, going on from the current offsets
+        return false;
+    }
+    for (;;) {
+        ssize_t n = ::sendfile(out, in, nullptr, kChunk);
+        if (n > 0) continue;
+        if (n == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+// Fills the newly created `destination` from `source`; removes it again on failure.
+bool fillNew(const fs::path& source, const fs::path& destination, bool sync) {
+    int in = openSource(source);
+    if (in < 0) return false;
+    int out = createNew(destination);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = streamAll(in, out) && (!sync || ::fsync(out) == 0);
+    ok = (::close(out) == 0) && ok;
+    ::close(in);
+    if (!ok) ::unlink(destination.c_str());
+    return ok;
+}
+
+std::optional<fs::path> named(const fs::path& folder, const std::string& session, const char* prefix,
+                              const char* suffix) {
+    if (!isPlainName(session)) return std::nullopt;
+    return folder / (prefix + session + suffix);
+}
+
+}  // namespace
+
+std::optional<fs::path> CopyFolder::copyFile(const std::string& session) const {
+    return named(folder_, session, "", ".jsonl");
+}
+
+std::optional<fs::path> CopyFolder::partFile(const std::string& session) const {
+    return named(folder_, session, ".", ".jsonl.part");
+}
+
+bool CopyFolder::store(const std::string& session, const std::string& source) const noexcept {
+    try {
+        auto copy = copyFile(session);
+        auto part = partFile(session);
+        if (!copy || !part || source.empty()) return false;
+        if (!files::makeFolders(folder_)) return false;
+        files::removeEntry(*part);  // a leftover of an earlier copy, if any
+        if (!fillNew(source, *part, true)) return false;
+        // rename(2) replaces the old copy in one step (a link standing there is replaced, not followed).
+        if (::rename(part->c_str(), copy->c_str()) == 0) return true;
+        ::unlink(part->c_str());
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool copyToNewFile(const fs::path& source, const fs::path& destination) noexcept {
+    try {
+        if (source.empty() || destination.empty() || !destination.has_filename()) return false;
+        if (!files::makeFolders(destination.parent_path())) return false;
+        return fillNew(source, destination, false);
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace brindlecove

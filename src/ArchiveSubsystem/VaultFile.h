@@ -1,0 +1,11 @@
+#pragma once
+
+#include "ArchiveSubsystem/ArchivePorts.h"
+#include "StorageSubsystem/StateStores.h"
+
+namespace brindlecove {
+
+// state/vault.json: the vault's record; an unreadable file loads as the empty state.
+using VaultFile = FileStore<VaultStateStore, VaultState>;
+
+}  // namespace brindlecove
