@@ -1,0 +1,119 @@
+#include "ScreensModel/Prompts.h"
+
+#include <algorithm>
+
+#include "Core/WindowTriggers.h"
+#include "ScreensModel/HUD.h"
+
+namespace brindlecove {
+
+namespace {
+
+constexpr const char* kCancel = "Cancel";
+
+}  // namespace
+
+AlertAnswer HeadlessDialogs::run(const Alert& alert) noexcept {
+    AlertAnswer answer;
+    const auto cancel = std::find(alert.buttons.begin(), alert.buttons.end(), kCancel);
+    if (cancel != alert.buttons.end())
+        answer.button = static_cast<std::size_t>(cancel - alert.buttons.begin());
+    return answer;
+}
+
+std::optional<std::string> HeadlessDialogs::chooseFolder(const std::string&) noexcept {
+    return std::nullopt;
+}
+
+bool Prompts::confirm(const std::string& title, const std::string& text, const std::string& button) const {
+    return dialogs_.run(Alert{title, text, {button, kCancel}, {}}).button == 0;
+}
+
+std::optional<std::string> Prompts::folder() const {
+    return dialogs_.chooseFolder("Start here");
+}
+
+std::optional<std::string> Prompts::groupFolder(const std::string& name,
+                                                const std::vector<std::string>& recent,
+                                                const Short& shortTitle) const {
+    if (recent.empty()) return folder();
+    Alert::PopUp popUp;
+    for (const auto& path : recent) popUp.items.push_back(shortTitle ? shortTitle(path) : path);
+    const Alert alert{"\u201C" + name + "\u201D's folder",
+                      "Where its + starts new sessions.",
+                      {"Create", "Choose\u2026", kCancel},
+                      popUp};
+    const AlertAnswer answer = dialogs_.run(alert);
+    switch (answer.button) {
+        case 0:
+            // A selection the pop-up could not have made answers nothing.
+            if (answer.selected < recent.size()) return recent[answer.selected];
+            return std::nullopt;
+        case 1:
+            return folder();
+        default:
+            return std::nullopt;
+    }
+}
+
+void Prompts::rename(const SessionRecord& record, const HUD& hud) const {
+    const Alert alert{"Rename session",
+                      "Name (leave empty to use the Terminal's title):",
+                      {"Rename", kCancel},
+                      Alert::TextField{record.name.value_or(record.title)}};
+    const AlertAnswer answer = dialogs_.run(alert);
+    if (answer.button != 0) return;
+    hud.deliver(RenameSession{record.id, PromptRules::trimmed(answer.text)});
+}
+
+namespace Problems {
+
+Alert alert(const Problem& problem) {
+    if (const auto* rejected = std::get_if<Rejection>(&problem.value)) {
+        const auto& noFlow = std::get<NoFlow>(rejected->value);
+        return Alert{
+            "Nothing handles that yet", "No flow for " + noFlow.trigger + " (a wiring bug).", {}, {}};
+    }
+    const auto& failed = std::get<StepFailure>(problem.value);
+    const auto& noTarget = std::get<NoTarget>(failed.value);
+    return Alert{"That didn't run", "No subsystem runs " + noTarget.step + " (a wiring bug).", {}, {}};
+}
+
+void show(Dialogs& dialogs, const Problem& problem) {
+    dialogs.run(alert(problem));
+}
+
+}  // namespace Problems
+
+namespace ToolsPrompt {
+
+bool install(Dialogs& dialogs) {
+    const Alert alert{
+        "The session log needs Apple's command line tools",
+        "It's a free install from Apple, a few minutes. Open the session log again once it's done.",
+        {"Install", kCancel},
+        {}};
+    return dialogs.run(alert).button == 0;
+}
+
+}  // namespace ToolsPrompt
+
+namespace PromptRules {
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+std::string homeAbbreviated(const std::string& path, const std::string& home) {
+    if (home.empty() || path.compare(0, home.size(), home) != 0) return path;
+    // Only at a folder boundary: "/Users/anna" is not under "/Users/ann".
+    if (path.size() > home.size() && home.back() != '/' && path[home.size()] != '/') return path;
+    return "~" + path.substr(home.size());
+}
+
+}  // namespace PromptRules
+
+}  // namespace brindlecove

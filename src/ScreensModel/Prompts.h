@@ -1,0 +1,117 @@
+#pragma once
+
+// The questions the HUD asks in modal alerts and panels, and the alert for an
+// engine problem. The texts, buttons and rules live here; a `Dialogs` port
+// runs the alerts (the toolkit's form comes with the views; `HeadlessDialogs`
+// declines everything).
+//
+// Every alert first brings the application to the front; buttons are listed
+// in order, the first is the default (Return), and a button titled "Cancel"
+// answers Escape. Main thread only; each call blocks until answered.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "Core/Results.h"
+#include "Core/SessionRecord.h"
+
+namespace brindlecove {
+
+class HUD;
+
+// One modal alert.
+struct Alert {
+    // A pop-up button (not pull-down) whose first item starts selected.
+    struct PopUp {
+        std::vector<std::string> items;
+        double width = 240;
+        double height = 26;
+        bool operator==(const PopUp&) const = default;
+    };
+    // A text field that starts with keyboard focus.
+    struct TextField {
+        std::string text;
+        double width = 240;
+        double height = 24;
+        bool operator==(const TextField&) const = default;
+    };
+
+    std::string message;
+    std::string informative;
+    std::vector<std::string> buttons;  // none: the toolkit's single "OK"
+    std::variant<std::monostate, PopUp, TextField> accessory;
+
+    bool operator==(const Alert&) const = default;
+};
+
+// How an alert was answered.
+struct AlertAnswer {
+    std::size_t button = 0;    // index into the buttons, in order
+    std::size_t selected = 0;  // the pop-up's selected item
+    std::string text;          // the text field's value
+};
+
+// Runs alerts and the folder panel.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual AlertAnswer run(const Alert& alert) noexcept = 0;
+    // A panel that picks one folder, with `prompt` on its confirming button;
+    // the folder's path, or none when cancelled.
+    virtual std::optional<std::string> chooseFolder(const std::string& prompt) noexcept = 0;
+};
+
+// Answers every alert with "Cancel" where it has one (else its first button)
+// and every folder panel with none.
+class HeadlessDialogs final : public Dialogs {
+public:
+    AlertAnswer run(const Alert& alert) noexcept override;
+    std::optional<std::string> chooseFolder(const std::string& prompt) noexcept override;
+};
+
+class Prompts {
+public:
+    using Short = std::function<std::string(const std::string&)>;
+
+    explicit Prompts(Dialogs& dialogs) : dialogs_(dialogs) {}
+
+    // True when the confirming button was chosen.
+    bool confirm(const std::string& title, const std::string& text, const std::string& button) const;
+    // The chosen folder, or none.
+    std::optional<std::string> folder() const;
+    // A group's folder from the recent ones (newest first), shown through
+    // `short`; straight to the folder panel when there are none.
+    std::optional<std::string> groupFolder(const std::string& name, const std::vector<std::string>& recent,
+                                           const Short& shortTitle) const;
+    // Asks for a session's new name and delivers `RenameSession` on "Rename";
+    // the empty name is delivered too.
+    void rename(const SessionRecord& record, const HUD& hud) const;
+
+private:
+    Dialogs& dialogs_;
+};
+
+namespace Problems {
+// The alert for a problem the engine reports.
+Alert alert(const Problem& problem);
+void show(Dialogs& dialogs, const Problem& problem);
+}  // namespace Problems
+
+namespace ToolsPrompt {
+// True when "Install" was chosen; the caller then starts Apple's installer.
+bool install(Dialogs& dialogs);
+}  // namespace ToolsPrompt
+
+namespace PromptRules {
+// Spaces and tabs trimmed from both ends; line breaks stay.
+std::string trimmed(const std::string& text);
+// "~" and the rest for a path in the home folder (or the home folder itself);
+// any other path unchanged.
+std::string homeAbbreviated(const std::string& path, const std::string& home);
+}  // namespace PromptRules
+
+}  // namespace brindlecove

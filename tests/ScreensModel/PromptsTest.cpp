@@ -1,0 +1,153 @@
+#include "ScreensModel/Prompts.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "Core/WindowTriggers.h"
+#include "support/ScreensModelFakes.h"
+
+namespace brindlecove {
+namespace {
+
+// Answers alerts and folder panels from scripts, recording what was asked.
+class ScriptedDialogs final : public Dialogs {
+public:
+    AlertAnswer run(const Alert& alert) noexcept override {
+        alerts.push_back(alert);
+        if (answers.empty()) return {};
+        AlertAnswer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::optional<std::string> chooseFolder(const std::string& prompt) noexcept override {
+        prompts.push_back(prompt);
+        return folder;
+    }
+
+    std::deque<AlertAnswer> answers;
+    std::optional<std::string> folder;
+    std::vector<Alert> alerts;
+    std::vector<std::string> prompts;
+};
+
+std::string home(const std::string& path) {
+    return PromptRules::homeAbbreviated(path, "/Users/ann");
+}
+
+TEST(PromptsTest, Confirm_TrueOnlyForTheConfirmingButton) {
+    ScriptedDialogs dialogs;
+    Prompts prompts(dialogs);
+    dialogs.answers = {{0, 0, ""}, {1, 0, ""}};
+    EXPECT_TRUE(prompts.confirm("Delete group?", "Its sessions stay where they are; only the grouping goes.",
+                                "Delete"));
+    EXPECT_FALSE(prompts.confirm("Delete group?", "x", "Delete"));
+    EXPECT_EQ(dialogs.alerts[0].buttons, (std::vector<std::string>{"Delete", "Cancel"}));
+    EXPECT_EQ(dialogs.alerts[0].message, "Delete group?");
+}
+
+TEST(PromptsTest, GroupFolder_WithoutRecentGoesStraightToThePanel) {
+    ScriptedDialogs dialogs;
+    Prompts prompts(dialogs);
+    EXPECT_FALSE(prompts.groupFolder("web", {}, home));
+    EXPECT_TRUE(dialogs.alerts.empty());
+    EXPECT_EQ(dialogs.prompts, std::vector<std::string>{"Start here"});
+}
+
+TEST(PromptsTest, GroupFolder_CreateChooseAndCancel) {
+    const std::vector<std::string> recent = {"/Users/ann/code/web", "/srv/api"};
+    ScriptedDialogs dialogs;
+    Prompts prompts(dialogs);
+    dialogs.folder = "/picked";
+    dialogs.answers = {{0, 0, ""}, {0, 1, ""}, {1, 0, ""}, {2, 0, ""}, {0, 5, ""}};
+    EXPECT_EQ(prompts.groupFolder("web", recent, home),
+              "/Users/ann/code/web");  // full path, not "~/code/web"
+    EXPECT_EQ(prompts.groupFolder("web", recent, home), "/srv/api");
+    EXPECT_EQ(prompts.groupFolder("web", recent, home), "/picked");
+    EXPECT_EQ(prompts.groupFolder("web", recent, home), std::nullopt);
+    EXPECT_EQ(prompts.groupFolder("web", recent, home), std::nullopt);  // an impossible selection
+
+    const Alert& alert = dialogs.alerts[0];
+    EXPECT_EQ(alert.message, "\u201Cweb\u201D's folder");
+    EXPECT_EQ(alert.informative, "Where its + starts new sessions.");
+    EXPECT_EQ(alert.buttons, (std::vector<std::string>{"Create", "Choose\u2026", "Cancel"}));
+    const auto& popUp = std::get<Alert::PopUp>(alert.accessory);
+    EXPECT_EQ(popUp.items, (std::vector<std::string>{"~/code/web", "/srv/api"}));
+    EXPECT_EQ(popUp.width, 240);
+    EXPECT_EQ(popUp.height, 26);
+}
+
+TEST(PromptsTest, ChooseThenCancelThePanel_AnswersNone) {
+    ScriptedDialogs dialogs;
+    Prompts prompts(dialogs);
+    dialogs.answers = {{1, 0, ""}};
+    EXPECT_EQ(prompts.groupFolder("web", {"/srv/api"}, home), std::nullopt);
+}
+
+TEST(PromptsTest, Rename_DeliversTheTrimmedNameOnlyOnRename) {
+    testing::HUDRig rig;
+    ScriptedDialogs dialogs;
+    Prompts prompts(dialogs);
+    SessionRecord titled = testing::record("s1");
+    titled.title = "zsh";
+    SessionRecord named = titled;
+    named.name = "fix the build";
+    dialogs.answers = {{0, 0, " \tnew name\t "}, {0, 0, "   "}, {1, 0, "ignored"}, {0, 0, "two\nlines "}};
+    prompts.rename(titled, rig.hud);
+    prompts.rename(named, rig.hud);
+    prompts.rename(named, rig.hud);
+    prompts.rename(named, rig.hud);
+    EXPECT_EQ(rig.sent, (std::vector<AnyTrigger>{RenameSession{"s1", "new name"}, RenameSession{"s1", ""},
+                                                 RenameSession{"s1", "two\nlines"}}));
+    EXPECT_EQ(std::get<Alert::TextField>(dialogs.alerts[0].accessory).text, "zsh");
+    EXPECT_EQ(std::get<Alert::TextField>(dialogs.alerts[1].accessory).text, "fix the build");
+    EXPECT_EQ(dialogs.alerts[0].message, "Rename session");
+    EXPECT_EQ(dialogs.alerts[0].informative, "Name (leave empty to use the Terminal's title):");
+    EXPECT_EQ(dialogs.alerts[0].buttons, (std::vector<std::string>{"Rename", "Cancel"}));
+}
+
+TEST(PromptsTest, ProblemAlerts) {
+    const Alert noFlow = Problems::alert(Problem::rejected(Rejection::noFlow("MoveSession")));
+    EXPECT_EQ(noFlow.message, "Nothing handles that yet");
+    EXPECT_EQ(noFlow.informative, "No flow for MoveSession (a wiring bug).");
+    EXPECT_TRUE(noFlow.buttons.empty());
+    const Alert noTarget = Problems::alert(Problem::failed(StepFailure::noTarget("Settle")));
+    EXPECT_EQ(noTarget.message, "That didn't run");
+    EXPECT_EQ(noTarget.informative, "No subsystem runs Settle (a wiring bug).");
+}
+
+TEST(PromptsTest, ToolsPrompt_TrueOnInstall) {
+    ScriptedDialogs dialogs;
+    dialogs.answers = {{0, 0, ""}, {1, 0, ""}};
+    EXPECT_TRUE(ToolsPrompt::install(dialogs));
+    EXPECT_FALSE(ToolsPrompt::install(dialogs));
+    EXPECT_EQ(dialogs.alerts[0].message, "The session log needs Apple's command line tools");
+    EXPECT_EQ(dialogs.alerts[0].buttons, (std::vector<std::string>{"Install", "Cancel"}));
+}
+
+TEST(PromptsTest, Headless_DeclinesEverything) {
+    testing::HUDRig rig;
+    HeadlessDialogs dialogs;
+    Prompts prompts(dialogs);
+    EXPECT_FALSE(prompts.confirm("t", "x", "Delete"));
+    EXPECT_FALSE(prompts.folder());
+    EXPECT_FALSE(prompts.groupFolder("web", {"/srv/api"}, home));
+    prompts.rename(testing::record("s1"), rig.hud);
+    EXPECT_TRUE(rig.sent.empty());
+    EXPECT_FALSE(ToolsPrompt::install(dialogs));
+    Problems::show(dialogs, Problem::rejected(Rejection::noFlow("X")));  // the single OK
+}
+
+TEST(PromptRulesTest, TrimmedAndHomeAbbreviated) {
+    EXPECT_EQ(PromptRules::trimmed("  a b \t"), "a b");
+    EXPECT_EQ(PromptRules::trimmed(" \t "), "");
+    EXPECT_EQ(PromptRules::trimmed("\na\n"), "\na\n");
+    EXPECT_EQ(home("/Users/ann/code"), "~/code");
+    EXPECT_EQ(home("/Users/ann"), "~");
+    EXPECT_EQ(home("/Users/anna/code"), "/Users/anna/code");
+    EXPECT_EQ(home("/srv/Users/ann"), "/srv/Users/ann");
+    EXPECT_EQ(PromptRules::homeAbbreviated("/Users/ann/x", "/Users/ann/"), "~x");
+}
+
+}  // namespace
+}  // namespace brindlecove
