@@ -74,11 +74,18 @@ public:
         ::utimensat(AT_FDCWD, p.c_str(), times, 0);
     }
 
+    // When the fixtures' transcripts were last written: before the test clock's start.
+    static constexpr double kWrittenAt = 1714560000;
+    static std::filesystem::path written(const std::filesystem::path& file) {
+        setModified(file, kWrittenAt);
+        return file;
+    }
+
     // A Claude Code transcript of a short exchange, in projects/<slug of cwd>/<id>.jsonl.
     std::filesystem::path claudeTranscript(const std::string& id, const std::string& cwd = "/src/app") const {
         std::string slug;
         for (char c : cwd) slug.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '-');
-        return write(paths_.claudeProjects() / slug / (id + ".jsonl"), claudeLines(id, cwd));
+        return written(write(paths_.claudeProjects() / slug / (id + ".jsonl"), claudeLines(id, cwd)));
     }
 
     static std::string claudeLines(const std::string& id, const std::string& cwd) {
@@ -99,7 +106,7 @@ public:
             "\n" + R"({"timestamp":")" + date +
             R"(T15:18:30.900Z","type":"response_item","payload":{"type":"message","role":"assistant","content":[{"type":"output_text","text":"Added parser_test.rs."}]}})" +
             "\n";
-        return write(paths_.codexSessions() / day / ("rollout-" + date + "T15-18-16-" + id + ".jsonl"), lines);
+        return written(write(paths_.codexSessions() / day / ("rollout-" + date + "T15-18-16-" + id + ".jsonl"), lines));
     }
 
 private:
