@@ -40,7 +40,9 @@ std::filesystem::path fileIn(const std::filesystem::path& home) {
     return home / ".claude" / "hud" / "companion" / "log.txt";
 }
 
-std::filesystem::path file() { return fileIn(Paths::homeFolder()); }
+std::filesystem::path file() {
+    return fileIn(Paths::homeFolder());
+}
 
 std::string stamp(double secondsSince1970) {
     double whole = std::isfinite(secondsSince1970) ? std::floor(secondsSince1970) : 0;

@@ -29,9 +29,15 @@ const Words& words(CompanionMode mode) noexcept {
 
 }  // namespace
 
-std::string_view rawValue(CompanionMode mode) noexcept { return words(mode).raw; }
-std::string_view label(CompanionMode mode) noexcept { return words(mode).label; }
-std::string_view note(CompanionMode mode) noexcept { return words(mode).note; }
+std::string_view rawValue(CompanionMode mode) noexcept {
+    return words(mode).raw;
+}
+std::string_view label(CompanionMode mode) noexcept {
+    return words(mode).label;
+}
+std::string_view note(CompanionMode mode) noexcept {
+    return words(mode).note;
+}
 
 std::optional<CompanionMode> fromRaw(std::string_view raw) noexcept {
     for (CompanionMode mode : all)

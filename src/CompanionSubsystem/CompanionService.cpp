@@ -55,7 +55,9 @@ CompanionService::CompanionService(Models models, Locate locate, UserDefaults& d
       clock_(queues.clock ? *queues.clock : monotonic()),
       self_(std::make_shared<CompanionService*>(this)) {}
 
-CompanionService::~CompanionService() { self_.reset(); }
+CompanionService::~CompanionService() {
+    self_.reset();
+}
 
 std::string CompanionService::answeredLine(std::string_view title, double seconds,
                                            const std::optional<std::string>& line,
@@ -94,8 +96,9 @@ void CompanionService::review(const std::vector<TurnToRead>& turns) noexcept {
         });
         if (stale) {
             willChange();
-            std::erase_if(notices_,
-                          [&](const auto& entry) { return !isListed(entry.second.session, entry.second.since); });
+            std::erase_if(notices_, [&](const auto& entry) {
+                return !isListed(entry.second.session, entry.second.since);
+            });
         }
         std::erase_if(read_, [&](const Key& key) { return !listed.count(key); });
         std::erase_if(queue_, [&](const TurnToRead& turn) { return !isListed(turn.session, turn.since); });
@@ -174,7 +177,7 @@ void CompanionService::next() {
         double started = clock.now();
         model->ask(std::string(Prompt::system), user,
                    [turn, started, &clock, say, end](std::optional<std::string> answer,
-                                                      std::optional<std::string> problem) {
+                                                     std::optional<std::string> problem) {
                        std::optional<std::string> line = answer ? Prompt::parse(*answer) : std::nullopt;
                        say(answeredLine(turn.title, std::max(0.0, clock.now() - started), line, problem));
                        end(turn, std::move(line), std::move(problem));

@@ -9,9 +9,13 @@ namespace brindlecove {
 LocalIntegrations::LocalIntegrations(SessionLog& log, ShowKept showKept)
     : log_(log), showKept_(std::move(showKept)) {}
 
-void LocalIntegrations::openLog() noexcept { log_.open(); }
+void LocalIntegrations::openLog() noexcept {
+    log_.open();
+}
 
-void LocalIntegrations::summarize() noexcept { log_.summarize(); }
+void LocalIntegrations::summarize() noexcept {
+    log_.summarize();
+}
 
 void LocalIntegrations::showKeptTranscripts() noexcept {
     if (!showKept_) return;
@@ -22,7 +26,8 @@ void LocalIntegrations::showKeptTranscripts() noexcept {
     }
 }
 
-LocalIntegrations::ShowKept LocalIntegrations::showingFolder(std::filesystem::path folder, PageOpener& opener) {
+LocalIntegrations::ShowKept LocalIntegrations::showingFolder(std::filesystem::path folder,
+                                                             PageOpener& opener) {
     return [folder = std::move(folder), &opener] {
         files::makeFolders(folder);
         opener.open(folder.string());

@@ -13,7 +13,8 @@ std::shared_ptr<std::atomic<bool>> processFlag() {
 
 }  // namespace
 
-LogBuilder::LogBuilder(std::filesystem::path page, Setup setup) : page_(std::move(page)), setup_(std::move(setup)) {
+LogBuilder::LogBuilder(std::filesystem::path page, Setup setup)
+    : page_(std::move(page)), setup_(std::move(setup)) {
     if (!setup_.installed) setup_.installed = processFlag();
 }
 
@@ -68,7 +69,8 @@ void LogBuilder::run(const std::vector<std::string>& arguments, std::function<vo
     }
 }
 
-bool LogBuilder::succeeds(const std::string& program, const std::vector<std::string>& arguments) const noexcept {
+bool LogBuilder::succeeds(const std::string& program,
+                          const std::vector<std::string>& arguments) const noexcept {
     try {
         return Launcher().run(request(program, arguments)).succeeded();
     } catch (...) {

@@ -14,7 +14,9 @@ SessionLog::SessionLog(LogRunner& runner, PageOpener& opener, ToolsInstaller& in
       main_(main),
       self_(std::make_shared<SessionLog*>(this)) {}
 
-SessionLog::~SessionLog() { self_.reset(); }
+SessionLog::~SessionLog() {
+    self_.reset();
+}
 
 void SessionLog::open() noexcept {
     if (!runner_.toolsInstalled()) {

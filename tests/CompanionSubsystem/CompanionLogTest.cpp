@@ -25,8 +25,10 @@ TEST(CompanionLog, FileIsUnderTheHomeFolder) {
 TEST(CompanionLog, Entry_StampsInUtcWholeSecondsAndKeepsOneLine) {
     EXPECT_EQ(CompanionLog::stamp(1740819907.9), "2025-03-01T09:05:07Z");
     EXPECT_EQ(CompanionLog::stamp(0), "1970-01-01T00:00:00Z");
-    EXPECT_EQ(CompanionLog::entry(1740819907, "Fix \u00B7 silent"), "2025-03-01T09:05:07Z Fix \u00B7 silent\n");
-    EXPECT_EQ(CompanionLog::entry(1740819907, "Two\nlines\r\nhere"), "2025-03-01T09:05:07Z Two lines  here\n");
+    EXPECT_EQ(CompanionLog::entry(1740819907, "Fix \u00B7 silent"),
+              "2025-03-01T09:05:07Z Fix \u00B7 silent\n");
+    EXPECT_EQ(CompanionLog::entry(1740819907, "Two\nlines\r\nhere"),
+              "2025-03-01T09:05:07Z Two lines  here\n");
 }
 
 TEST(CompanionLog, WriteTo_CreatesFolderAndPrivateFileThenAppends) {
@@ -36,7 +38,7 @@ TEST(CompanionLog, WriteTo_CreatesFolderAndPrivateFileThenAppends) {
     CompanionLog::writeTo(log, "second", 1740819908);
     EXPECT_EQ(readWholeFile(log.string()), "2025-03-01T09:05:07Z first\n2025-03-01T09:05:08Z second\n");
 
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(log.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(log.parent_path().c_str(), &info), 0);
@@ -55,7 +57,8 @@ TEST(CompanionLog, WriteTo_NeverThroughASymbolicLink) {
 TEST(CompanionLog, WriteTo_UnwritablePlaceIsIgnored) {
     CompanionTempFolder folder;
     std::string blocker = folder.write("file", "x");
-    CompanionLog::writeTo(std::filesystem::path(blocker) / "sub" / "log.txt", "line", 0);  // no crash, no throw
+    CompanionLog::writeTo(std::filesystem::path(blocker) / "sub" / "log.txt", "line",
+                          0);  // no crash, no throw
     EXPECT_EQ(readWholeFile(blocker), "x");
 }
 

@@ -192,7 +192,7 @@ TEST_F(CompanionTest, Notices_LiveWhileTheirTurnIsListed) {
 
     announced = 0;
     service->review({turn("a", 5), turn("c", 3)});  // a finished again, b was read
-    EXPECT_EQ(announced, 1);                         // one change for both removals
+    EXPECT_EQ(announced, 1);                        // one change for both removals
     EXPECT_TRUE(service->notices().empty());
 }
 
@@ -290,7 +290,8 @@ TEST_F(CompanionTest, Outcomes_AreLoggedWithTheHeadAndSetTheProblem) {
         bool notice;
     };
     const Case cases[] = {
-        {speaking("  Tests pass, ready to merge.  "), std::nullopt, "SPEAKS: Tests pass, ready to merge.", true},
+        {speaking("  Tests pass, ready to merge.  "), std::nullopt, "SPEAKS: Tests pass, ready to merge.",
+         true},
         {std::nullopt, "claude exited with status 1.", "claude exited with status 1.", false},
         {R"({"speak": false})", std::nullopt, "silent", false},
         {"Sure! Here is my answer.", std::nullopt, "silent", false},
@@ -342,9 +343,10 @@ TEST_F(CompanionTest, NoTranscript_LogsNoTurnClearsProblemAndMovesOn) {
 TEST_F(CompanionTest, UnreadableTranscript_CountsAsNoTurn) {
     auto model = std::make_shared<HeldModel>();
     defaults.setString("companionMode", "local");
-    CompanionService lone({{CompanionMode::local, model}},
-                          [this](const std::string&, Agent) { return folder.file("missing.jsonl"); }, defaults,
-                          {main, worker, &clock}, [this](const std::string& line) { logged.push_back(line); });
+    CompanionService lone(
+        {{CompanionMode::local, model}},
+        [this](const std::string&, Agent) { return folder.file("missing.jsonl"); }, defaults,
+        {main, worker, &clock}, [this](const std::string& line) { logged.push_back(line); });
     lone.review({turn("a", 1, "Gone file")});
     settle();
     EXPECT_EQ(model->asked(), 0u);
@@ -358,13 +360,15 @@ TEST_F(CompanionTest, AnswerAfterTheServiceIsGone_IsDropped) {
     settle();
     service.reset();
     ASSERT_TRUE(local->answer(speaking("Too late.")));
-    settle();  // the main-queue end finds no service
+    settle();                      // the main-queue end finds no service
     EXPECT_EQ(logged.size(), 1u);  // the worker still logged it
 }
 
 TEST_F(CompanionTest, LogLine_SecondsUseAPointAndOneDecimal) {
-    EXPECT_EQ(CompanionService::answeredLine("T", 2.34, std::nullopt, std::nullopt), "T \u00B7 2.3s \u00B7 silent");
-    EXPECT_EQ(CompanionService::answeredLine("T", 0.05, "Go", std::nullopt), "T \u00B7 0.1s \u00B7 SPEAKS: Go");
+    EXPECT_EQ(CompanionService::answeredLine("T", 2.34, std::nullopt, std::nullopt),
+              "T \u00B7 2.3s \u00B7 silent");
+    EXPECT_EQ(CompanionService::answeredLine("T", 0.05, "Go", std::nullopt),
+              "T \u00B7 0.1s \u00B7 SPEAKS: Go");
     EXPECT_EQ(CompanionService::answeredLine("T", 61.96, "x", "P"), "T \u00B7 62.0s \u00B7 P");
 }
 
@@ -380,13 +384,14 @@ TEST(CompanionThreads, WorkerOnItsOwnThreadPostsBackToMain) {
     std::vector<std::string> logged;
     {
         SerialQueue worker;
-        CompanionService service({{CompanionMode::local, model}},
-                                 [](const std::string&, Agent) -> std::optional<std::string> { return kTranscript; },
-                                 defaults, {main, worker},
-                                 [&](const std::string& line) {
-                                     std::lock_guard<std::mutex> guard(lock);
-                                     logged.push_back(line);
-                                 });
+        CompanionService service(
+            {{CompanionMode::local, model}},
+            [](const std::string&, Agent) -> std::optional<std::string> { return kTranscript; }, defaults,
+            {main, worker},
+            [&](const std::string& line) {
+                std::lock_guard<std::mutex> guard(lock);
+                logged.push_back(line);
+            });
         service.review({turn("a", 1), turn("b", 2)});
         for (int i = 0; i < 2; ++i) {
             ASSERT_TRUE(main.waitForPending(std::chrono::seconds(10)));

@@ -61,7 +61,7 @@ TEST_F(LocalIntegrationsTest, ShowingFolder_CreatesItPrivateThenOpensIt) {
     LocalIntegrations withFolder(log, LocalIntegrations::showingFolder(kept, opener));
     withFolder.showKeptTranscripts();
     EXPECT_EQ(opener.opened, std::vector<std::string>{kept.string()});
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(kept.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }

@@ -21,7 +21,8 @@ std::string readAll(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::filesystem::path executable(const ScratchFolder& folder, const std::string& name, const std::string& text) {
+std::filesystem::path executable(const ScratchFolder& folder, const std::string& name,
+                                 const std::string& text) {
     auto file = folder.write(name, text);
     std::filesystem::permissions(file, std::filesystem::perms::owner_all);
     return file;
@@ -45,8 +46,8 @@ struct LogBuilderTest : ::testing::Test {
         return folder.write("sessions.py", text);
     }
     LogBuilder builder(std::filesystem::path script, std::string env = "/usr/bin/env") {
-        return LogBuilder(folder / "sessions.html",
-                          LogBuilder::Setup{worker, std::move(script), std::move(env), "xdg-open", installed});
+        return LogBuilder(folder / "sessions.html", LogBuilder::Setup{worker, std::move(script),
+                                                                      std::move(env), "xdg-open", installed});
     }
     std::string calls() const { return readAll(folder / "calls"); }
 };
@@ -57,8 +58,8 @@ TEST_F(LogBuilderTest, Run_StartsPythonWithTheScriptAndArgumentsThenCallsBack) {
         int status;
         std::string recorded;
     };
-    for (const Case& c : {Case{{}, 0, "[]"}, Case{{"--summarize"}, 0, R"(["--summarize"])"},
-                          Case{{}, 1, "[]"}}) {
+    for (const Case& c :
+         {Case{{}, 0, "[]"}, Case{{"--summarize"}, 0, R"(["--summarize"])"}, Case{{}, 1, "[]"}}) {
         auto script = fakeScript(c.status);
         std::filesystem::remove(folder / "calls");
         auto log = builder(script);
@@ -109,9 +110,10 @@ TEST_F(LogBuilderTest, ToolsCheck_ProgramThatCannotStartCountsAsMissing) {
 }
 
 TEST_F(LogBuilderTest, Open_HandsTheTargetToTheOpenerOnTheWorker) {
-    auto opener = executable(folder, "opener", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/opened\"\n");
-    LogBuilder log(folder / "sessions.html", LogBuilder::Setup{worker, std::nullopt, "/usr/bin/env", opener.string(),
-                                                                installed});
+    auto opener =
+        executable(folder, "opener", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/opened\"\n");
+    LogBuilder log(folder / "sessions.html",
+                   LogBuilder::Setup{worker, std::nullopt, "/usr/bin/env", opener.string(), installed});
     log.open(log.page());
     EXPECT_FALSE(std::filesystem::exists(folder / "opened"));
     worker.runPending();
@@ -124,7 +126,8 @@ TEST(LogBuilderScript, BundledResourceElseLogFolderBesideTheExecutable) {
     EXPECT_EQ(LogBuilder::scriptIn(folder / "share", folder / "bin"), folder / "bin" / "log" / "sessions.py");
     folder.write("share/sessions.py", "");
     EXPECT_EQ(LogBuilder::scriptIn(folder / "share", folder / "bin"), folder / "share" / "sessions.py");
-    EXPECT_EQ(LogBuilder::resourcesFolder(), LogBuilder::executableFolder().parent_path() / "share" / "brindlecove");
+    EXPECT_EQ(LogBuilder::resourcesFolder(),
+              LogBuilder::executableFolder().parent_path() / "share" / "brindlecove");
 }
 
 // --- The session-log script itself --------------------------------------------
@@ -150,9 +153,10 @@ TEST(SessionLogScript, BuildsThePageFromTheSessionAndHistoryFiles) {
     ScratchFolder data;
     std::filesystem::create_directories(data / "sessions");
     std::filesystem::create_directories(data / "history");
-    data.write("sessions/7f3c.json",
-               R"({"session_id":"7f3c","cwd":"/src/app","tty":"/dev/ttys003","state":"done","since":1764429496.5,)"
-               R"("started":1764429000,"label":"fix <login> & tests","agent":"claude"})");
+    data.write(
+        "sessions/7f3c.json",
+        R"({"session_id":"7f3c","cwd":"/src/app","tty":"/dev/ttys003","state":"done","since":1764429496.5,)"
+        R"("started":1764429000,"label":"fix <login> & tests","agent":"claude"})");
     data.write("history/a91e.json",
                R"({"session_id":"a91e","cwd":"/src/site","ended":1764400000,"end_reason":"process_gone",)"
                R"("agent":"codex"})");
@@ -160,7 +164,8 @@ TEST(SessionLogScript, BuildsThePageFromTheSessionAndHistoryFiles) {
     data.write("history/notes.txt", R"({"session_id":"skipped"})");
 
     ManualExecutor worker;
-    LogBuilder log(data / "sessions.html", LogBuilder::Setup{worker, std::filesystem::path(BC_SESSION_LOG_SCRIPT)});
+    LogBuilder log(data / "sessions.html",
+                   LogBuilder::Setup{worker, std::filesystem::path(BC_SESSION_LOG_SCRIPT)});
     HudRoot root(data.str());
     ASSERT_TRUE(log.toolsInstalled());
     bool done = false;
@@ -178,7 +183,7 @@ TEST(SessionLogScript, BuildsThePageFromTheSessionAndHistoryFiles) {
     EXPECT_NE(page.find("2025-11-29 15:18 UTC"), std::string::npos);
     EXPECT_EQ(page.find("skipped"), std::string::npos);
 
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(log.page().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -196,7 +201,8 @@ TEST(SessionLogScript, MissingDataFolder_WritesNothing) {
     ScratchFolder data;
     ManualExecutor worker;
     auto root = data / "absent";
-    LogBuilder log(root / "sessions.html", LogBuilder::Setup{worker, std::filesystem::path(BC_SESSION_LOG_SCRIPT)});
+    LogBuilder log(root / "sessions.html",
+                   LogBuilder::Setup{worker, std::filesystem::path(BC_SESSION_LOG_SCRIPT)});
     HudRoot hud(root.string());
     bool done = false;
     log.run({}, [&] { done = true; });
