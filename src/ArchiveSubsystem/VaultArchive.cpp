@@ -1,0 +1,67 @@
+#include "ArchiveSubsystem/VaultArchive.h"
+
+namespace brindlecove {
+
+namespace {
+
+// Nothing crosses the port: whatever goes wrong inside becomes no action.
+template <class Work>
+void guarded(Work&& work) noexcept {
+    try {
+        work();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+VaultArchive::VaultArchive(Vault& vault, Forever& forever, AgentLookup agentOf)
+    : vault_(vault), forever_(forever), agentOf_(std::move(agentOf)) {}
+
+Agent VaultArchive::agentOf(const std::string& session) const {
+    return agentOf_ ? agentOf_(session) : Agent::claude;
+}
+
+bool VaultArchive::keep(const std::string& session) noexcept {
+    bool kept = false;
+    guarded([&] {
+        if (notFound_.count(session)) return;
+        kept = vault_.keep(session, agentOf(session));
+        if (!kept) notFound_.insert(session);
+    });
+    return kept;
+}
+
+void VaultArchive::restore(const std::string& session) noexcept {
+    guarded([&] { vault_.restore(session); });
+}
+
+void VaultArchive::release(const std::string& session) noexcept {
+    guarded([&] { vault_.release(session); });
+}
+
+void VaultArchive::releaseLater(const std::string& session) noexcept {
+    guarded([&] { vault_.releaseLater(session); });
+}
+
+void VaultArchive::cancelRelease(const std::string& session) noexcept {
+    guarded([&] { vault_.cancelRelease(session); });
+}
+
+void VaultArchive::refresh() noexcept {
+    guarded([&] { vault_.refresh(); });
+}
+
+void VaultArchive::keepForever(const std::string& session, bool deleting) noexcept {
+    guarded([&] { (void)forever_.keep(session, agentOf(session), deleting); });
+}
+
+bool VaultArchive::has(const std::string& session) const noexcept {
+    try {
+        return vault_.has(session);
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace brindlecove
