@@ -2,16 +2,12 @@
 
 #include "ArchiveSubsystem/Forever.h"
 #include "ArchiveSubsystem/KeptFolder.h"
-#include "ArchiveSubsystem/LocalArchive.h"
-#include "ArchiveSubsystem/VaultFile.h"
 #include "support/ArchiveSubsystemFakes.h"
 
 namespace brindlecove {
 namespace {
 
-using testing::ArchiveClock;
 using testing::ArchiveHome;
-using testing::CountingTranscripts;
 
 constexpr const char* kId = "0b7d4c2e-5a19-4f3e-9c8d-2e1f0a3b4c5d";
 
@@ -42,12 +38,7 @@ SessionRecord endedRecord(const std::string& id) {
     return r;
 }
 
-struct ForeverTest : ::testing::Test {
-    ArchiveHome home;
-    VaultFile vaultFile{home.paths().vaultState()};
-    CountingTranscripts transcripts{home.agents()};
-    LocalArchive archive{home.paths().vault()};
-    ArchiveClock clock;
+struct ForeverTest : ::testing::Test, testing::VaultPieces {
     Vault vault{vaultFile, transcripts, archive, clock};
     CountingShelf shelf{home.paths().kept()};
     std::map<std::string, SessionRecord> known;

@@ -1,29 +1,19 @@
 #include <gtest/gtest.h>
 
 #include "ArchiveSubsystem/KeptFolder.h"
-#include "ArchiveSubsystem/LocalArchive.h"
 #include "ArchiveSubsystem/VaultArchive.h"
-#include "ArchiveSubsystem/VaultFile.h"
 #include "Core/Step.h"
 #include "support/ArchiveSubsystemFakes.h"
 
 namespace brindlecove {
 namespace {
 
-using testing::ArchiveClock;
 using testing::ArchiveHome;
-using testing::CountingTranscripts;
-using CountingVaultFile = testing::CountingStore<VaultStateStore, VaultState, VaultFile>;
 
 constexpr const char* kId = "0b7d4c2e-5a19-4f3e-9c8d-2e1f0a3b4c5d";
 constexpr const char* kCodexId = "019a8f3c-7e21-7b40-a9d2-5c6e1f2a3b4d";
 
-struct VaultArchiveTest : ::testing::Test {
-    ArchiveHome home;
-    CountingVaultFile vaultFile{home.paths().vaultState()};
-    CountingTranscripts transcripts{home.agents()};
-    LocalArchive archive{home.paths().vault()};
-    ArchiveClock clock;
+struct VaultArchiveTest : ::testing::Test, testing::VaultPieces {
     Vault vault{vaultFile, transcripts, archive, clock};
     KeptFolder shelf{home.paths().kept()};
     Forever forever{shelf, transcripts, vault, archive, clock, [](const std::string&) { return std::nullopt; }};

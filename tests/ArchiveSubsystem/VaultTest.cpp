@@ -2,33 +2,23 @@
 
 #include <ctime>
 
-#include "ArchiveSubsystem/LocalArchive.h"
 #include "ArchiveSubsystem/Vault.h"
-#include "ArchiveSubsystem/VaultFile.h"
 #include "support/ArchiveSubsystemFakes.h"
 
 namespace brindlecove {
 namespace {
 
-using testing::ArchiveClock;
 using testing::ArchiveHome;
-using testing::CountingTranscripts;
-using CountingVaultFile = testing::CountingStore<VaultStateStore, VaultState, VaultFile>;
 
 constexpr const char* kId = "0b7d4c2e-5a19-4f3e-9c8d-2e1f0a3b4c5d";
 constexpr const char* kCodexId = "019a8f3c-7e21-7b40-a9d2-5c6e1f2a3b4d";
 
-struct VaultTest : ::testing::Test {
-    ArchiveHome home;
-    CountingVaultFile store{home.paths().vaultState()};
-    CountingTranscripts transcripts{home.agents()};
-    LocalArchive archive{home.paths().vault()};
-    ArchiveClock clock;
+struct VaultTest : ::testing::Test, testing::VaultPieces {
     std::unique_ptr<Vault> vault;
     int announced = 0;
 
     void open() {
-        vault = std::make_unique<Vault>(store, transcripts, archive, clock);
+        vault = std::make_unique<Vault>(vaultFile, transcripts, archive, clock);
         vault->willChange.connect([this] { ++announced; });
     }
     void SetUp() override { open(); }
@@ -45,7 +35,7 @@ TEST_F(VaultTest, Keep_CopiesAndRecordsTheTranscript) {
     EXPECT_EQ(vault->state().kept.at(kId), (Kept{source.string(), clock.t}));
     EXPECT_EQ(ArchiveHome::read(copyOf(kId)), ArchiveHome::read(source));
     EXPECT_EQ(announced, 1);
-    EXPECT_EQ(store.saves, 1);
+    EXPECT_EQ(vaultFile.saves, 1);
 
     // The record survives a restart.
     open();
@@ -60,7 +50,7 @@ TEST_F(VaultTest, Keep_WithoutTranscript_AnswersFalseAndWritesNothing) {
     EXPECT_FALSE(vault->keep(kId, Agent::claude));
     EXPECT_FALSE(vault->has(kId));
     EXPECT_EQ(announced, 0);
-    EXPECT_EQ(store.saves, 0);
+    EXPECT_EQ(vaultFile.saves, 0);
     EXPECT_FALSE(std::filesystem::exists(home.paths().vaultState()));
 }
 
@@ -83,7 +73,7 @@ TEST_F(VaultTest, Keep_AgainCopiesFromTheRecordedPathAndKeepsAPendingRelease) {
 TEST_F(VaultTest, ReleaseLater_SchedulesGraceFromNow_OnlyForKeptSessions) {
     vault->releaseLater(kId);
     EXPECT_TRUE(vault->state().releasing.empty());
-    EXPECT_EQ(store.saves, 0);
+    EXPECT_EQ(vaultFile.saves, 0);
 
     home.claudeTranscript(kId);
     ASSERT_TRUE(vault->keep(kId, Agent::claude));
@@ -95,9 +85,9 @@ TEST_F(VaultTest, ReleaseLater_SchedulesGraceFromNow_OnlyForKeptSessions) {
 
     vault->cancelRelease(kId);
     EXPECT_TRUE(vault->state().releasing.empty());
-    int saves = store.saves, before = announced;
+    int saves = vaultFile.saves, before = announced;
     vault->cancelRelease(kId);  // nothing pending: no announcement, no write
-    EXPECT_EQ(store.saves, saves);
+    EXPECT_EQ(vaultFile.saves, saves);
     EXPECT_EQ(announced, before);
 }
 
@@ -125,7 +115,7 @@ TEST_F(VaultTest, Refresh_DueReleaseOfSessionNotKept_StaysPending) {
     open();
     vault->refresh();
     EXPECT_EQ(vault->state().releasing.at("gone"), 5);
-    EXPECT_EQ(store.saves, 0);
+    EXPECT_EQ(vaultFile.saves, 0);
     vault->release("gone");  // nothing kept: the pending release stays too
     EXPECT_EQ(vault->state().releasing.at("gone"), 5);
 }
@@ -153,9 +143,9 @@ TEST_F(VaultTest, Refresh_CopiesAgainOnlyWhenTheAgentFileIsNewer) {
     EXPECT_GT(vault->state().kept.at(kId).copied, copied);
 
     std::filesystem::remove(source);
-    int saves = store.saves;
+    int saves = vaultFile.saves;
     vault->refresh();
-    EXPECT_EQ(store.saves, saves);
+    EXPECT_EQ(vaultFile.saves, saves);
     EXPECT_EQ(ArchiveHome::read(copyOf(kId)), "later\n");
 }
 

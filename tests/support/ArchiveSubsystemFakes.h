@@ -19,6 +19,8 @@
 
 #include "ArchiveSubsystem/AgentTranscriptFiles.h"
 #include "ArchiveSubsystem/ArchivePorts.h"
+#include "ArchiveSubsystem/LocalArchive.h"
+#include "ArchiveSubsystem/VaultFile.h"
 #include "Kernel/Clock.h"
 #include "StorageSubsystem/Paths.h"
 #include "StorageSubsystem/StorageTestFolder.h"
@@ -144,6 +146,18 @@ public:
     }
     Real real;
     int saves = 0;
+};
+
+using CountingVaultFile = CountingStore<VaultStateStore, VaultState, VaultFile>;
+
+// What a vault is built over: a temporary home and data folder, the real
+// transcript files (counted), the vault's file (counted), its copy folder and a clock.
+struct VaultPieces {
+    ArchiveHome home;
+    CountingVaultFile vaultFile{home.paths().vaultState()};
+    CountingTranscripts transcripts{home.agents()};
+    LocalArchive archive{home.paths().vault()};
+    ArchiveClock clock;
 };
 
 }  // namespace brindlecove::testing
