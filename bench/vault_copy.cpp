@@ -52,7 +52,8 @@ void BM_LocateCodex(benchmark::State& state) {
         char folder[16];
         std::snprintf(folder, sizeof folder, "2025/%02d/%02d", day / 28 + 1, day % 28 + 1);
         for (int k = 0; k < perDay; ++k)
-            writeFile(home.codex() / folder / ("rollout-2025-01-01T10-00-00-" + idOf(n++) + ".jsonl"), "{}\n");
+            writeFile(home.codex() / folder / ("rollout-2025-01-01T10-00-00-" + idOf(n++) + ".jsonl"),
+                      "{}\n");
     }
     AgentTranscriptFiles files(home.claude(), home.codex());
     const std::string wanted = idOf(n - 1);

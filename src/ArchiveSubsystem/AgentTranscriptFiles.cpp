@@ -37,8 +37,9 @@ std::optional<fs::path> firstEntry(const fs::path& folder, int depth, const Matc
         if (n == "." || n == "..") continue;
         bool isFolder = e->d_type == DT_DIR;
         if (e->d_type == DT_UNKNOWN) {
-            struct stat st{};
-            isFolder = ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+            struct stat st {};
+            isFolder =
+                ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         }
         entries.emplace_back(n, isFolder);
     }
@@ -58,14 +59,16 @@ bool isRolloutOf(std::string_view fileName, std::string_view session) noexcept {
     if (fileName.substr(0, kRolloutPrefix.size()) != kRolloutPrefix) return false;
     if (!endsWith(fileName, kTranscriptSuffix)) return false;
     std::string_view stem = fileName.substr(0, fileName.size() - kTranscriptSuffix.size());
-    return endsWith(stem, session) && stem.size() > session.size() && stem[stem.size() - session.size() - 1] == '-';
+    return endsWith(stem, session) && stem.size() > session.size() &&
+           stem[stem.size() - session.size() - 1] == '-';
 }
 
 AgentTranscriptFiles AgentTranscriptFiles::under(const Paths& paths) {
     return AgentTranscriptFiles(paths.claudeProjects(), paths.codexSessions());
 }
 
-std::optional<std::string> AgentTranscriptFiles::locate(const std::string& session, Agent agent) const noexcept {
+std::optional<std::string> AgentTranscriptFiles::locate(const std::string& session,
+                                                        Agent agent) const noexcept {
     if (!isPlainName(session)) return std::nullopt;
     try {
         return agent == Agent::claude ? locateClaude(session) : locateCodex(session);
@@ -79,7 +82,7 @@ std::optional<std::string> AgentTranscriptFiles::locateClaude(const std::string&
     std::string fileName = session + std::string(kTranscriptSuffix);
     for (const auto& entry : files::entryNames(claude_)) {
         fs::path candidate = claude_ / entry / fileName;
-        struct stat st{};
+        struct stat st {};
         if (::stat(candidate.c_str(), &st) == 0) return candidate.string();
     }
     return std::nullopt;
@@ -92,7 +95,7 @@ std::optional<std::string> AgentTranscriptFiles::locateCodex(const std::string& 
 }
 
 std::optional<double> AgentTranscriptFiles::modified(const std::string& path) const noexcept {
-    struct stat st{};
+    struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
     return static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
 }

@@ -23,7 +23,7 @@ constexpr std::size_t kChunk = 1u << 20;
 int openSource(const fs::path& source) {
     int fd = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return -1;

@@ -17,10 +17,10 @@ struct ForeverEntry {
     std::optional<std::string> name;
     std::optional<std::string> project;
     std::optional<std::string> cwd;
-    std::optional<double> ended;  // absent when last seen live, or never seen
-    std::string original;         // the agent's transcript that is copied
-    double kept = 0;              // when the entry was made; never changes
-    double copied = 0;            // when the transcript was last copied onto the shelf
+    std::optional<double> ended;    // absent when last seen live, or never seen
+    std::string original;           // the agent's transcript that is copied
+    double kept = 0;                // when the entry was made; never changes
+    double copied = 0;              // when the transcript was last copied onto the shelf
     std::optional<double> deleted;  // the last keep asked while deleting
 
     bool operator==(const ForeverEntry&) const = default;

@@ -19,7 +19,7 @@ template <class Line>
 Reading eachLine(const std::filesystem::path& path, const Line& line) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? Reading::missing : Reading::failed;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return Reading::failed;
@@ -62,7 +62,8 @@ std::vector<ForeverEntry> KeptFolder::load() noexcept {
         bool skipped = false;
         Reading r = eachLine(index(), [&](std::string_view line) {
             auto parsed = parseJson(line);
-            auto entry = parsed ? ForeverEntry::fromJson(parsed.value()) : Result<ForeverEntry>(parsed.error());
+            auto entry =
+                parsed ? ForeverEntry::fromJson(parsed.value()) : Result<ForeverEntry>(parsed.error());
             if (entry)
                 entries.push_back(std::move(entry).value());
             else

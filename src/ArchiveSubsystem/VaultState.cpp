@@ -2,7 +2,9 @@
 
 namespace brindlecove {
 
-Json Kept::toJson() const { return ObjectWriter{}.put("original", original).put("copied", copied).done(); }
+Json Kept::toJson() const {
+    return ObjectWriter{}.put("original", original).put("copied", copied).done();
+}
 
 Result<Kept> Kept::fromJson(const Json& j) {
     ObjectReader r(j, "kept");
@@ -10,7 +12,9 @@ Result<Kept> Kept::fromJson(const Json& j) {
     return r.finish(std::move(k));
 }
 
-Json VaultState::toJson() const { return ObjectWriter{}.put("kept", kept).put("releasing", releasing).done(); }
+Json VaultState::toJson() const {
+    return ObjectWriter{}.put("kept", kept).put("releasing", releasing).done();
+}
 
 Result<VaultState> VaultState::fromJson(const Json& j) {
     ObjectReader r(j, "vault");

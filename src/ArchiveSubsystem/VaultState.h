@@ -23,8 +23,8 @@ struct Kept {
 };
 
 struct VaultState {
-    std::map<std::string, Kept> kept;          // session id -> its copy
-    std::map<std::string, double> releasing;   // session id -> when its release is due
+    std::map<std::string, Kept> kept;         // session id -> its copy
+    std::map<std::string, double> releasing;  // session id -> when its release is due
 
     bool operator==(const VaultState&) const = default;
     // Both keys are always written.
@@ -42,7 +42,9 @@ inline bool stale(const Kept& kept, std::optional<double> originalModified) {
 }
 
 // The agent's file cannot be examined.
-inline bool missing(std::optional<double> originalModified) { return !originalModified; }
+inline bool missing(std::optional<double> originalModified) {
+    return !originalModified;
+}
 
 }  // namespace VaultRules
 

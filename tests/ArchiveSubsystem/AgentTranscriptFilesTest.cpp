@@ -29,7 +29,7 @@ TEST(AgentTranscriptFiles, Locate_ClaudeTranscriptOutsideOneFolderLevel_IsNotFou
     ArchiveHome home;
     home.write(home.paths().claudeProjects() / (std::string(kClaudeId) + ".jsonl"), "{}\n");
     home.write(home.paths().claudeProjects() / "-src-app" / "deeper" / (std::string(kClaudeId) + ".jsonl"),
-                       "{}\n");
+               "{}\n");
     EXPECT_EQ(home.agents().locate(kClaudeId, Agent::claude), std::nullopt);
 }
 
@@ -51,8 +51,8 @@ TEST(AgentTranscriptFiles, Locate_CodexRolloutAtAnyDepth_IsFoundForBothCodexAgen
     EXPECT_EQ(home.agents().locate(kCodexId, Agent::claude), std::nullopt);
 
     ArchiveHome flat;
-    auto top = flat.write(flat.paths().codexSessions() / ("rollout-x-" + std::string(kCodexId) + ".jsonl"),
-                                  "{}\n");
+    auto top =
+        flat.write(flat.paths().codexSessions() / ("rollout-x-" + std::string(kCodexId) + ".jsonl"), "{}\n");
     EXPECT_EQ(flat.agents().locate(kCodexId, Agent::codex), top.string());
 }
 

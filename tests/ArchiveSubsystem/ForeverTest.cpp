@@ -20,7 +20,9 @@ public:
         ++saves;
         real.save(entries);
     }
-    bool store(const std::string& id, const std::string& source) noexcept override { return real.store(id, source); }
+    bool store(const std::string& id, const std::string& source) noexcept override {
+        return real.store(id, source);
+    }
     std::string file(const std::string& id) const noexcept override { return real.file(id); }
     KeptFolder real;
     int saves = 0;
@@ -56,8 +58,12 @@ struct ForeverTest : ::testing::Test, testing::VaultPieces {
     }
     void SetUp() override { open(); }
 
-    std::filesystem::path keptCopy(const std::string& id) const { return home.paths().kept() / (id + ".jsonl"); }
-    std::optional<std::string> index() const { return ArchiveHome::read(home.paths().kept() / "index.jsonl"); }
+    std::filesystem::path keptCopy(const std::string& id) const {
+        return home.paths().kept() / (id + ".jsonl");
+    }
+    std::optional<std::string> index() const {
+        return ArchiveHome::read(home.paths().kept() / "index.jsonl");
+    }
 };
 
 TEST_F(ForeverTest, Keep_FirstTime_CopiesAndWritesTheIndexLine) {
@@ -67,11 +73,12 @@ TEST_F(ForeverTest, Keep_FirstTime_CopiesAndWritesTheIndexLine) {
     EXPECT_TRUE(forever->has(kId));
     EXPECT_EQ(ArchiveHome::read(keptCopy(kId)), ArchiveHome::read(source));
     EXPECT_EQ(ArchiveHome::mode(keptCopy(kId)), 0600u);
-    EXPECT_EQ(index(), R"({"agent":"claude","copied":1714564800.25,"cwd":"/src/app","ended":1714564000.5,"id":")" +
-                           std::string(kId) + R"(","kept":1714564800.25,"name":"loader","original":")" +
-                           source.string() +
-                           R"(","project":"Tooling","title":"Rename the config loader"})"
-                           "\n");
+    EXPECT_EQ(index(),
+              R"({"agent":"claude","copied":1714564800.25,"cwd":"/src/app","ended":1714564000.5,"id":")" +
+                  std::string(kId) + R"(","kept":1714564800.25,"name":"loader","original":")" +
+                  source.string() +
+                  R"(","project":"Tooling","title":"Rename the config loader"})"
+                  "\n");
     EXPECT_EQ(announced, 1);
 }
 
@@ -219,10 +226,11 @@ TEST_F(ForeverTest, Load_LaterLineWins_UnreadableLinesSkippedAndKeptAside) {
         R"({"agent":"codex","copied":3,"id":"s1","kept":1,"name":null,"original":"/t/s1.jsonl","title":"second"})";
     const std::string other =
         R"({"agent":"codex-app","copied":2,"id":"s2","kept":1,"original":"/t/s2.jsonl","title":"app"})";
-    const std::string text = good1 + "\n\n" +
-                             R"({"agent":"gemini","copied":2,"id":"x1","kept":1,"original":"/t/x1","title":"t"})" +
-                             "\n" + R"({"agent":"claude","copied":2,"id":"x2","kept":1,"title":"t"})" + "\n" +
-                             "{broken\n" + good2 + "\n" + other;  // the last line lacks its line feed
+    const std::string text =
+        good1 + "\n\n" +
+        R"({"agent":"gemini","copied":2,"id":"x1","kept":1,"original":"/t/x1","title":"t"})" + "\n" +
+        R"({"agent":"claude","copied":2,"id":"x2","kept":1,"title":"t"})" + "\n" + "{broken\n" + good2 +
+        "\n" + other;  // the last line lacks its line feed
     home.write(home.paths().kept() / "index.jsonl", text);
     open();
     ASSERT_EQ(forever->entries().size(), 2u);

@@ -31,7 +31,8 @@ TEST_F(LocalArchiveTest, Store_CopiesThroughPartFileAsPrivateFile) {
 TEST_F(LocalArchiveTest, Store_AgainReplacesTheOldCopyWhole) {
     auto source = home.claudeTranscript(kId);
     ASSERT_TRUE(archive.store(kId, source.string()));
-    home.write(source, ArchiveHome::claudeLines(kId, "/src/app") + R"({"type":"summary","summary":"Loader renamed"})" + "\n");
+    home.write(source, ArchiveHome::claudeLines(kId, "/src/app") +
+                           R"({"type":"summary","summary":"Loader renamed"})" + "\n");
     ASSERT_TRUE(archive.store(kId, source.string()));
     EXPECT_EQ(ArchiveHome::read(copy), ArchiveHome::read(source));
 }

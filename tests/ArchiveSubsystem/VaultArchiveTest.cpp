@@ -16,7 +16,8 @@ constexpr const char* kCodexId = "019a8f3c-7e21-7b40-a9d2-5c6e1f2a3b4d";
 struct VaultArchiveTest : ::testing::Test, testing::VaultPieces {
     Vault vault{vaultFile, transcripts, archive, clock};
     KeptFolder shelf{home.paths().kept()};
-    Forever forever{shelf, transcripts, vault, archive, clock, [](const std::string&) { return std::nullopt; }};
+    Forever forever{shelf,   transcripts, vault,
+                    archive, clock,       [](const std::string&) { return std::nullopt; }};
     std::map<std::string, Agent> rows;  // the sessions feature's rows; no row: claude
     VaultArchive target{vault, forever, [this](const std::string& id) {
                             auto it = rows.find(id);
@@ -61,9 +62,9 @@ TEST_F(VaultArchiveTest, EveryStepRunsItsOperationAndReportsDone) {
     EXPECT_EQ(vaultChanges, 5);  // keep, release later, cancel, refresh, release
 
     // Steps of a session without a copy still report done and change nothing.
-    for (auto result : {run(KeepTranscript{"nobody"}), run(RestoreTranscript{"nobody"}), run(ReleaseTranscript{"nobody"}),
-                        run(ReleaseTranscriptLater{"nobody"}), run(CancelRelease{"nobody"}),
-                        run(KeepForever{"nobody", false})})
+    for (auto result : {run(KeepTranscript{"nobody"}), run(RestoreTranscript{"nobody"}),
+                        run(ReleaseTranscript{"nobody"}), run(ReleaseTranscriptLater{"nobody"}),
+                        run(CancelRelease{"nobody"}), run(KeepForever{"nobody", false})})
         EXPECT_EQ(result, StepResult::done());
     EXPECT_EQ(vaultChanges, 5);
 }

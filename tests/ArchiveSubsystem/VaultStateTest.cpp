@@ -14,8 +14,9 @@ TEST(VaultState, File_WritesBothMapsCompactWithEscapedSlashes) {
     VaultState state;
     state.kept["s1"] = Kept{"/home/dev/.claude/projects/-src-app/s1.jsonl", 1714564800.25};
     file.save(state);
-    EXPECT_EQ(ArchiveHome::read(home.paths().vaultState()),
-              R"({"kept":{"s1":{"copied":1714564800.25,"original":"\/home\/dev\/.claude\/projects\/-src-app\/s1.jsonl"}},"releasing":{}})");
+    EXPECT_EQ(
+        ArchiveHome::read(home.paths().vaultState()),
+        R"({"kept":{"s1":{"copied":1714564800.25,"original":"\/home\/dev\/.claude\/projects\/-src-app\/s1.jsonl"}},"releasing":{}})");
     EXPECT_EQ(file.load(), state);
 
     state.releasing["s1"] = 1714565400;

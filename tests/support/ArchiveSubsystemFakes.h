@@ -51,7 +51,8 @@ public:
         std::error_code ec;
         for (auto it = std::filesystem::recursive_directory_iterator(scratch_.path(), ec);
              !ec && it != std::filesystem::end(it); it.increment(ec))
-            if (it->is_directory(ec)) std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, ec);
+            if (it->is_directory(ec))
+                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, ec);
     }
 
     const Paths& paths() const noexcept { return paths_; }
@@ -63,7 +64,9 @@ public:
     std::filesystem::path write(const std::filesystem::path& file, const std::string& bytes) const {
         return scratch_.write(file.string(), bytes);
     }
-    static std::optional<std::string> read(const std::filesystem::path& file) { return StorageTestFolder::read(file); }
+    static std::optional<std::string> read(const std::filesystem::path& file) {
+        return StorageTestFolder::read(file);
+    }
     static unsigned mode(const std::filesystem::path& p) { return StorageTestFolder::mode(p); }
 
     // Sets a file's modification time (seconds since 1970).
@@ -108,7 +111,8 @@ public:
             "\n" + R"({"timestamp":")" + date +
             R"(T15:18:30.900Z","type":"response_item","payload":{"type":"message","role":"assistant","content":[{"type":"output_text","text":"Added parser_test.rs."}]}})" +
             "\n";
-        return written(write(paths_.codexSessions() / day / ("rollout-" + date + "T15-18-16-" + id + ".jsonl"), lines));
+        return written(
+            write(paths_.codexSessions() / day / ("rollout-" + date + "T15-18-16-" + id + ".jsonl"), lines));
     }
 
 private:
@@ -124,7 +128,9 @@ public:
         located.push_back({session, agent});
         return files_.locate(session, agent);
     }
-    std::optional<double> modified(const std::string& path) const noexcept override { return files_.modified(path); }
+    std::optional<double> modified(const std::string& path) const noexcept override {
+        return files_.modified(path);
+    }
     void freshen(const std::string& path) const noexcept override { files_.freshen(path); }
 
     mutable std::vector<std::pair<std::string, Agent>> located;
