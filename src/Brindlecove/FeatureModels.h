@@ -1,0 +1,58 @@
+#pragma once
+
+// The long-lived models that the ledger projection reads and the today bridge changes,
+// as the composition root holds them. A plain bundle of references: whoever makes it
+// keeps the models alive for as long as the bundle is used.
+
+#include <functional>
+#include <string>
+
+#include "ArchiveSubsystem/Forever.h"
+#include "ArchiveSubsystem/Vault.h"
+#include "ClosedFeature/Closed.h"
+#include "Core/Ledger.h"
+#include "Kernel/Clock.h"
+#include "NamesFeature/Names.h"
+#include "PlacesFeature/Places.h"
+#include "ProjectsFeature/Projects.h"
+#include "SessionsFeature/Sessions.h"
+#include "UndoSubsystem/UndoService.h"
+
+namespace brindlecove {
+
+// What the projection reads.
+struct FeatureModels {
+    const Sessions& sessions;
+    const Closed& closed;
+    const Projects& projects;
+    const Places& places;
+    const Names& names;
+    const Vault& vault;
+    const Forever& forever;
+    const UndoService& undo;
+};
+
+// What the today bridge reaches: the features it changes, the engine's live ledger,
+// the trace file and what its audit line and its reopening need.
+struct BridgeParts {
+    Names& names;
+    Sessions& sessions;
+    Closed& closed;
+    Projects& projects;
+    Places& places;
+    const Vault& vault;
+    const Forever& forever;
+    const UndoService& undo;
+    Ledger& ledger;
+    // Appends one line to the month's trace file (the storage adds the line break).
+    std::function<void(const std::string& line)> appendTrace;
+    const Clock& clock;
+    // The working folder for reopening a session that has none: the user's home folder.
+    std::string home;
+
+    FeatureModels features() const {
+        return {sessions, closed, projects, places, names, vault, forever, undo};
+    }
+};
+
+}  // namespace brindlecove

@@ -1,0 +1,173 @@
+#include "Brindlecove/TodayBridge.h"
+
+#include <algorithm>
+#include <set>
+
+#include "Brindlecove/LedgerProjection.h"
+#include "CompanionSubsystem/CompanionLog.h"
+#include "PlacesFeature/PlaceIDs.h"
+
+namespace brindlecove {
+
+namespace {
+
+// The features announce and save as they go; nothing they throw may cross the port.
+template <class Work>
+void guarded(Work&& work) noexcept {
+    try {
+        work();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+const Session* TodayBridge::liveSession(const std::string& id) const {
+    for (const Session& s : app_.sessions.sessions())
+        if (s.session_id == id) return &s;
+    return nullptr;
+}
+
+std::vector<Ended> TodayBridge::closedEntries(const std::vector<std::string>& ids) const {
+    std::set<std::string> wanted(ids.begin(), ids.end());
+    std::vector<Ended> out;
+    for (const Ended& e : app_.closed.ended())
+        if (wanted.count(e.session_id)) out.push_back(e);
+    return out;
+}
+
+void TodayBridge::focus(const std::string& session) noexcept {
+    guarded([&] {
+        if (const Session* s = liveSession(session)) app_.sessions.focus(Session(*s));
+    });
+}
+
+void TodayBridge::toggleFlag(const std::string& session) noexcept {
+    guarded([&] {
+        if (const Session* s = liveSession(session)) app_.sessions.toggleFlag(Session(*s));
+    });
+}
+
+void TodayBridge::rename(const std::string& session, const std::string& name) noexcept {
+    guarded([&] { app_.names.rename(session, name); });
+}
+
+void TodayBridge::reorder(const std::string& session, const std::string& next, bool after) noexcept {
+    guarded([&] { app_.sessions.move(session, next, after); });
+}
+
+void TodayBridge::put(const std::string& session, const PlaceID& place) noexcept {
+    guarded([&] { app_.places.put(session, place); });
+}
+
+void TodayBridge::markSaved(const std::string& session) noexcept {
+    guarded([&] { app_.closed.markSaved(session); });
+}
+
+void TodayBridge::resumeClosed(const std::vector<std::string>& sessions) noexcept {
+    guarded([&] { app_.closed.reopen(closedEntries(sessions)); });
+}
+
+void TodayBridge::incinerate(const std::string& session) noexcept {
+    guarded([&] {
+        if (app_.projects.projectOf(session)) app_.projects.remove(session);
+        app_.closed.markDiscarded(session);
+        app_.sessions.incinerate(session);
+    });
+}
+
+void TodayBridge::unincinerate(const RestoreIncinerated& restore) noexcept {
+    guarded([&] {
+        app_.closed.undiscard(restore.session);
+        app_.sessions.unincinerate(restore.session);
+        if (restore.project) app_.projects.add(restore.session, *restore.project);
+        app_.places.put(restore.session, restore.place);
+        const auto& rows = app_.sessions.rows();
+        auto row =
+            std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.id() == restore.session; });
+        bool reopen = row == rows.end() || (restore.wasLive && !row->isLive());
+        if (reopen)
+            app_.sessions.resume(Resumable(restore.cwd.value_or(app_.home), restore.session, restore.agent));
+    });
+}
+
+void TodayBridge::erase(const std::string& session) noexcept {
+    guarded([&] {
+        if (app_.projects.projectOf(session)) app_.projects.remove(session);
+        app_.closed.purge(session);
+    });
+}
+
+void TodayBridge::add(const std::string& session, const std::string& project) noexcept {
+    guarded([&] { app_.projects.add(session, project); });
+}
+
+void TodayBridge::removeFromProject(const std::string& session) noexcept {
+    guarded([&] { app_.projects.remove(session); });
+}
+
+void TodayBridge::drop(const std::string& session, const std::string& onto) noexcept {
+    guarded([&] { app_.projects.drop(session, onto); });
+}
+
+void TodayBridge::createProject(const std::string& name, const std::optional<std::string>& folder) noexcept {
+    guarded([&] { app_.projects.create(name, folder); });
+}
+
+void TodayBridge::renameProject(const std::string& from, const std::string& to) noexcept {
+    guarded([&] { (void)app_.projects.rename(from, to); });
+}
+
+void TodayBridge::deleteProject(const std::string& name) noexcept {
+    guarded([&] { app_.projects.deleteProject(name); });
+}
+
+void TodayBridge::pinProject(const std::string& name, const PlaceID& place, bool on) noexcept {
+    guarded([&] { app_.projects.pin(name, place, on); });
+}
+
+void TodayBridge::setProjectFolder(const std::string& name,
+                                   const std::optional<std::string>& folder) noexcept {
+    guarded([&] { app_.projects.setFolder(name, folder); });
+}
+
+void TodayBridge::reorderProject(const std::string& name, const std::string& before) noexcept {
+    guarded([&] { app_.projects.move(name, before); });
+}
+
+void TodayBridge::reloadAll() noexcept {
+    guarded([&] {
+        app_.sessions.reload();
+        app_.closed.reload();
+        app_.places.reconcile(app_.closed.state().saved, PlaceIDs::drawer);
+    });
+}
+
+void TodayBridge::settle() noexcept {
+    guarded([&] { app_.ledger.adopt(LedgerProjection::build(app_.features())); });
+}
+
+Ledger TodayBridge::record() noexcept {
+    try {
+        return LedgerProjection::build(app_.features());
+    } catch (...) {
+        return Ledger();
+    }
+}
+
+std::string TodayBridge::missedLine(const Missed& missed, double secondsSince1970) {
+    Json body = Json::object();
+    body["at"] = CompanionLog::stamp(secondsSince1970);
+    body["rows"] = missed.rows;
+    body["parts"] = missed.parts;
+    return dumpJsonEscapingSlashes(Json{{"missed", std::move(body)}});
+}
+
+void TodayBridge::missed(const Missed& missed) noexcept {
+    guarded([&] {
+        std::string line = missedLine(missed, app_.clock.now());
+        if (app_.appendTrace) app_.appendTrace(line);
+    });
+}
+
+}  // namespace brindlecove

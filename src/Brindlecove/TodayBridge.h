@@ -1,0 +1,63 @@
+#pragma once
+
+// The engine's Today target: carries out today's steps on the session features, folds their
+// state back into the engine's ledger through the projection, and writes the audit line of
+// what a safety-net reload found that the ordinary road missed. It holds no state and makes
+// no decisions beyond the lookups below; every rule lives in the feature it calls.
+// Main thread only; the dispatcher calls one operation at a time.
+
+#include <string>
+#include <vector>
+
+#include "Brindlecove/FeatureModels.h"
+#include "Core/Audited.h"
+#include "Core/Today.h"
+
+namespace brindlecove {
+
+class TodayBridge final : public Today {
+public:
+    // The parts are the composition root's; they outlive the bridge.
+    explicit TodayBridge(BridgeParts app) : app_(std::move(app)) {}
+
+    void focus(const std::string& session) noexcept override;
+    void toggleFlag(const std::string& session) noexcept override;
+    void rename(const std::string& session, const std::string& name) noexcept override;
+    void reorder(const std::string& session, const std::string& next, bool after) noexcept override;
+    void put(const std::string& session, const PlaceID& place) noexcept override;
+    void markSaved(const std::string& session) noexcept override;
+    void resumeClosed(const std::vector<std::string>& sessions) noexcept override;
+    void incinerate(const std::string& session) noexcept override;
+    void unincinerate(const RestoreIncinerated& restore) noexcept override;
+    void erase(const std::string& session) noexcept override;
+    void add(const std::string& session, const std::string& project) noexcept override;
+    void removeFromProject(const std::string& session) noexcept override;
+    void drop(const std::string& session, const std::string& onto) noexcept override;
+    void createProject(const std::string& name, const std::optional<std::string>& folder) noexcept override;
+    void renameProject(const std::string& from, const std::string& to) noexcept override;
+    void deleteProject(const std::string& name) noexcept override;
+    void pinProject(const std::string& name, const PlaceID& place, bool on) noexcept override;
+    void setProjectFolder(const std::string& name,
+                          const std::optional<std::string>& folder) noexcept override;
+    void reorderProject(const std::string& name, const std::string& before) noexcept override;
+    void reloadAll() noexcept override;
+    void settle() noexcept override;
+    Ledger record() noexcept override;
+    void missed(const Missed& missed) noexcept override;
+
+    // The audit line, without a line break:
+    // {"missed":{"at":"2026-03-04T05:06:07Z","parts":[...],"rows":[...]}}, compact, keys
+    // sorted, "/" escaped, the time in UTC to whole seconds.
+    static std::string missedLine(const Missed& missed, double secondsSince1970);
+
+private:
+    // The first published live session with exactly that id; none for a dormant row or a
+    // closed entry.
+    const Session* liveSession(const std::string& id) const;
+    // The closed entries of those ids, in the closed list's order (newest first).
+    std::vector<Ended> closedEntries(const std::vector<std::string>& ids) const;
+
+    BridgeParts app_;
+};
+
+}  // namespace brindlecove

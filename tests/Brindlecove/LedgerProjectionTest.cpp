@@ -1,0 +1,233 @@
+#include "Brindlecove/LedgerProjection.h"
+
+#include <gtest/gtest.h>
+
+#include "support/BrindlecoveFakes.h"
+
+namespace brindlecove::testing {
+namespace {
+
+const PlaceID drawer{"drawer"};
+
+std::string text(const SessionRecord& r) {
+    return dumpJson(r.toJson());
+}
+
+// The four places as the projection must show them for the given filed records.
+std::vector<PlaceInfo> placesFor(const Places& places, const std::vector<RecordList>& filed) {
+    std::vector<PlaceInfo> out;
+    for (std::size_t i = 0; i < places.all().size(); ++i) {
+        const auto& p = *places.all()[i];
+        out.push_back({p.id, p.title, p.emptyHint, p.bar(filed[i]), p.clearsInto()});
+    }
+    return out;
+}
+
+TEST(LedgerProjection, NothingAtAll_GivesEmptyListsAndTheFourPlaces) {
+    AppHarness app;
+    app.make();
+    Ledger ledger = LedgerProjection::build(app.features());
+
+    EXPECT_TRUE(ledger.records().empty());
+    EXPECT_TRUE(ledger.order().empty());
+    EXPECT_TRUE(ledger.history().empty());
+    EXPECT_TRUE(ledger.projects().empty());
+    EXPECT_TRUE(ledger.undo().empty());
+    ASSERT_EQ(ledger.places().size(), 4u);
+    std::vector<std::string> ids;
+    for (const auto& p : ledger.places()) ids.push_back(p.id.rawValue);
+    EXPECT_EQ(ids, (std::vector<std::string>{"desk", "drawer", "cabinet", "bin"}));
+    EXPECT_EQ(ledger.places(), placesFor(*app.places, {{}, {}, {}, {}}));
+}
+
+// A live session with every field the projection copies.
+Session fullSession() {
+    Session s = makeSession("s1", "waiting", 1500, 1400);
+    s.cwd = "/work/app";
+    s.tty = "/dev/ttys003";
+    s.pid = 42;
+    s.detail = "permission";
+    s.turn_started = 1450;
+    s.label = "fix the build";
+    s.kind = "Ambient";  // not "ambient": case matters
+    s.agent_ = "codex";
+    return s;
+}
+
+struct Fixture : ::testing::Test {
+    AppHarness app;
+
+    void SetUp() override {
+        // s1 ended once and is live again: its history entry is read before its file is back.
+        Ended s1Ended = endedRecord("s1", 1300);
+        Ended closedOnly = endedRecord("c1", std::nullopt);
+        closedOnly.agent_ = "codex-app";
+        closedOnly.cwd = "/work/old";
+        Ended hidden = endedRecord("c2", 1200);
+        app.history.files = {s1Ended, closedOnly, hidden};
+        app.closedStore.stored.saved = {"s1", "c1"};
+        app.closedStore.stored.hidden = {"c2"};
+
+        Session ambient = makeSession("s2", "done", 1600, 1000);
+        ambient.kind = "ambient";
+        ambient.pid = 0;
+        ambient.agent_ = "Codex";  // not an agent's raw value: claude
+        app.live.files = {};
+        app.sessionsStore.stored.order = {"s1", "d1", "s2"};
+        app.sessionsStore.stored.flagged = {"s1", "d1"};
+        Ending d1;
+        d1.id = "d1";
+        d1.ended = 1250;
+        d1.cwd = "/work/d";
+        d1.agent = Agent::codex;
+        app.live.history = {d1};
+        app.nameStore.stored = {{"s1", "Named one"}, {"c1", "Old name"}};
+        app.projectStore.stored = projectList("P[s1,c1]@/work{desk}; Empty[]");
+        app.vaultStore.stored.kept["d1"] = Kept{"/t/d1.jsonl", 1};
+        ForeverEntry kept;
+        kept.id = "c1";
+        app.shelf.entries = {kept};
+        app.placesStore.stored.set(drawer, {"s2"});
+        app.placesStore.stored.seeded = true;
+        app.make();
+
+        app.live.files = {fullSession(), ambient};
+        app.sessions->reload();
+        app.sessions->toggleFlag(*live("s1"));
+    }
+
+    const Session* live(const std::string& id) const {
+        for (const auto& s : app.sessions->sessions())
+            if (s.session_id == id) return &s;
+        return nullptr;
+    }
+    std::vector<std::string> rowIds() const {
+        std::vector<std::string> out;
+        for (const auto& r : app.sessions->rows()) out.push_back(r.id());
+        return out;
+    }
+};
+
+TEST_F(Fixture, RowsThenClosedOnlyEntries_EachFieldFromItsSource) {
+    Ledger ledger = LedgerProjection::build(app.features());
+
+    EXPECT_EQ(ledger.order(), rowIds());
+    EXPECT_EQ(ledger.order().size(), 3u);
+    EXPECT_EQ(ledger.history(), (std::vector<std::string>{"s1", "c2", "c1"})) << "newest first";
+    ASSERT_EQ(ledger.records().size(), 5u);
+
+    SessionRecord s1;
+    s1.id = "s1";
+    s1.agent = Agent::codex;
+    s1.cwd = "/work/app";
+    s1.title = live("s1")->title;
+    s1.name = "Named one";
+    s1.place = PlaceID::desk;
+    s1.project = "P";
+    s1.life = Life::live([&] {
+        Live l{"waiting", "permission", 1500, 1450};
+        l.unread = live("s1")->unread;
+        l.closable = true;
+        return l;
+    }());
+    s1.flagged = true;
+    s1.closed = ClosedMark{true, true};
+    EXPECT_EQ(text(ledger.records().at("s1")), text(s1));
+
+    const SessionRecord& d1 = ledger.records().at("d1");
+    EXPECT_EQ(d1.agent, Agent::codex);
+    EXPECT_EQ(d1.cwd, "/work/d");
+    EXPECT_EQ(d1.place, PlaceID::desk);
+    ASSERT_NE(d1.dormant(), nullptr);
+    EXPECT_EQ(d1.dormant()->at, 1250);
+    EXPECT_FALSE(d1.flagged) << "a dormant row is never flagged";
+    EXPECT_TRUE(d1.archived);
+    EXPECT_FALSE(d1.closed);
+
+    const SessionRecord& s2 = ledger.records().at("s2");
+    EXPECT_EQ(s2.agent, Agent::claude);
+    EXPECT_EQ(s2.place, drawer);
+    ASSERT_NE(s2.life.live(), nullptr);
+    EXPECT_TRUE(s2.life.live()->ambient);
+    EXPECT_FALSE(s2.life.live()->closable) << "pid 0";
+    EXPECT_TRUE(s2.life.live()->outsideTerminal);
+
+    SessionRecord c1;
+    c1.id = "c1";
+    c1.agent = Agent::codexApp;
+    c1.cwd = "/work/old";
+    c1.title = app.closed->ended()[2].title;
+    c1.name = "Old name";
+    c1.project = "P";
+    c1.life = Life::ended(0);
+    c1.closed = ClosedMark{true, true};
+    c1.keptForever = true;
+    EXPECT_EQ(text(ledger.records().at("c1")), text(c1));
+
+    const SessionRecord& c2 = ledger.records().at("c2");
+    EXPECT_FALSE(c2.place);
+    EXPECT_EQ(c2.closed, (ClosedMark{false, false})) << "hidden: marked, not shown";
+}
+
+TEST_F(Fixture, AmbientNeedsTheExactKindAndClosableAPositivePid) {
+    Ledger ledger = LedgerProjection::build(app.features());
+    const Live* s1 = ledger.records().at("s1").life.live();
+    ASSERT_NE(s1, nullptr);
+    EXPECT_FALSE(s1->ambient) << "\"Ambient\"";
+    EXPECT_TRUE(s1->closable);
+    EXPECT_FALSE(s1->outsideTerminal);
+
+    Session negative = makeSession("s3");
+    negative.pid = -5;
+    Session none = makeSession("s4");
+    app.live.files = {negative, none};
+    app.sessions->reload();
+    ledger = LedgerProjection::build(app.features());
+    EXPECT_FALSE(ledger.records().at("s3").life.live()->closable);
+    EXPECT_FALSE(ledger.records().at("s4").life.live()->closable);
+}
+
+TEST_F(Fixture, ProjectsPlacesAndUndoAsTheFeaturesListThem) {
+    app.undo.remember("Moved", true, {});
+    Ledger ledger = LedgerProjection::build(app.features());
+
+    ASSERT_EQ(ledger.projects().size(), 2u);
+    EXPECT_EQ(ledger.projects()[0], (ProjectRecord{"P", {"s1", "c1"}, "/work", {PlaceID::desk}}));
+    EXPECT_EQ(ledger.projects()[1], (ProjectRecord{"Empty", {}, std::nullopt, {}}));
+    EXPECT_EQ(ledger.undo(), app.undo.entries());
+
+    // Each place's bar is asked for the records filed there, in list order; closed-only
+    // records have no place and are never among them.
+    const auto& r = ledger.records();
+    EXPECT_EQ(ledger.places(), placesFor(*app.places, {{r.at("s1"), r.at("d1")}, {r.at("s2")}, {}, {}}));
+}
+
+TEST_F(Fixture, BinBarCountsOnlyTheRowsFiledThere) {
+    app.places->put("d1", PlaceID::bin);
+    app.places->put("c1", PlaceID::bin);  // not a row: never counted
+    Ledger ledger = LedgerProjection::build(app.features());
+    const PlaceInfo& bin = ledger.places()[3];
+    ASSERT_TRUE(bin.bar);
+    EXPECT_EQ(bin.bar->note, "1 ended");
+}
+
+TEST(LedgerProjection, RepeatedClosedId_LaterRecordKeptFirstEntryGivesSaved) {
+    AppHarness app;
+    Ended first = endedRecord("c9", 2000);
+    first.label = "first";
+    Ended second = endedRecord("c9", 1000);
+    second.label = "second";
+    app.history.files = {first, second};
+    app.make();
+    ASSERT_EQ(app.closed->ended().size(), 2u) << "the closed list keeps both";
+
+    Ledger ledger = LedgerProjection::build(app.features());
+    EXPECT_EQ(ledger.history(), (std::vector<std::string>{"c9", "c9"}));
+    ASSERT_EQ(ledger.records().size(), 1u);
+    const SessionRecord& c9 = ledger.records().at("c9");
+    EXPECT_EQ(c9.title, app.closed->ended()[1].title) << "the later record wins in the ledger";
+    EXPECT_EQ(c9.closed, (ClosedMark{app.closed->ended()[0].saved, true}));
+}
+
+}  // namespace
+}  // namespace brindlecove::testing
