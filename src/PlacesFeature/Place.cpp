@@ -15,9 +15,14 @@ Behaviors made(B... b) {
 }  // namespace
 
 Place::Place(PlaceID id, std::string title, std::string emptyHint, Behaviors behaviors)
-    : id(std::move(id)), title(std::move(title)), emptyHint(std::move(emptyHint)), behaviors(std::move(behaviors)) {}
+    : id(std::move(id)),
+      title(std::move(title)),
+      emptyHint(std::move(emptyHint)),
+      behaviors(std::move(behaviors)) {}
 
-bool Place::keepsList() const { return true; }
+bool Place::keepsList() const {
+    return true;
+}
 
 bool Place::holds(const std::string& session, const PlacesState& state) const {
     return state.members(id).count(session) > 0;

@@ -33,22 +33,44 @@ RecordList waiting(const RecordList& records) {
     return out;
 }
 
-std::string count(std::size_t n) { return std::to_string(n); }
+std::string count(std::size_t n) {
+    return std::to_string(n);
+}
 
 }  // namespace
 
-StepList PlaceBehavior::arriving(const std::string&) const { return {}; }
-StepList PlaceBehavior::leaving(const std::string&, const Place&) const { return {}; }
-StepList PlaceBehavior::reopening(const std::string&) const { return {}; }
-StepList PlaceBehavior::tending(const RecordList&) const { return {}; }
-bool PlaceBehavior::keepsTranscripts() const { return false; }
-std::optional<BarInfo> PlaceBehavior::bar(const RecordList&) const { return std::nullopt; }
-StepList PlaceBehavior::barAction(const RecordList&) const { return {}; }
-std::optional<PlaceID> PlaceBehavior::clearsInto() const { return std::nullopt; }
+StepList PlaceBehavior::arriving(const std::string&) const {
+    return {};
+}
+StepList PlaceBehavior::leaving(const std::string&, const Place&) const {
+    return {};
+}
+StepList PlaceBehavior::reopening(const std::string&) const {
+    return {};
+}
+StepList PlaceBehavior::tending(const RecordList&) const {
+    return {};
+}
+bool PlaceBehavior::keepsTranscripts() const {
+    return false;
+}
+std::optional<BarInfo> PlaceBehavior::bar(const RecordList&) const {
+    return std::nullopt;
+}
+StepList PlaceBehavior::barAction(const RecordList&) const {
+    return {};
+}
+std::optional<PlaceID> PlaceBehavior::clearsInto() const {
+    return std::nullopt;
+}
 
-StepList ClosesOnArrival::arriving(const std::string& session) const { return {CloseSession{session}}; }
+StepList ClosesOnArrival::arriving(const std::string& session) const {
+    return {CloseSession{session}};
+}
 
-StepList KeepsForever::arriving(const std::string& session) const { return {KeepForever{session, false}}; }
+StepList KeepsForever::arriving(const std::string& session) const {
+    return {KeepForever{session, false}};
+}
 
 StepList KeepsForever::tending(const RecordList& records) const {
     StepList steps;
@@ -67,7 +89,9 @@ StepList KeepsTranscripts::leaving(const std::string& session, const Place& to) 
     return {ReleaseTranscript{session}};
 }
 
-StepList KeepsTranscripts::reopening(const std::string& session) const { return {RestoreTranscript{session}}; }
+StepList KeepsTranscripts::reopening(const std::string& session) const {
+    return {RestoreTranscript{session}};
+}
 
 StepList KeepsTranscripts::tending(const RecordList& records) const {
     if (!starts) return {};

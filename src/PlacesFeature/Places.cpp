@@ -20,7 +20,8 @@ std::vector<AnyStep> guarded(Answer answer) noexcept {
 
 }  // namespace
 
-Places::Places(PlacesStateStore& store, Sessions& sessions, std::shared_ptr<const Place> desk, PlaceList places)
+Places::Places(PlacesStateStore& store, Sessions& sessions, std::shared_ptr<const Place> desk,
+               PlaceList places)
     : store_(store), sessions_(sessions) {
     all_.push_back(desk);
     all_.insert(all_.end(), places.begin(), places.end());
@@ -29,7 +30,9 @@ Places::Places(PlacesStateStore& store, Sessions& sessions, std::shared_ptr<cons
     state_ = store_.load();
 }
 
-std::shared_ptr<const Place> Places::standardDesk() { return std::make_shared<const Desk>(); }
+std::shared_ptr<const Place> Places::standardDesk() {
+    return std::make_shared<const Desk>();
+}
 
 PlaceList Places::standardPlaces() {
     return {std::make_shared<const Drawer>(), std::make_shared<const FilingCabinet>(),
@@ -53,7 +56,9 @@ std::vector<Row> Places::rows(const Place& in) const {
     return out;
 }
 
-std::optional<BarInfo> Places::bar(const Place& place, const RecordList& rows) const { return place.bar(rows); }
+std::optional<BarInfo> Places::bar(const Place& place, const RecordList& rows) const {
+    return place.bar(rows);
+}
 
 void Places::put(const std::string& session, const PlaceID& id) {
     const Place* target = place(id);

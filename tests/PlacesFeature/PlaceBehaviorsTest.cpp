@@ -160,13 +160,13 @@ TEST(Places, IdsTitlesHintsAndFixedAnswers) {
     const Case cases[] = {
         {p.desk, "desk", "Desk", "No sessions", false, false, std::nullopt},
         {p.drawer, "drawer", "Drawer",
-         "The drawer is empty. Right-click any session \xE2\x86\x92 Move to \xE2\x96\xB8 Drawer.", true, false,
-         PlaceIDs::bin},
+         "The drawer is empty. Right-click any session \xE2\x86\x92 Move to \xE2\x96\xB8 Drawer.", true,
+         false, PlaceIDs::bin},
         {p.cabinet, "cabinet", "Cabinet",
-         "The Cabinet is empty. Right-click any session \xE2\x86\x92 Move to \xE2\x96\xB8 Cabinet.", true, true,
-         std::nullopt},
-        {p.bin, "bin", "Bin", "The bin is empty. Right-click any session \xE2\x86\x92 Eject \xE2\x8F\x8F.", true,
+         "The Cabinet is empty. Right-click any session \xE2\x86\x92 Move to \xE2\x96\xB8 Cabinet.", true,
          true, std::nullopt},
+        {p.bin, "bin", "Bin", "The bin is empty. Right-click any session \xE2\x86\x92 Eject \xE2\x8F\x8F.",
+         true, true, std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.place.id.rawValue, c.id);
@@ -240,8 +240,11 @@ TEST(Places, ReopeningTendingAndBars) {
 
 TEST(Places, BarActionBelongsToTheBehaviourWhoseBarIsShown) {
     // A restart bar first, an emptying bar second: the first bar shown wins, with its action.
-    const Place both{"both", "Both", "", {std::make_shared<const ReopensAfterRestart>(),
-                                          std::make_shared<const Empties>("Empty")}};
+    const Place both{
+        "both",
+        "Both",
+        "",
+        {std::make_shared<const ReopensAfterRestart>(), std::make_shared<const Empties>("Empty")}};
     const RecordList onlyEnded{filed("a", "both", ended())};
     EXPECT_EQ(both.bar(onlyEnded)->note, "1 ended");
     EXPECT_EQ(both.barAction(onlyEnded).size(), 4u);

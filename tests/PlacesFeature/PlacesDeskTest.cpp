@@ -24,7 +24,8 @@ namespace {
 using Ids = std::vector<std::string>;
 using MemoryPlacesStore = RecordingStore<PlacesStateStore, PlacesState>;
 
-const PlaceID desk = PlaceIDs::desk, drawer = PlaceIDs::drawer, cabinet = PlaceIDs::cabinet, bin = PlaceIDs::bin;
+const PlaceID desk = PlaceIDs::desk, drawer = PlaceIDs::drawer, cabinet = PlaceIDs::cabinet,
+              bin = PlaceIDs::bin;
 
 Snapshot flowsFixture() {
     std::ifstream in(std::string(BC_FIXTURES) + "/flows-ledger/ledger.json");
@@ -63,7 +64,8 @@ struct Features {
         names = std::make_unique<Names>(nameStore);
         sessions = std::make_unique<Sessions>(source, probe, terminal, sessionsStore, *names, clock);
         sessions->reload();
-        places = std::make_unique<Places>(placesStore, *sessions, Places::standardDesk(), Places::standardPlaces());
+        places = std::make_unique<Places>(placesStore, *sessions, Places::standardDesk(),
+                                          Places::standardPlaces());
     }
 
     // The rows with their places, as the app shell projects them.
@@ -165,7 +167,8 @@ struct PlacesThroughDispatcher : ::testing::Test {
     std::unique_ptr<Dispatcher> dispatcher;
 
     void SetUp() override {
-        dispatcher = std::make_unique<Dispatcher>(Flows::registry(*features.places), ledger, store, trace, clock);
+        dispatcher =
+            std::make_unique<Dispatcher>(Flows::registry(*features.places), ledger, store, trace, clock);
         dispatcher->registerTarget<Today>(today, SubsystemName::today);
         dispatcher->registerTarget<SessionRuntime>(runtime, SubsystemName::runtime);
         dispatcher->registerTarget<Archive>(archive, SubsystemName::archive);
@@ -187,7 +190,8 @@ TEST_F(PlacesThroughDispatcher, MovesRunThePlacesLeavingAndArrivingSteps) {
     EXPECT_TRUE(archive.calls.empty());
     EXPECT_EQ(features.places->placeOf("api").id, drawer);
     EXPECT_EQ(dispatcher->snapshot().placeOf("api"), drawer);
-    EXPECT_EQ(dumpJson(features.placesStore.stored.toJson()), R"({"bin":["old"],"drawer":["api"],"seeded":true})");
+    EXPECT_EQ(dumpJson(features.placesStore.stored.toJson()),
+              R"({"bin":["old"],"drawer":["api"],"seeded":true})");
     EXPECT_EQ(undo.remembered.size(), 1u);
 
     clearCalls();

@@ -24,7 +24,8 @@ Ending endingOf(std::string id, double at = 1000) {
     return e;
 }
 
-const PlaceID desk = PlaceIDs::desk, drawer = PlaceIDs::drawer, cabinet = PlaceIDs::cabinet, bin = PlaceIDs::bin;
+const PlaceID desk = PlaceIDs::desk, drawer = PlaceIDs::drawer, cabinet = PlaceIDs::cabinet,
+              bin = PlaceIDs::bin;
 
 // ---- Rules ----
 
@@ -106,7 +107,9 @@ struct PlacesModelTest : ::testing::Test {
         return out;
     }
     const Ids& order() const { return sessions->state().order; }
-    bool listed(const std::string& id) const { return std::find(order().begin(), order().end(), id) != order().end(); }
+    bool listed(const std::string& id) const {
+        return std::find(order().begin(), order().end(), id) != order().end();
+    }
 };
 
 TEST_F(PlacesModelTest, BuildsDisplayAndLookupOrderAndLoadsOnce) {
@@ -201,7 +204,8 @@ TEST_F(PlacesModelTest, FirstReconcileWithNothingSavedStillRecordsTheSeeding) {
 }
 
 TEST_F(PlacesModelTest, ReconcileDropsIdsWithoutRowsAndTheEmptiedKeyWithThem) {
-    store.stored = PlacesState({{bin, {"ghost"}}, {cabinet, {"kept", "lost"}}, {PlaceID{"attic"}, {"kept"}}}, true);
+    store.stored =
+        PlacesState({{bin, {"ghost"}}, {cabinet, {"kept", "lost"}}, {PlaceID{"attic"}, {"kept"}}}, true);
     auto& m = make({"kept"});
     m.reconcile({"ghost"}, drawer);
     EXPECT_EQ(m.state(), PlacesState({{cabinet, {"kept"}}, {PlaceID{"attic"}, {"kept"}}}, true));
@@ -241,25 +245,34 @@ TEST_F(PlacesModelTest, TendingWalksCabinetThenBinInSnapshotOrder) {
     auto& m = make({});
     EXPECT_EQ(describe(m.tending(Snapshot())), describe({RefreshTranscripts{}}));
     const Snapshot snapshot = snapshotOf({
-        filed("b1", bin), filed("c1", cabinet), filed("d1", desk), filed("c2", cabinet, ended(), true),
-        filed("w1", drawer), filed("b2", bin, ended(), false, true), filed("c3", cabinet, ended()),
+        filed("b1", bin),
+        filed("c1", cabinet),
+        filed("d1", desk),
+        filed("c2", cabinet, ended(), true),
+        filed("w1", drawer),
+        filed("b2", bin, ended(), false, true),
+        filed("c3", cabinet, ended()),
         filed("b3", bin, ended()),
     });
     EXPECT_EQ(describe(m.tending(snapshot)),
-              describe({KeepTranscript{"c1"}, KeepTranscript{"c3"}, RefreshTranscripts{}, KeepForever{"b1", false},
-                        KeepForever{"b3", false}}));
+              describe({KeepTranscript{"c1"}, KeepTranscript{"c3"}, RefreshTranscripts{},
+                        KeepForever{"b1", false}, KeepForever{"b3", false}}));
 }
 
 TEST_F(PlacesModelTest, BarActionsComeFromTheSnapshotsRecordsOfThePlace) {
     auto& m = make({});
     const Snapshot snapshot = snapshotOf({
-        filed("paused", desk, byRestart()), filed("resuming", desk, byRestart(true)), filed("live", desk),
-        filed("old", bin, ended()), filed("fresh", bin), filed("put-away", drawer, ended()),
+        filed("paused", desk, byRestart()),
+        filed("resuming", desk, byRestart(true)),
+        filed("live", desk),
+        filed("old", bin, ended()),
+        filed("fresh", bin),
+        filed("put-away", drawer, ended()),
         filed("filed", cabinet, ended()),
     });
     EXPECT_EQ(describe(m.barAction(desk, snapshot)), describe({ResumeSessions{{"paused"}}}));
-    EXPECT_EQ(describe(m.barAction(bin, snapshot)),
-              describe({KeepForever{"old", true}, EraseSession{"old"}, ReleaseTranscript{"old"}, ReloadFeatures{}}));
+    EXPECT_EQ(describe(m.barAction(bin, snapshot)), describe({KeepForever{"old", true}, EraseSession{"old"},
+                                                              ReleaseTranscript{"old"}, ReloadFeatures{}}));
     EXPECT_TRUE(m.barAction(drawer, snapshot).empty());
     EXPECT_TRUE(m.barAction(cabinet, snapshot).empty());
 }

@@ -24,8 +24,8 @@ TEST(PlacesState, KeepsOnlyNonEmptySets) {
 }
 
 TEST(PlacesState, WritesOneFlatObjectWithSortedIdsAndNoEmptySets) {
-    PlacesState state({{PlaceIDs::drawer, {"b", "a", "C"}}, {PlaceIDs::bin, {"z/1"}}, {PlaceIDs::cabinet, {}}},
-                      true);
+    PlacesState state(
+        {{PlaceIDs::drawer, {"b", "a", "C"}}, {PlaceIDs::bin, {"z/1"}}, {PlaceIDs::cabinet, {}}}, true);
     EXPECT_EQ(dumpJson(state.toJson()), R"({"bin":["z/1"],"drawer":["C","a","b"],"seeded":true})");
     EXPECT_EQ(dumpJson(PlacesState().toJson()), R"({"seeded":false})");
 }

@@ -25,8 +25,8 @@ inline Life live(std::string state = "working") {
 }
 
 // A record filed in `place`; live unless `life` says otherwise.
-inline SessionRecord filed(std::string id, PlaceID place, Life life = live(),
-                           bool archived = false, bool keptForever = false) {
+inline SessionRecord filed(std::string id, PlaceID place, Life life = live(), bool archived = false,
+                           bool keptForever = false) {
     SessionRecord r;
     r.id = std::move(id);
     r.title = r.id;
@@ -37,8 +37,12 @@ inline SessionRecord filed(std::string id, PlaceID place, Life life = live(),
     return r;
 }
 
-inline Life ended() { return Life::ended(1000); }
-inline Life byRestart(bool reopening = false) { return Life::ended(1000, true, reopening); }
+inline Life ended() {
+    return Life::ended(1000);
+}
+inline Life byRestart(bool reopening = false) {
+    return Life::ended(1000, true, reopening);
+}
 
 // A snapshot whose order lists the records as given.
 inline Snapshot snapshotOf(const std::vector<SessionRecord>& records) {
