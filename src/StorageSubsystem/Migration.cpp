@@ -1,22 +1,13 @@
 #include "StorageSubsystem/Migration.h"
 
 #include <cstdlib>
+#include <set>
 
+#include "PlatformAdapter/UserDefaults.h"
 #include "StorageSubsystem/FileOps.h"
 #include "StorageSubsystem/JsonFile.h"
 
 namespace brindlecove {
-
-Result<LegacyClosed> LegacyClosed::fromJson(const Json& j) {
-    ObjectReader r(j, "closed state");
-    LegacyClosed c{r.req<std::set<std::string>>("saved"), r.req<std::set<std::string>>("discarded"),
-                   r.req<std::set<std::string>>("hidden")};
-    return r.finish(std::move(c));
-}
-
-Json LegacyClosed::toJson() const {
-    return ObjectWriter().put("saved", saved).put("discarded", discarded).put("hidden", hidden).done();
-}
 
 namespace Migration {
 
@@ -44,6 +35,16 @@ std::vector<std::string> domains() {
     if (const char* suite = std::getenv("HUD_DEFAULTS_SUITE")) return {std::string(suite)};
     return {"thistlemark", "dev.thistlemark"};
 }
+
+DomainReader defaultsReader(std::filesystem::path folder) {
+    return [folder = std::move(folder)](const std::string& name) -> std::optional<Json> {
+        UserDefaults domain(folder, name);
+        if (domain.file().empty() || !files::entryExists(domain.file())) return std::nullopt;
+        return domain.dictionary();
+    };
+}
+
+DomainReader standardDefaultsReader() { return defaultsReader(UserDefaults::standardFolder()); }
 
 Merged merge(const std::vector<Json>& domains, const std::map<std::string, std::string>& titles) {
     Merged m;
@@ -82,7 +83,7 @@ void runIfNeeded(const Paths& paths, const std::vector<std::string>& names, cons
         if (!files::entryExists(file.url)) file.save(value);
     };
     saveNew(JSONFile<SessionsState>{paths.sessionsState()}, m.sessions);
-    saveNew(JSONFile<LegacyClosed>{paths.closedState()}, m.closed);
+    saveNew(JSONFile<ClosedState>{paths.closedState()}, m.closed);
     saveNew(JSONFile<WindowSettings>{paths.windowState()}, m.window);
     files::makeFolders(paths.state());
     files::writePlain(paths.migrated(), "");

@@ -1,29 +1,19 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "ClosedFeature/ClosedState.h"
 #include "Kernel/Json.h"
 #include "SessionsFeature/SessionsState.h"
 #include "StorageSubsystem/Paths.h"
 #include "WindowFeature/WindowSettings.h"
 
 namespace brindlecove {
-
-// The closed marks in the form of state/closed.json: three sets of ids.
-// Stands in for the closed feature's own state record until that lands.
-struct LegacyClosed {
-    std::set<std::string> saved;
-    std::set<std::string> discarded;
-    std::set<std::string> hidden;
-    bool operator==(const LegacyClosed&) const = default;
-    static Result<LegacyClosed> fromJson(const Json& j);
-    Json toJson() const;
-};
 
 // Brings the settings of older versions (user-defaults domains and the titles
 // file) into the separate state files, once: the marker
@@ -37,9 +27,15 @@ std::vector<std::string> domains();
 // A domain's keys and values, or nothing when the domain does not exist.
 using DomainReader = std::function<std::optional<Json>(const std::string& name)>;
 
+// Reads domains from the user-defaults files in `folder`: a domain exists when
+// its file does (an unreadable file then reads as an empty domain).
+DomainReader defaultsReader(std::filesystem::path folder);
+// The same on the user's standard defaults folder.
+DomainReader standardDefaultsReader();
+
 struct Merged {
     SessionsState sessions;
-    LegacyClosed closed;
+    ClosedState closed;
     WindowSettings window;
     bool operator==(const Merged&) const = default;
 };

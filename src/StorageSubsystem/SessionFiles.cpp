@@ -25,6 +25,14 @@ std::optional<Json> parseObject(const std::string& bytes) {
     return std::move(parsed).value();
 }
 
+std::optional<Ended> parseEnded(const std::string& bytes) {
+    auto parsed = parseJson(bytes);
+    if (!parsed) return std::nullopt;
+    auto ended = Ended::fromJson(*parsed);
+    if (!ended) return std::nullopt;
+    return std::move(ended).value();
+}
+
 const Json* field(const Json& object, const char* key) {
     auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
@@ -46,6 +54,11 @@ std::optional<double> number(const Json& object, const char* key) {
 
 const ParseKind<Json>& SessionFiles::objectKind() {
     static const ParseKind<Json> kind{"JSON", &parseObject};
+    return kind;
+}
+
+const ParseKind<Ended>& HistoryFiles::endedKind() {
+    static const ParseKind<Ended> kind{"Ended", &parseEnded};
     return kind;
 }
 
@@ -155,5 +168,18 @@ std::vector<Ending> SessionFiles::endings(const std::vector<std::string>& ids) n
     }
     return out;
 }
+
+std::vector<Ended> HistoryFiles::list() noexcept {
+    std::vector<Ended> out;
+    try {
+        fs::path folder = paths_.history();
+        for (const std::string& name : SessionFiles::jsonNames(folder))
+            if (auto ended = cache_->value(folder / name, endedKind())) out.push_back(std::move(*ended));
+    } catch (...) {
+    }
+    return out;
+}
+
+void HistoryFiles::remove(const std::string& id) noexcept { SessionFiles(paths_, *cache_).deleteEnded(id); }
 
 }  // namespace brindlecove

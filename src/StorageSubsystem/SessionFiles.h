@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ClosedFeature/ClosedPorts.h"
 #include "Kernel/Json.h"
 #include "SessionsFeature/SessionsPorts.h"
 #include "StorageSubsystem/ParsedFiles.h"
@@ -39,6 +40,27 @@ private:
     std::optional<std::filesystem::path> live(const std::string& id) const;
     std::optional<std::filesystem::path> ended(const std::string& id) const;
 
+    Paths paths_;
+    ParsedFiles* cache_;
+};
+
+// The history folder as the closed feature sees it: every history file decoded
+// as an `Ended` record through the parse cache, so an unchanged file costs one
+// status call and no read.
+class HistoryFiles final : public HistorySource {
+public:
+    explicit HistoryFiles(Paths paths, ParsedFiles& cache = ParsedFiles::shared())
+        : paths_(std::move(paths)), cache_(&cache) {}
+
+    // In listing order; files that cannot be read or decoded are left out.
+    std::vector<Ended> list() noexcept override;
+    // Removes history/<id>.json (nothing for an id that is not a plain name).
+    void remove(const std::string& id) noexcept override;
+
+    // The parse kind "Ended": the bytes decoded as an ended-session record.
+    static const ParseKind<Ended>& endedKind();
+
+private:
     Paths paths_;
     ParsedFiles* cache_;
 };

@@ -6,7 +6,10 @@
 
 #include <filesystem>
 
+#include "ClosedFeature/ClosedPorts.h"
 #include "NamesFeature/NamesPorts.h"
+#include "PlacesFeature/PlacesPorts.h"
+#include "ProjectsFeature/ProjectsPorts.h"
 #include "SessionsFeature/SessionsPorts.h"
 #include "StorageSubsystem/JsonFile.h"
 #include "WindowFeature/WindowSettings.h"
@@ -43,7 +46,16 @@ private:
 using NamesFile = FileStore<NameStore, NameMap>;
 // state/window.json: the HUD panel's settings.
 using WindowSettingsFile = FileStore<WindowSettingsStore, WindowSettings>;
-// state/sessions.json: the older layout's sessions state.
+
+// The older layout's files: only the migration and the ledger merge read them
+// (and the migration writes the first two).
+// state/sessions.json: the sessions state.
 using SessionsStateFile = FileStore<SessionsStateStore, SessionsState>;
+// state/closed.json: the closed marks.
+using ClosedStateFile = FileStore<ClosedStateStore, ClosedState>;
+// state/places.json: the places' members.
+using PlacesFile = FileStore<PlacesStateStore, PlacesState>;
+// root/projects.json: the list of projects.
+using ProjectsFile = FileStore<ProjectStore, ProjectList>;
 
 }  // namespace brindlecove

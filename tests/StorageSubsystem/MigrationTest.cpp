@@ -26,7 +26,7 @@ TEST(MigrationMerge, LaterDomainsWinAndOrdersJoin) {
     EXPECT_EQ(m.sessions.flagged, (std::set<std::string>{"f1", "f2"}));
     EXPECT_EQ(m.sessions.knownTitles.at("a"), "Title A");
     EXPECT_TRUE(m.sessions.incinerated.empty());
-    EXPECT_EQ(m.closed, (LegacyClosed{{"s"}, {"d"}, {"h"}}));
+    EXPECT_EQ(m.closed, (ClosedState{{"s"}, {"d"}, {"h"}}));
     WindowSettings window;
     window.textScale = 1.3;
     window.stub = true;  // the second domain's text is not a boolean
@@ -95,6 +95,32 @@ TEST_F(MigrationRun, WithTheMarker_NothingIsReadOrWritten) {
     Migration::runIfNeeded(paths, {"thistlemark"}, reader);
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(StorageTestFolder::names(paths.state()), std::vector<std::string>{".migrated-from-defaults"});
+}
+
+}  // namespace
+}  // namespace brindlecove
+
+namespace brindlecove {
+namespace {
+
+TEST(MigrationDefaults, AMissingDomainFileIsNoDomainAnEmptyOneIsAnEmptyDomain) {
+    testing::StorageTestFolder dir;
+    dir.write("defaults/dev.thistlemark.json", R"({"order":["a"],"stub":true})");
+    dir.write("defaults/empty.json", "{}");
+    dir.write("defaults/broken.json", "{not json");
+    auto read = Migration::defaultsReader(dir / "defaults");
+    EXPECT_EQ(read("thistlemark"), std::nullopt);
+    EXPECT_EQ(read("dev.thistlemark"), parseJson(R"({"order":["a"],"stub":true})").value());
+    EXPECT_EQ(read("empty"), Json::object());
+    EXPECT_EQ(read("broken"), Json::object());
+    EXPECT_EQ(read("../defaults/empty"), std::nullopt);  // not a domain name
+
+    Paths paths(dir / "hud", "/home/u");
+    Migration::runIfNeeded(paths, {"thistlemark", "dev.thistlemark"}, read);
+    auto sessions = JSONFile<SessionsState>{paths.sessionsState()}.read().value;
+    ASSERT_TRUE(sessions);
+    EXPECT_EQ(sessions->order, std::vector<std::string>{"a"});
+    EXPECT_TRUE(JSONFile<WindowSettings>{paths.windowState()}.read().value->stub);
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "StorageSubsystem/SessionFiles.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
 
 #include "StorageTestFolder.h"
 
@@ -153,6 +158,49 @@ TEST_F(SessionFilesTest, Endings_KeepTheIdsOrderAndReadLeniently) {
     ASSERT_EQ(endings.size(), 2u);
     EXPECT_EQ(endings[0], (Ending{"a", 10, "logout", 9, "/w", "L", Agent::codexApp}));
     EXPECT_EQ(endings[1], (Ending{"c", 30.5, std::nullopt, std::nullopt, std::nullopt, std::nullopt, Agent::claude}));
+}
+
+TEST_F(SessionFilesTest, History_ListsDecodableEndedRecordsThroughTheCache) {
+    HistoryFiles history(Paths(dir.path(), "/home/u"), cache);
+    EXPECT_TRUE(history.list().empty());
+    dir.write("history/a.json", R"({"session_id":"a","cwd":"/w","ended":10.5,"end_reason":"logout","agent":"codex"})");
+    dir.write("history/b.json", R"({"session_id":"b"})");
+    dir.write("history/bad.json", R"({"session_id":7})");
+    dir.write("history/half.json", R"({"session_id":"h","ended":)");
+    dir.write("history/c.JSON", R"({"session_id":"c"})");
+    auto listed = history.list();
+    std::vector<std::string> ids;
+    for (const auto& e : listed) ids.push_back(e.id());
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"a", "b"}));
+    auto a = std::find_if(listed.begin(), listed.end(), [](const Ended& e) { return e.id() == "a"; });
+    EXPECT_EQ(a->ended, 10.5);
+    EXPECT_EQ(a->agent(), Agent::codex);
+    EXPECT_EQ(cache.size(), 4u);  // the failed parses are remembered too
+
+    // Rewritten in place with the same size and time: the stamp is unchanged, so the file is not read.
+    auto file = ended("b.json");
+    struct stat before{};
+    ::stat(file.c_str(), &before);
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(15);
+        f.put('z');
+    }
+    struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+    auto cached = history.list();
+    EXPECT_TRUE(std::any_of(cached.begin(), cached.end(), [](const Ended& e) { return e.id() == "b"; }));
+    // A newer time is a change: the file is read again.
+    times[1].tv_nsec = (before.st_mtim.tv_nsec + 1) % 1000000000;
+    ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+    auto fresh = history.list();
+    EXPECT_TRUE(std::any_of(fresh.begin(), fresh.end(), [](const Ended& e) { return e.id() == "z"; }));
+
+    history.remove("a");
+    history.remove("../sessions/x");
+    EXPECT_FALSE(fs::exists(ended("a.json")));
+    EXPECT_EQ(history.list().size(), 1u);
 }
 
 int calls = 0;

@@ -1,0 +1,29 @@
+#include "StorageSubsystem/LedgerFile.h"
+
+#include <map>
+#include <mutex>
+
+#include "StorageSubsystem/LedgerMerge.h"
+
+namespace brindlecove {
+
+MigratedFolder MigratedFolder::migrate(const Paths& paths, const std::vector<std::string>& domains,
+                                       const Migration::DomainReader& read, double now) {
+    Migration::runIfNeeded(paths, domains, read);
+    LedgerMerge::runIfNeeded(paths, now);
+    return MigratedFolder(paths);
+}
+
+std::shared_ptr<LedgerFile> LedgerFile::shared(const MigratedFolder& folder) {
+    static std::mutex lock;
+    static std::map<std::filesystem::path, std::weak_ptr<LedgerFile>> open;
+    std::lock_guard<std::mutex> guard(lock);
+    std::filesystem::path url = folder.paths().ledger();
+    auto& slot = open[url];
+    if (auto file = slot.lock()) return file;
+    std::shared_ptr<LedgerFile> file(new LedgerFile(url));
+    slot = file;
+    return file;
+}
+
+}  // namespace brindlecove

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "StorageSubsystem/LedgerState.h"
+#include "StorageSubsystem/Paths.h"
+
+namespace brindlecove {
+
+// Joins the older layout's separate state files into state/ledger.json, once:
+// the ledger file's existence (readable or not) records that it ran. Before
+// the first ledger is written the whole data folder is backed up beside it.
+namespace LedgerMerge {
+
+// When state/ledger.json does not exist: the backup, then the merged state
+// saved as the ledger. `now` names the backup.
+void runIfNeeded(const Paths& paths, double now);
+
+// Copies the data folder to "<name>.bak-yyyy-MM-dd-HHmm" beside it, unless
+// something already stands there. A failure is ignored.
+void backup(const Paths& paths, double now);
+
+// Version 1 with each part read from its older file on its own: a missing or
+// unreadable file gives that part's default, without affecting the others.
+LedgerState merged(const Paths& paths);
+
+}  // namespace LedgerMerge
+
+}  // namespace brindlecove
