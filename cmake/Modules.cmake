@@ -1,13 +1,16 @@
-# bc_module(<Module> [DEPS <targets>...])
+# bc_module(<Module> [QT] [DEPS <targets>...])
 # One static library per module, named bc_<Module>, from every .cpp below src/<Module>/.
 # A module without sources becomes an interface library. Includes are written from src/.
 function(bc_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(bc_${name} STATIC ${sources})
     target_include_directories(bc_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(bc_${name} PUBLIC ${ARG_DEPS})
+    if(ARG_QT)
+      set_target_properties(bc_${name} PROPERTIES AUTOMOC ON)
+    endif()
   else()
     add_library(bc_${name} INTERFACE)
     target_include_directories(bc_${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
@@ -15,16 +18,19 @@ function(bc_module name)
   endif()
 endfunction()
 
-# bc_tests(<Module> [DEPS <targets>...])
+# bc_tests(<Module> [QT] [DEPS <targets>...])
 # One test program per module, test_<Module>, from every .cpp in tests/<Module>/.
 function(bc_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()  # a module whose tests are not written yet
   endif()
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} bc_test_support GTest::gmock GTest::gtest_main)
+  if(ARG_QT)
+    set_target_properties(test_${name} PROPERTIES AUTOMOC ON)
+  endif()
   target_compile_definitions(test_${name} PRIVATE
     BC_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
