@@ -1,0 +1,104 @@
+#include "StorageSubsystem/FileStorage.h"
+
+#include "ArchiveSubsystem/AgentTranscriptFiles.h"
+#include "ArchiveSubsystem/KeptFolder.h"
+#include "ArchiveSubsystem/LocalArchive.h"
+#include "ArchiveSubsystem/VaultFile.h"
+#include "StorageSubsystem/FileOps.h"
+#include "StorageSubsystem/SessionFiles.h"
+#include "StorageSubsystem/StateStores.h"
+
+namespace brindlecove {
+
+namespace fs = std::filesystem;
+
+FileStorage::FileStorage(const MigratedFolder& folder, std::shared_ptr<TraceFile> trace)
+    : paths_(folder.paths()), ledger_(LedgerFile::shared(folder)), trace_(std::move(trace)) {}
+
+FileStorage FileStorage::migrate() {
+    static const SystemClock clock;
+    const Paths& paths = Paths::current();
+    auto folder = MigratedFolder::migrate(paths, Migration::domains(), Migration::standardDefaultsReader(), clock.now());
+    // The process's one trace file lives as long as the process.
+    return FileStorage(folder, std::shared_ptr<TraceFile>(&TraceFile::shared(), [](TraceFile*) {}));
+}
+
+FileStorage FileStorage::migrate(const Paths& paths, const std::vector<std::string>& domains,
+                                 const Migration::DomainReader& read, const Clock& clock) {
+    auto folder = MigratedFolder::migrate(paths, domains, read, clock.now());
+    return FileStorage(folder, std::make_shared<TraceFile>(paths.trace(), clock));
+}
+
+std::unique_ptr<NameStore> FileStorage::names() noexcept { return std::make_unique<NamesFile>(paths_.names()); }
+
+std::unique_ptr<ProjectStore> FileStorage::projects() noexcept { return std::make_unique<ProjectsInLedger>(ledger_); }
+
+std::unique_ptr<SessionsStateStore> FileStorage::sessionsState() noexcept {
+    return std::make_unique<SessionsInLedger>(ledger_);
+}
+
+std::unique_ptr<ClosedStateStore> FileStorage::closedState() noexcept {
+    return std::make_unique<ClosedInLedger>(ledger_);
+}
+
+std::unique_ptr<PlacesStateStore> FileStorage::placesState() noexcept {
+    return std::make_unique<PlacesInLedger>(ledger_);
+}
+
+std::unique_ptr<WindowSettingsStore> FileStorage::window() noexcept {
+    return std::make_unique<WindowSettingsFile>(paths_.windowState());
+}
+
+std::unique_ptr<VaultStateStore> FileStorage::vaultState() noexcept {
+    return std::make_unique<VaultFile>(paths_.vaultState());
+}
+
+std::unique_ptr<SessionSource> FileStorage::live() noexcept { return std::make_unique<SessionFiles>(paths_); }
+
+std::unique_ptr<HistorySource> FileStorage::history() noexcept { return std::make_unique<HistoryFiles>(paths_); }
+
+std::unique_ptr<TranscriptArchive> FileStorage::transcripts() noexcept {
+    return std::make_unique<LocalArchive>(paths_.vault());
+}
+
+std::unique_ptr<AgentTranscripts> FileStorage::agents() noexcept {
+    return std::make_unique<AgentTranscriptFiles>(paths_.claudeProjects(), paths_.codexSessions());
+}
+
+std::unique_ptr<ForeverShelf> FileStorage::forever() noexcept { return std::make_unique<KeptFolder>(paths_.kept()); }
+
+namespace {
+fs::path made(fs::path folder) {
+    files::makeFolders(folder);
+    return folder;
+}
+}  // namespace
+
+fs::path FileStorage::keptFolder() noexcept { return made(paths_.kept()); }
+fs::path FileStorage::liveFolder() noexcept { return made(paths_.sessions()); }
+fs::path FileStorage::historyFolder() noexcept { return made(paths_.history()); }
+fs::path FileStorage::logPage() const noexcept { return paths_.logPage(); }
+
+FileNames FileStorage::fileNames() const noexcept {
+    try {
+        return fileNamesIn(paths_);
+    } catch (...) {
+        return {};
+    }
+}
+
+void FileStorage::heartbeat(std::string_view text) noexcept {
+    try {
+        writeHeartbeat(paths_.heartbeat(), text);
+    } catch (...) {
+    }
+}
+
+void FileStorage::appendTrace(std::string_view line) noexcept {
+    try {
+        trace_->append(line);
+    } catch (...) {
+    }
+}
+
+}  // namespace brindlecove

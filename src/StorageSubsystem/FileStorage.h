@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Kernel/Clock.h"
+#include "StorageSubsystem/LedgerFile.h"
+#include "StorageSubsystem/Migration.h"
+#include "StorageSubsystem/Paths.h"
+#include "StorageSubsystem/Storage.h"
+#include "StorageSubsystem/TraceFile.h"
+
+namespace brindlecove {
+
+// The storage on one data folder. It can only be had through `migrate`, which
+// brings older layouts forward before the shared ledger file is first read, so
+// no ledger store can ever hold the empty state over a merged ledger.
+class FileStorage final : public Storage {
+public:
+    // The process's data folder (`Paths::current()`): the older defaults domains
+    // of `Migration::domains()` read from the user's defaults files, the trace
+    // through `TraceFile::shared()`.
+    static FileStorage migrate();
+
+    // A data folder of the caller's choice; its trace file is its own, on `clock`
+    // (which also names the backup and must outlive the storage).
+    static FileStorage migrate(const Paths& paths, const std::vector<std::string>& domains,
+                               const Migration::DomainReader& read, const Clock& clock);
+
+    std::unique_ptr<NameStore> names() noexcept override;
+    std::unique_ptr<ProjectStore> projects() noexcept override;
+    std::unique_ptr<SessionsStateStore> sessionsState() noexcept override;
+    std::unique_ptr<ClosedStateStore> closedState() noexcept override;
+    std::unique_ptr<PlacesStateStore> placesState() noexcept override;
+    std::unique_ptr<WindowSettingsStore> window() noexcept override;
+    std::unique_ptr<VaultStateStore> vaultState() noexcept override;
+    std::unique_ptr<SessionSource> live() noexcept override;
+    std::unique_ptr<HistorySource> history() noexcept override;
+    std::unique_ptr<TranscriptArchive> transcripts() noexcept override;
+    std::unique_ptr<AgentTranscripts> agents() noexcept override;
+    std::unique_ptr<ForeverShelf> forever() noexcept override;
+
+    std::filesystem::path keptFolder() noexcept override;
+    std::filesystem::path liveFolder() noexcept override;
+    std::filesystem::path historyFolder() noexcept override;
+    std::filesystem::path logPage() const noexcept override;
+
+    FileNames fileNames() const noexcept override;
+    void heartbeat(std::string_view text) noexcept override;
+    void appendTrace(std::string_view line) noexcept override;
+
+    const Paths& paths() const noexcept { return paths_; }
+
+private:
+    FileStorage(const MigratedFolder& folder, std::shared_ptr<TraceFile> trace);
+
+    Paths paths_;
+    std::shared_ptr<LedgerFile> ledger_;
+    std::shared_ptr<TraceFile> trace_;
+};
+
+}  // namespace brindlecove

@@ -1,0 +1,124 @@
+#include "StorageSubsystem/FileStorage.h"
+
+#include <gtest/gtest.h>
+
+#include "StorageTestFolder.h"
+
+namespace brindlecove {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::StorageTestFolder;
+
+struct AtClock final : Clock {
+    double at = 1714564800;  // 2024-05-01 12:00 UTC
+    double now() const override { return at; }
+};
+
+struct FileStorageTest : ::testing::Test {
+    StorageTestFolder dir;
+    AtClock clock;
+    Paths paths{dir / "hud", dir / "home"};
+
+    FileStorage open() {
+        return FileStorage::migrate(paths, {"thistlemark"}, [](const std::string&) { return std::nullopt; }, clock);
+    }
+};
+
+TEST_F(FileStorageTest, Migrate_TheFirstLedgerStoresSeeTheMergedOlderFiles) {
+    dir.write("hud/state/sessions.json", R"({"order":["a","b"]})");
+    dir.write("hud/state/closed.json", R"({"saved":["a"],"discarded":[],"hidden":[]})");
+    dir.write("hud/state/places.json", R"({"seeded":true,"drawer":["b"]})");
+    dir.write("hud/projects.json", R"([{"name":"App","sessions":["a"]}])");
+    FileStorage storage = open();
+    EXPECT_EQ(storage.sessionsState()->load().order, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(storage.closedState()->load().saved, std::set<std::string>{"a"});
+    EXPECT_EQ(storage.placesState()->load().members(PlaceID{"drawer"}), std::set<std::string>{"b"});
+    EXPECT_EQ(storage.projects()->load().at(0).name, "App");
+    // The older sessions file is kept as it was (the marker was missing, so the migration left it alone).
+    EXPECT_EQ(StorageTestFolder::read(paths.sessionsState()), R"({"order":["a","b"]})");
+}
+
+TEST_F(FileStorageTest, LedgerStores_ShareOneStateAndSurviveARestart) {
+    {
+        FileStorage storage = open();
+        auto closed = storage.closedState();
+        closed->save(ClosedState({}, {"gone"}, {}));
+        EXPECT_EQ(storage.closedState()->load().discarded, std::set<std::string>{"gone"});
+        storage.projects()->save({Project{"Web", {"w1"}, std::string("/src/web"), {}}});
+    }
+    FileStorage again = open();
+    EXPECT_EQ(again.closedState()->load().discarded, std::set<std::string>{"gone"});
+    EXPECT_EQ(again.projects()->load().at(0).folder, "/src/web");
+}
+
+TEST_F(FileStorageTest, SingleFileStores_WriteWhereTheirFilesLie) {
+    FileStorage storage = open();
+    storage.names()->save({{"s1", "Fix the build"}});
+    EXPECT_EQ(StorageTestFolder::read(paths.names()), R"({"s1":"Fix the build"})");
+    WindowSettings window;
+    window.width = 420;
+    storage.window()->save(window);
+    EXPECT_EQ(storage.window()->load().width, 420);
+    VaultState vault;
+    vault.releasing["s1"] = 1714564900;
+    storage.vaultState()->save(vault);
+    EXPECT_EQ(decodeStateText<VaultState>(StorageTestFolder::read(paths.vaultState()).value_or("")), vault);
+}
+
+TEST_F(FileStorageTest, SessionSources_ReadTheDataFoldersFiles) {
+    FileStorage storage = open();
+    dir.write("hud/sessions/s1.json", R"({"session_id":"s1","state":"working","since":5,"started":1})");
+    dir.write("hud/history/e1.json", R"({"session_id":"e1","ended":9})");
+    EXPECT_EQ(storage.live()->list().at(0).id(), "s1");
+    EXPECT_EQ(storage.live()->endings({"e1"}).at(0).ended, 9);
+    EXPECT_EQ(storage.history()->list().at(0).id(), "e1");
+    storage.history()->remove("e1");
+    EXPECT_FALSE(fs::exists(paths.history() / "e1.json"));
+}
+
+TEST_F(FileStorageTest, ArchiveStores_UseTheVaultTheShelfAndTheAgentsFoldersUnderHome) {
+    FileStorage storage = open();
+    auto source = dir.write("home/.claude/projects/-src-app/s1.jsonl", "{\"type\":\"user\"}\n");
+    auto agents = storage.agents();
+    EXPECT_EQ(agents->locate("s1", Agent::claude), source.string());
+    EXPECT_TRUE(storage.transcripts()->store("s1", source.string()));
+    EXPECT_TRUE(fs::exists(paths.vault() / "s1.jsonl"));
+    EXPECT_EQ(storage.forever()->file("s1"), (paths.kept() / "s1.jsonl").string());
+}
+
+TEST_F(FileStorageTest, Folders_AreCreatedAndReturnedEvenWhenSomethingIsInTheWay) {
+    fs::path missing = dir / "none/hud";
+    FileStorage storage = FileStorage::migrate(Paths(missing, dir / "home"), {}, nullptr, clock);
+    fs::remove_all(missing);
+    EXPECT_EQ(storage.liveFolder(), missing / "sessions");
+    EXPECT_TRUE(fs::is_directory(missing / "sessions"));
+    EXPECT_EQ(storage.historyFolder(), missing / "history");
+    EXPECT_EQ(storage.keptFolder(), missing / "kept");
+    EXPECT_TRUE(fs::is_directory(missing / "kept"));
+    EXPECT_EQ(storage.logPage(), missing / "sessions.html");
+    EXPECT_FALSE(fs::exists(missing / "sessions.html"));
+
+    FileStorage blocked = open();
+    dir.write("hud/sessions", "a file in the way");
+    EXPECT_EQ(blocked.liveFolder(), paths.sessions());
+    EXPECT_EQ(blocked.fileNames().live, std::vector<std::string>{});
+}
+
+TEST_F(FileStorageTest, FileNamesHeartbeatAndTrace_LandInTheDataFolder) {
+    FileStorage storage = open();
+    dir.write("hud/sessions/b.json", "{}");
+    dir.write("hud/sessions/a.json", "{}");
+    dir.write("hud/history/c.json", "{}");
+    EXPECT_EQ(storage.fileNames(), (FileNames{{"a.json", "b.json"}, {"c.json"}}));
+    storage.heartbeat("x");
+    storage.heartbeat("2024-05-01 12:00:00 +0000");
+    EXPECT_EQ(StorageTestFolder::read(paths.heartbeat()), "2024-05-01 12:00:00 +0000");
+    storage.appendTrace(R"({"received":1})");
+    storage.appendTrace(R"({"missed":{}})");
+    auto month = paths.trace() / (TraceFile::monthName(clock.at) + ".jsonl");
+    EXPECT_EQ(StorageTestFolder::read(month), "{\"received\":1}\n{\"missed\":{}}\n");
+}
+
+}  // namespace
+}  // namespace brindlecove
