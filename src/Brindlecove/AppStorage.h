@@ -1,0 +1,58 @@
+#pragma once
+
+// The data folder as the composition root uses it: the one-time migration, then the stores
+// and sources that the models are built over, the trace file, the kept-transcripts folder
+// and the listing of the session folders. Every store is asked for only after `migrate()`,
+// so no store can hold the state from before the migration.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "ArchiveSubsystem/ArchivePorts.h"
+#include "ClosedFeature/ClosedPorts.h"
+#include "NamesFeature/NamesPorts.h"
+#include "PlacesFeature/PlacesPorts.h"
+#include "ProjectsFeature/ProjectsPorts.h"
+#include "SessionsFeature/SessionsPorts.h"
+#include "StorageSubsystem/FileNames.h"
+#include "WindowFeature/WindowSettings.h"
+
+namespace brindlecove {
+
+// Each store owned by the composition root for the life of the process.
+struct AppStores {
+    std::unique_ptr<NameStore> names;
+    std::unique_ptr<ProjectStore> projects;
+    std::unique_ptr<SessionsStateStore> sessionsState;
+    std::unique_ptr<ClosedStateStore> closedState;
+    std::unique_ptr<PlacesStateStore> placesState;
+    std::unique_ptr<WindowSettingsStore> window;
+    std::unique_ptr<VaultStateStore> vaultState;
+    std::unique_ptr<SessionSource> live;
+    std::unique_ptr<HistorySource> history;
+    std::unique_ptr<TranscriptArchive> transcripts;
+    std::unique_ptr<AgentTranscripts> agents;
+    std::unique_ptr<ForeverShelf> forever;
+};
+
+class AppStorage {
+public:
+    virtual ~AppStorage() = default;
+
+    // Brings older layouts into the current files; called once, first.
+    virtual void migrate() = 0;
+    // The stores over the migrated folder; called once, after `migrate()`.
+    virtual AppStores stores() = 0;
+
+    // The sorted ".json" names of the live and the history folder.
+    virtual FileNames fileNames() = 0;
+    // Appends one line and a line break to the month's trace file.
+    virtual void appendTrace(const std::string& line) = 0;
+    // The kept-transcripts folder, created when missing.
+    virtual std::filesystem::path keptFolder() = 0;
+    // The session-log page; nothing is created.
+    virtual std::filesystem::path logPage() = 0;
+};
+
+}  // namespace brindlecove

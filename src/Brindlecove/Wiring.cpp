@@ -1,0 +1,178 @@
+#include "Brindlecove/Wiring.h"
+
+#include <utility>
+
+#include "ArchiveSubsystem/VaultArchive.h"
+#include "Brindlecove/LedgerProjection.h"
+#include "Core/Flows.h"
+#include "Kernel/Config.h"
+#include "ModelAdapter/HaikuCLI.h"
+#include "ModelAdapter/Ollama.h"
+#include "SubprocessAdapter/ProcessProbe.h"
+
+namespace brindlecove {
+
+namespace {
+
+// Closed sessions reopen in the terminals like any other.
+class TerminalsReopener final : public Reopener {
+public:
+    explicit TerminalsReopener(Terminals& terminals) : terminals_(terminals) {}
+    void resume(const std::vector<Resumable>& sessions) noexcept override { terminals_.resume(sessions); }
+
+private:
+    Terminals& terminals_;
+};
+
+CompanionService::Models standardModels() {
+    return {{CompanionMode::local, std::make_shared<Ollama>(std::string(Config::Companion::localModel))},
+            {CompanionMode::haiku, std::make_shared<HaikuCLI>()}};
+}
+
+}  // namespace
+
+void InstallTools::offerInstall() noexcept {
+    try {
+        if (ToolsPrompt::install(dialogs)) builder.installTools();
+    } catch (...) {
+    }
+}
+
+Wiring::Wiring(AppStorage& storage, Platform given)
+    : storage(storage), platform(std::move(given)), self_(std::make_shared<Wiring*>(this)) {
+    const Clock& clock = platform.clock;
+
+    // 1-4: the terminal hosts, the permission cache, the empty ledger, the undo history.
+    terminal = platform.terminalPlatform
+                   ? std::make_unique<Terminals>(platform.hosts, platform.defaults, platform.installed,
+                                                 *platform.terminalPlatform)
+                   : std::make_unique<Terminals>(platform.hosts, platform.defaults, platform.installed);
+    permissions = std::make_unique<Permissions>(platform.defaults);
+    undo = std::make_unique<UndoService>();
+
+    // 5: the migration, before any store is read.
+    storage.migrate();
+    stores = storage.stores();
+
+    // 6-11: the vault and the session features, each over the ones before it.
+    vault = std::make_unique<Vault>(*stores.vaultState, *stores.agents, *stores.transcripts, clock);
+    names = std::make_unique<Names>(*stores.names);
+    probe = platform.probe ? platform.probe : std::make_shared<Processes>();
+    reopener = std::make_unique<TerminalsReopener>(*terminal);
+    sessions =
+        std::make_unique<Sessions>(*stores.live, *probe, *terminal, *stores.sessionsState, *names, clock);
+    closed = std::make_unique<Closed>(*stores.history, *stores.closedState, *reopener, *sessions, *names,
+                                      platform.home);
+    projects = std::make_unique<Projects>(*stores.projects, *sessions, *closed);
+    places = std::make_unique<Places>(*stores.placesState, *sessions, Places::standardDesk(),
+                                      Places::standardPlaces());
+
+    // 12-13: what the terminal hosts ask of the rest.
+    if (platform.bundled) {
+        terminal->allowed = [permissions = permissions.get()](const std::string& bundleID) {
+            return permissions->automation(bundleID) == Permission::allowed;
+        };
+    }
+    terminal->windowKey = [places = places.get(), projects = projects.get()](const std::string& session) {
+        return places->placeOf(session).id.rawValue + "|" + projects->projectOf(session).value_or("");
+    };
+    terminal->liveTTYs = [sessions = sessions.get()] {
+        std::map<std::string, std::string> ttys;
+        for (const Session& s : sessions->sessions())
+            if (s.tty && !s.tty->empty()) ttys.emplace(s.session_id, *s.tty);
+        return ttys;
+    };
+
+    // 14-16: the engine.
+    trace = std::make_unique<KeptTrace>([&storage](const std::string& line) { storage.appendTrace(line); });
+    core = std::make_unique<Dispatcher>(Flows::registry(*places), ledger, ledgerStore, *trace, clock);
+
+    // 17-22: the shelf, the session log, the window model, the runtime and the services.
+    forever = std::make_unique<Forever>(
+        *stores.forever, *stores.agents, *vault, *stores.transcripts, clock,
+        [core = core.get()](const std::string& session) -> std::optional<SessionRecord> {
+            if (const SessionRecord* r = core->snapshot()[session]) return *r;
+            return std::nullopt;
+        });
+    logBuilder = std::make_unique<LogBuilder>(storage.logPage(), LogBuilder::Setup{platform.worker});
+    installTools = std::make_unique<InstallTools>(*logBuilder, platform.dialogs);
+    log = std::make_unique<SessionLog>(*logBuilder, *logBuilder, *installTools, platform.main);
+    window = std::make_unique<HUDWindow>(*stores.window);
+    auto send = [core = core.get()](AnyTrigger trigger) { core->send(std::move(trigger)); };
+    if (platform.runtime) runtime = platform.runtime(*sessions, send);
+    integrations = std::make_unique<LocalIntegrations>(
+        *log, [&storage, opener = logBuilder.get()] { opener->open(storage.keptFolder().string()); });
+    companion = std::make_unique<CompanionService>(
+        platform.models ? *platform.models : standardModels(),
+        [agents = stores.agents.get()](const std::string& session, Agent agent) {
+            return agents->locate(session, agent);
+        },
+        platform.defaults, CompanionService::Queues{platform.main, platform.worker});
+
+    // 23: the bridge, last.
+    bridge = std::make_unique<TodayBridge>(BridgeParts{
+        *names, *sessions, *closed, *projects, *places, *vault, *forever, *undo, ledger,
+        [&storage](const std::string& line) { storage.appendTrace(line); }, clock, platform.home});
+
+    // 24: the six targets, in order.
+    core->registerTarget<Today>(*bridge, SubsystemName::today);
+    if (runtime) core->registerTarget<SessionRuntime>(*runtime, SubsystemName::runtime);
+    core->registerTarget<Archive>(
+        std::make_shared<VaultArchive>(*vault, *forever,
+                                       [sessions = sessions.get()](const std::string& session) {
+                                           for (const Row& row : sessions->rows())
+                                               if (row.id() == session) return row.agent();
+                                           return Agent::claude;
+                                       }),
+        SubsystemName::archive);
+    core->registerTarget<Integrations>(*integrations, SubsystemName::integrations);
+    core->registerTarget<Companion>(*companion, SubsystemName::companion);
+    core->registerTarget<UndoHistory>(*undo, SubsystemName::undo);
+
+    // 26: one rebuild per turn for the announcements of every model but the places and the window.
+    follow();
+}
+
+Wiring::~Wiring() {
+    for (auto& stop : following_) stop();
+    self_.reset();
+}
+
+template <class Model>
+static std::function<void()> subscribe(Model& model, std::function<void()> slot) {
+    auto token = model.willChange.connect(std::move(slot));
+    return [&model, token] { model.willChange.disconnect(token); };
+}
+
+void Wiring::follow() {
+    std::weak_ptr<Wiring*> weak = self_;
+    auto slot = [weak] {
+        if (auto self = weak.lock()) (*self)->refreshSoon();
+    };
+    following_ = {subscribe(*sessions, slot), subscribe(*closed, slot), subscribe(*projects, slot),
+                  subscribe(*names, slot),    subscribe(*vault, slot),  subscribe(*forever, slot),
+                  subscribe(*undo, slot)};
+}
+
+void Wiring::refreshSoon() {
+    if (refreshing_) return;
+    refreshing_ = true;
+    std::weak_ptr<Wiring*> weak = self_;
+    platform.main.post([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        Wiring& app = **self;
+        app.refreshing_ = false;
+        app.core->replace(LedgerProjection::build(app));
+    });
+}
+
+FeatureModels Wiring::features() const {
+    return {*sessions, *closed, *projects, *places, *names, *vault, *forever, *undo};
+}
+
+Ledger LedgerProjection::build(const Wiring& app) {
+    return build(app.features());
+}
+
+}  // namespace brindlecove

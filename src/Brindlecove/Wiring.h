@@ -1,0 +1,140 @@
+#pragma once
+
+// The composition root: builds and owns every long-lived model and service, joins them
+// through their ports and the closures it hands out, registers the engine's targets, and
+// keeps the engine's ledger in step with the session features by one coalesced rebuild per
+// main-queue turn. Built once on the main thread; lives until the process ends.
+//
+//   Wiring app(storage, platform);
+//   app.core->send(Look{Look::Why::start});
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ArchiveSubsystem/Forever.h"
+#include "ArchiveSubsystem/Vault.h"
+#include "Brindlecove/AppStorage.h"
+#include "Brindlecove/FeatureModels.h"
+#include "Brindlecove/TodayBridge.h"
+#include "ClosedFeature/Closed.h"
+#include "CompanionSubsystem/CompanionService.h"
+#include "Core/Dispatcher.h"
+#include "Core/LedgerStore.h"
+#include "Core/Runtime.h"
+#include "Core/Trace.h"
+#include "IntegrationsSubsystem/LocalIntegrations.h"
+#include "Kernel/Clock.h"
+#include "Kernel/Executor.h"
+#include "NamesFeature/Names.h"
+#include "PlacesFeature/Places.h"
+#include "PlatformAdapter/UserDefaults.h"
+#include "ProjectsFeature/Projects.h"
+#include "ScreensModel/Prompts.h"
+#include "SessionLogFeature/LogBuilder.h"
+#include "SessionLogFeature/SessionLog.h"
+#include "SessionsFeature/Sessions.h"
+#include "TerminalAdapter/Permissions.h"
+#include "TerminalAdapter/Terminals.h"
+#include "UndoSubsystem/UndoService.h"
+#include "WindowFeature/HUDWindow.h"
+
+namespace brindlecove {
+
+// The engine's ledger store: every feature saves its own state as it changes.
+struct NoLedgerFile final : LedgerStore {
+    void save(const Ledger&) noexcept override {}
+};
+
+// The session log's installer of the tools its script needs: asks first, installs only on "Install".
+struct InstallTools final : ToolsInstaller {
+    InstallTools(LogBuilder& builder, Dialogs& dialogs) : builder(builder), dialogs(dialogs) {}
+    void offerInstall() noexcept override;
+    LogBuilder& builder;
+    Dialogs& dialogs;
+};
+
+// Where the session runtime comes from: given the sessions model and the way back to the
+// dispatcher, the runtime target; none leaves the runtime port without a target.
+using RuntimeMaker =
+    std::function<std::unique_ptr<SessionRuntime>(Sessions& sessions, std::function<void(AnyTrigger)> send)>;
+
+class Wiring {
+public:
+    // What the process supplies: the user defaults, the queues, the clock, and the
+    // platform pieces a test may replace. Everything named here outlives the `Wiring`.
+    struct Platform {
+        UserDefaults& defaults;
+        Executor& main;    // the main queue: model state, the coalesced rebuild
+        Executor& worker;  // the companion's questions, the session-log script
+        const Clock& clock;
+        Dialogs& dialogs;
+        // The user's home folder: where a session without a working folder reopens.
+        std::string home;
+        // The hooks folder of the program's resources, or none (see `Setup::bundled`).
+        std::optional<std::filesystem::path> bundled;
+        Terminals::Hosts hosts = Terminals::all();
+        Terminals::Installed installed = Terminals::isInstalled;
+        std::optional<Terminals::Platform> terminalPlatform;
+        std::shared_ptr<ProcessProbe> probe;             // none: the real one
+        std::optional<CompanionService::Models> models;  // none: Ollama for local, HaikuCLI for haiku
+        RuntimeMaker runtime;                            // none: the program's own runtime
+    };
+
+    Wiring(AppStorage& storage, Platform platform);
+    ~Wiring();
+    Wiring(const Wiring&) = delete;
+    Wiring& operator=(const Wiring&) = delete;
+
+    // The models the projection reads and the bridge changes.
+    FeatureModels features() const;
+
+    AppStorage& storage;
+    Platform platform;
+
+    std::unique_ptr<Terminals> terminal;
+    std::unique_ptr<Permissions> permissions;
+    Ledger ledger;
+    std::unique_ptr<UndoService> undo;
+    AppStores stores;
+    std::unique_ptr<Vault> vault;
+    std::unique_ptr<Names> names;
+    std::shared_ptr<ProcessProbe> probe;
+    std::unique_ptr<Reopener> reopener;
+    std::unique_ptr<Sessions> sessions;
+    std::unique_ptr<Closed> closed;
+    std::unique_ptr<Projects> projects;
+    std::unique_ptr<Places> places;
+    std::unique_ptr<KeptTrace> trace;
+    NoLedgerFile ledgerStore;
+    std::unique_ptr<Dispatcher> core;
+    std::unique_ptr<Forever> forever;
+    std::unique_ptr<LogBuilder> logBuilder;
+    std::unique_ptr<InstallTools> installTools;
+    std::unique_ptr<SessionLog> log;
+    std::unique_ptr<HUDWindow> window;
+    std::unique_ptr<SessionRuntime> runtime;
+    std::unique_ptr<LocalIntegrations> integrations;
+    std::unique_ptr<CompanionService> companion;
+    std::unique_ptr<TodayBridge> bridge;
+
+    // True while a rebuild is queued and has not run yet.
+    bool refreshing() const noexcept { return refreshing_; }
+
+private:
+    void follow();
+    void refreshSoon();
+
+    bool refreshing_ = false;
+    // What queued rebuilds hold weakly; emptied when the composition root goes.
+    std::shared_ptr<Wiring*> self_;
+    std::vector<std::function<void()>> following_;  // disconnects the change subscriptions
+};
+
+namespace LedgerProjection {
+// The projection of the composition root's models.
+Ledger build(const Wiring& app);
+}  // namespace LedgerProjection
+
+}  // namespace brindlecove

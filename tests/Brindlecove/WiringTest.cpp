@@ -1,0 +1,163 @@
+#include "Brindlecove/Wiring.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "Brindlecove/LedgerProjection.h"
+#include "PlatformAdapter/ManualExecutor.h"
+#include "support/BrindlecoveFakes.h"
+#include "support/ScratchFolder.h"
+
+namespace brindlecove::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+// The data folder in memory; keeps a view of the stores it handed out.
+class MemoryStorage final : public AppStorage {
+public:
+    void migrate() override { log.push_back("migrate"); }
+    AppStores stores() override {
+        log.push_back("stores");
+        auto liveFiles = std::make_unique<FakeSessionSource>();
+        live = liveFiles.get();
+        live->files = sessionFiles;
+        auto sessionsState = std::make_unique<RecordingStore<SessionsStateStore, SessionsState>>();
+        auto historyFiles = std::make_unique<FakeHistory>(log);
+        AppStores out;
+        out.names = std::make_unique<MemoryNameStore>();
+        out.projects = std::make_unique<LoggingProjectStore>(log);
+        out.sessionsState = std::move(sessionsState);
+        out.closedState = std::make_unique<LoggingClosedStore>(log);
+        out.placesState = std::make_unique<RecordingStore<PlacesStateStore, PlacesState>>();
+        out.window = std::make_unique<RecordingStore<WindowSettingsStore, WindowSettings>>();
+        out.vaultState = std::make_unique<RecordingStore<VaultStateStore, VaultState>>();
+        out.live = std::move(liveFiles);
+        out.history = std::move(historyFiles);
+        out.transcripts = std::make_unique<NoCopies>();
+        out.agents = std::make_unique<NoTranscripts>();
+        out.forever = std::make_unique<MemoryShelf>();
+        return out;
+    }
+    FileNames fileNames() override { return {}; }
+    void appendTrace(const std::string& line) override { trace.push_back(line); }
+    std::filesystem::path keptFolder() override { return "/kept"; }
+    std::filesystem::path logPage() override { return "/log/sessions.html"; }
+
+    CallLog log;
+    std::vector<std::string> trace;
+    std::vector<Session> sessionFiles;
+    FakeSessionSource* live = nullptr;
+};
+
+struct WiringFixture : ::testing::Test {
+    ScratchFolder folder;
+    UserDefaults defaults{folder.path(), "app.brindlecoveapp"};
+    ManualExecutor main;
+    ManualExecutor worker;
+    SessionsClock clock{1714600000};
+    HeadlessDialogs dialogs;
+    MemoryStorage storage;
+    std::unique_ptr<Wiring> app;
+    int published = 0;
+
+    void make(std::optional<std::filesystem::path> bundled = std::nullopt) {
+        Session s1 = makeSession("s1", "waiting");
+        s1.tty = "/dev/ttys001";
+        Session s2 = makeSession("s2", "done");
+        s2.tty = "";
+        storage.sessionFiles = {s1, s2};
+        Wiring::Platform platform{defaults,     main,         worker,           clock, dialogs,
+                                  "/home/dana", bundled,      Terminals::all(), {},    std::nullopt,
+                                  nullptr,      std::nullopt, nullptr};
+        platform.installed = [](const std::string&) { return false; };
+        platform.probe = std::make_shared<CountingProbe>();
+        platform.models = CompanionService::Models{};
+        app = std::make_unique<Wiring>(storage, std::move(platform));
+        app->core->onSnapshot = [this](const Snapshot&) { ++published; };
+    }
+};
+
+TEST_F(WiringFixture, MigratesBeforeAskingForAnyStore) {
+    make();
+    ASSERT_GE(storage.log.size(), 2u);
+    EXPECT_EQ(storage.log[0], "migrate");
+    EXPECT_EQ(storage.log[1], "stores");
+}
+
+TEST_F(WiringFixture, AnnouncementsOfOneTurn_OneRebuild) {
+    make();
+    main.runPending();
+    published = 0;
+
+    app->sessions->reload();  // sessions
+    app->closed->reload();    // closed
+    app->names->rename("s1", "First");
+    EXPECT_TRUE(app->refreshing());
+    EXPECT_EQ(main.pendingCount(), 1u) << "one rebuild queued for three announcements";
+    EXPECT_EQ(published, 0) << "nothing is rebuilt inside the turn";
+
+    main.runPending();
+    EXPECT_FALSE(app->refreshing());
+    EXPECT_EQ(published, 1);
+    EXPECT_EQ(app->ledger, LedgerProjection::build(*app));
+    EXPECT_EQ(app->core->snapshot()["s1"]->name, "First");
+
+    app->undo->remember("Moved", true, {});
+    EXPECT_EQ(main.pendingCount(), 1u) << "an announcement after the rebuild queues the next";
+}
+
+TEST_F(WiringFixture, PlacesAloneCauseNoRebuild) {
+    make();
+    app->sessions->reload();
+    main.runPending();
+    app->places->put("s1", PlaceID{"drawer"});
+    EXPECT_FALSE(app->refreshing());
+    EXPECT_EQ(main.pendingCount(), 0u);
+}
+
+TEST_F(WiringFixture, TerminalClosures) {
+    make();
+    app->sessions->reload();
+    app->projects->add("s1", "P");
+    EXPECT_EQ(app->terminal->windowKey("s1"), "desk|P");
+    EXPECT_EQ(app->terminal->windowKey("s2"), "desk|") << "in no project";
+    EXPECT_EQ(app->terminal->liveTTYs(), (std::map<std::string, std::string>{{"s1", "/dev/ttys001"}}));
+    EXPECT_TRUE(app->terminal->allowed("com.apple.Terminal")) << "no hooks folder: every host allowed";
+}
+
+TEST_F(WiringFixture, WithTheHooksFolder_HostsAllowedOnlyByPermission) {
+    make(folder.path() / "hooks");
+    EXPECT_FALSE(app->terminal->allowed("com.example.nothing-runs-here"));
+}
+
+TEST_F(WiringFixture, TraceLinesGoToTheStorage) {
+    make();
+    app->core->send(SummarizeTick{});
+    EXPECT_FALSE(storage.trace.empty());
+    EXPECT_NE(storage.trace.front().find("\"received\""), std::string::npos);
+}
+
+TEST(InstallToolsTest, CancelledPromptRunsNothing) {
+    struct Answer final : Dialogs {
+        explicit Answer(std::size_t button) : button(button) {}
+        AlertAnswer run(const Alert&) noexcept override {
+            ++asked;
+            AlertAnswer answer;
+            answer.button = button;
+            return answer;
+        }
+        std::optional<std::string> chooseFolder(const std::string&) noexcept override { return std::nullopt; }
+        std::size_t button;
+        int asked = 0;
+    };
+    ManualExecutor worker;
+    LogBuilder builder("/tmp/page.html", LogBuilder::Setup{worker});
+    Answer cancel(1);
+    InstallTools(builder, cancel).offerInstall();
+    EXPECT_EQ(cancel.asked, 1);
+    EXPECT_EQ(worker.pendingCount(), 0u);
+}
+
+}  // namespace
+}  // namespace brindlecove::testing
