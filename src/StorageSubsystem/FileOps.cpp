@@ -82,7 +82,9 @@ bool writeAtomically(const fs::path& path, std::string_view bytes) {
     fs::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
     // The temporary name starts with a dot and ends in random letters: never ".json".
-    std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    std::string leaf(1, '.');
+    leaf.append(path.filename().native()).append(".tmp-XXXXXX");
+    std::string pattern = (folder / leaf).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     Fd f(::mkostemp(name.data(), O_CLOEXEC));  // mode 0600
