@@ -1,0 +1,96 @@
+#include "RuntimeSubsystem/Runtime.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+namespace brindlecove {
+
+Fingerprint Fingerprint::of(std::vector<Session> listed) {
+    // std::string's ordering compares bytes as unsigned, which for UTF-8 is code point order.
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const Session& a, const Session& b) { return a.session_id < b.session_id; });
+    return Fingerprint{std::move(listed)};
+}
+
+Runtime::Runtime(Sessions& sessions, Send send) : sessions_(sessions), send_(std::move(send)) {}
+
+void Runtime::setSend(Send send) {
+    send_ = std::move(send);
+}
+
+void Runtime::emit(AnyTrigger trigger) const {
+    if (send_) send_(std::move(trigger));
+}
+
+bool Runtime::frontNeedsLook(const std::string& front) const {
+    if (front.empty()) return false;
+    return std::any_of(sessions_.sessions().begin(), sessions_.sessions().end(),
+                       [&](const Session& s) { return s.tty && *s.tty == front && (s.unread || s.flagged); });
+}
+
+void Runtime::scan(ScanReport report) noexcept {
+    Sweep sweep = sessions_.sweep();
+
+    for (const auto& id : sweep.gone) emit(SessionGone{id, sweep.at});
+    for (const auto& id : sweep.quiet) emit(TurnEndedQuietly{id, sweep.at});
+    for (const auto& id : sweep.answered) emit(PermissionAnswered{id, sweep.at});
+    for (const auto& id : sweep.abandoned) emit(StartAbandoned{id});
+    for (const auto& pair : sweep.replaced) emit(SessionReplaced{pair.old, pair.new_});
+
+    Fingerprint next = Fingerprint::of(std::move(sweep.files));
+    const bool foundVerdicts = !sweep.gone.empty() || !sweep.quiet.empty() || !sweep.answered.empty() ||
+                               !sweep.abandoned.empty() || !sweep.replaced.empty();
+    const bool unchanged = last_ && *last_ == next;
+    if (scanReport::sendsScanned(report, foundVerdicts, unchanged)) {
+        emit(Scanned{report == ScanReport::audited});
+    }
+    last_ = std::move(next);
+}
+
+void Runtime::archive(const std::string& session, double at) noexcept {
+    sessions_.archive(session, at);
+}
+
+void Runtime::settle(const std::string& session, double at, const std::string& state) noexcept {
+    sessions_.settle(session, at, state);
+}
+
+void Runtime::discard(const std::string& session) noexcept {
+    sessions_.discard(session);
+}
+
+void Runtime::applyTabs(const std::vector<TabTitle>& tabs, const std::string& front,
+                        bool terminalFrontmost) noexcept {
+    std::vector<Tab> converted;
+    converted.reserve(tabs.size());
+    for (const auto& t : tabs) converted.push_back(Tab{t.tty, t.title});
+    sessions_.applyTabs(converted, front, terminalFrontmost);
+}
+
+void Runtime::close(const std::string& session) noexcept {
+    const auto& live = sessions_.sessions();
+    auto it =
+        std::find_if(live.begin(), live.end(), [&](const Session& s) { return s.session_id == session; });
+    if (it == live.end()) return;
+    const Session found = *it;  // terminating may republish the list
+    sessions_.terminate(found);
+}
+
+void Runtime::resume(const std::vector<std::string>& sessions) noexcept {
+    const std::unordered_set<std::string> wanted(sessions.begin(), sessions.end());
+    std::vector<Dormant> ended;
+    for (const auto& row : sessions_.rows()) {
+        const Dormant* d = row.dormant();
+        if (d && wanted.count(d->id)) ended.push_back(*d);
+    }
+    sessions_.reopen(ended);
+}
+
+void Runtime::start(const std::string& session, const std::string& cwd, Agent agent,
+                    const std::optional<std::string>& prompt,
+                    const std::optional<std::string>& from) noexcept {
+    sessions_.start(session, cwd, agent, prompt, from);
+}
+
+}  // namespace brindlecove

@@ -1,0 +1,103 @@
+#include "RuntimeTestKit.h"
+
+namespace brindlecove {
+namespace {
+
+using Lines = std::vector<std::string>;
+using testing::makeSession;
+
+struct RuntimeActionsTest : testing::RuntimeTest {
+    Session live(std::string id, std::optional<std::int64_t> pid, std::string tty) {
+        Session s = makeSession(std::move(id), "working", clock.t - 5, clock.t - 100);
+        s.pid = pid;
+        s.tty = std::move(tty);
+        s.terminal = "Apple_Terminal";
+        if (pid) probe.alive.insert(static_cast<std::int32_t>(*pid));
+        return s;
+    }
+    std::string titleOf(const std::string& id) const {
+        const Session* s = SessionsModelTest::live(id);
+        return s ? s->title : "(not live)";
+    }
+};
+
+TEST_F(RuntimeActionsTest, FileStepsReachTheSessionFilesUnchanged) {
+    makeRuntime();
+    runtime->archive("a", 1714600001.25);
+    runtime->settle("b", 1714600002.5, "working");
+    runtime->discard("c");
+    EXPECT_EQ(source.calls, (Lines{"archive a " + std::to_string(1714600001.25),
+                                   "settle b working " + std::to_string(1714600002.5), "discard c"}));
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(RuntimeActionsTest, TabsBecomeTheFeaturesTabsInOrderAndAnEmptyListClearsThem) {
+    source.files = {live("a", 201, "/dev/ttys003"), live("b", 202, "/dev/ttys004")};
+    makeRuntime();
+    // The first tab of a tty wins, so the order must be kept.
+    runtime->applyTabs({{"/dev/ttys003", "\u2733 fixing the build"}, {"/dev/ttys003", "later duplicate"}},
+                       "/dev/ttys004", false);
+    EXPECT_EQ(titleOf("a"), "fixing the build");
+    EXPECT_NE(titleOf("b"), "later duplicate");
+
+    runtime->applyTabs({}, "", false);
+    EXPECT_NE(titleOf("a"), "fixing the build");
+}
+
+TEST_F(RuntimeActionsTest, ApplyTabsWithTheTerminalInFrontMarksTheFrontSessionSeen) {
+    Session done = live("a", 201, "/dev/ttys003");
+    done.state = "done";
+    source.files = {done};
+    makeRuntime();
+    model->reload();
+    ASSERT_TRUE(runtime->frontNeedsLook("/dev/ttys003")) << "unread";
+    runtime->applyTabs({{"/dev/ttys003", "\u2733 Claude Code"}}, "/dev/ttys003", false);
+    EXPECT_TRUE(runtime->frontNeedsLook("/dev/ttys003")) << "terminal not frontmost: still unread";
+    runtime->applyTabs({{"/dev/ttys003", "\u2733 Claude Code"}}, "/dev/ttys003", true);
+    EXPECT_FALSE(runtime->frontNeedsLook("/dev/ttys003"));
+    EXPECT_FALSE(runtime->frontNeedsLook("")) << "no front tab";
+}
+
+TEST_F(RuntimeActionsTest, CloseEndsOnlyALiveSessionWithAProcess) {
+    source.files = {live("a", 201, "/dev/ttys003"), live("nopid", std::nullopt, "/dev/ttys005")};
+    makeRuntime();
+    model->reload();
+    runtime->close("ended-or-unknown");
+    runtime->close("nopid");
+    EXPECT_TRUE(terminal.calls.empty());
+    runtime->close("a");
+    EXPECT_EQ(terminal.calls, (Lines{"close 201 /dev/ttys003 Apple_Terminal"}));
+}
+
+TEST_F(RuntimeActionsTest, ResumeReopensTheEndedRowsAmongTheIdsInRowOrder) {
+    source.files = {live("live", 201, "/dev/ttys003")};
+    source.history = {ending("b", 1714500000, {}, std::string("/src/b"), Agent::codex),
+                      ending("a", 1714500100, {}, std::string("/src/a"))};
+    store.stored.order = {"b", "live", "a"};
+    makeRuntime();
+    model->reload();
+    ASSERT_EQ(rowIds(), (Lines{"ended:b", "live:live", "ended:a"}));
+
+    // Only live ids: the reopen gets an empty list, which opens nothing.
+    runtime->resume({"live"});
+    EXPECT_TRUE(terminal.resumed.empty());
+
+    runtime->resume({"a", "live", "unknown", "b", "a"});
+    ASSERT_EQ(terminal.resumed.size(), 1u);
+    EXPECT_EQ(terminal.resumed[0], (std::vector<Resumable>{Resumable{"/src/b", "b", Agent::codex, {}, {}},
+                                                           Resumable{"/src/a", "a", Agent::claude, {}, {}}}));
+    ASSERT_NE(dormant("a"), nullptr);
+    EXPECT_TRUE(dormant("a")->reopening);
+}
+
+TEST_F(RuntimeActionsTest, StartHandsTheNewSessionToTheTerminals) {
+    makeRuntime();
+    runtime->start("n1", "/src/app", Agent::claude, std::string("fix the tests"), std::string("old"));
+    runtime->start("n2", "/src/cli", Agent::codex, std::nullopt, std::nullopt);
+    EXPECT_EQ(terminal.started,
+              (std::vector<Resumable>{Resumable{"/src/app", "n1", Agent::claude, "fix the tests", "old"},
+                                      Resumable{"/src/cli", "n2", Agent::codex, {}, {}}}));
+}
+
+}  // namespace
+}  // namespace brindlecove
