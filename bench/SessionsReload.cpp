@@ -1,9 +1,11 @@
-// links: bc_SessionsFeature bc_NamesFeature bc_Kernel
-// Reload and sweep with 1,000 live sessions and 10,000 ended ones held in the list.
+// links: bc_ClosedFeature bc_SessionsFeature bc_NamesFeature bc_Kernel
+// Reload and sweep with 1,000 live sessions and 10,000 ended ones held in the list,
+// and the closed list's reload over their history files (each asks whether the list holds it).
 #include <benchmark/benchmark.h>
 
 #include <unordered_map>
 
+#include "ClosedFeature/Closed.h"
 #include "NamesFeature/Names.h"
 #include "SessionsFeature/Sessions.h"
 
@@ -104,6 +106,43 @@ void BM_Sweep(benchmark::State& st) {
     st.SetComplexityN(st.range(0));
 }
 BENCHMARK(BM_Sweep)->Args({100, 1000})->Args({1000, 10000})->Args({4000, 40000})->Complexity();
+
+struct History final : HistorySource {
+    std::vector<Ended> files;
+    std::vector<Ended> list() noexcept override { return files; }
+    void remove(const std::string&) noexcept override {}
+};
+struct Marks final : ClosedStateStore {
+    ClosedState state;
+    ClosedState load() noexcept override { return state; }
+    void save(const ClosedState& s) noexcept override { state = s; }
+};
+struct NoReopener final : Reopener {
+    void resume(const std::vector<Resumable>&) noexcept override {}
+};
+
+void BM_ClosedReload(benchmark::State& st) {
+    World w(static_cast<int>(st.range(0)), static_cast<int>(st.range(1)));
+    w.model->reload();
+    History history;
+    for (int i = 0; i < st.range(1); ++i) {
+        Ended e;
+        e.session_id = "ended-" + std::to_string(i);
+        e.ended = 1714500000.0 + i;
+        e.cwd = "/w/app" + std::to_string(i);
+        e.end_reason = "process_gone";
+        history.files.push_back(std::move(e));
+    }
+    Marks marks;
+    NoReopener reopener;
+    Closed closed(history, marks, reopener, *w.model, *w.names, "/home/dana");
+    for (auto _ : st) {
+        closed.reload();
+        benchmark::DoNotOptimize(closed.ended().size());
+    }
+    st.SetComplexityN(st.range(0) + st.range(1));
+}
+BENCHMARK(BM_ClosedReload)->Args({100, 1000})->Args({1000, 10000})->Args({4000, 40000})->Complexity();
 
 }  // namespace
 

@@ -29,17 +29,24 @@ bool sameTab(const std::optional<std::string>& tty, const std::optional<std::str
 
 Sessions::Sessions(SessionSource& source, ProcessProbe& probe, SessionTerminal& terminal, SessionsStateStore& store,
                    Names& names, const Clock& clock)
-    : state_(store.load()),
-      source_(source),
+    : source_(source),
       probe_(probe),
       terminal_(terminal),
       store_(store),
       names_(names),
-      clock_(clock) {}
+      clock_(clock) {
+    adoptState(store.load());
+}
+
+void Sessions::adoptState(SessionsState next) {
+    state_ = std::move(next);
+    inOrder_.clear();
+    inOrder_.insert(state_.order.begin(), state_.order.end());
+}
 
 void Sessions::save(SessionsState next) {
     if (next == state_) return;
-    state_ = std::move(next);
+    adoptState(std::move(next));
     store_.save(state_);
 }
 
@@ -50,7 +57,7 @@ const std::string* Sessions::tabTitle(const std::optional<std::string>& tty) con
 }
 
 bool Sessions::has(const std::string& id) const {
-    return std::find(state_.order.begin(), state_.order.end(), id) != state_.order.end();
+    return inOrder_.count(id) > 0;
 }
 
 std::optional<std::string> Sessions::knownTitle(const std::string& id) const {

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Kernel/Clock.h"
@@ -65,6 +66,8 @@ public:
 
 private:
     void save(SessionsState next);
+    // Makes `state_` the given state and rebuilds the index of its order.
+    void adoptState(SessionsState next);
     // The scanned tab title of a tty, if any.
     const std::string* tabTitle(const std::optional<std::string>& tty) const;
 
@@ -72,6 +75,8 @@ private:
     std::vector<Row> rows_;
     std::set<std::string> reopening_;
     SessionsState state_;
+    // The ids of `state_.order`: `has` is asked once per history record by the closed model.
+    std::unordered_set<std::string> inOrder_;
     std::unordered_map<std::string, std::string> tabs_;
     std::optional<std::string> front_;
     std::set<std::string> markedInFront_;

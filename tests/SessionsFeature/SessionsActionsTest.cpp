@@ -108,11 +108,15 @@ TEST_F(SessionsActionsTest, OrderActionsSaveOnlyRealChanges) {
     EXPECT_EQ(announced, beforeBurn);
     EXPECT_EQ(m.state().order, (Ids{"b", "a"}));
     EXPECT_TRUE(m.state().incinerated.count("c"));
+    EXPECT_FALSE(m.has("c"));  // `has` follows the saved order at once, before any reload
     m.reload();
     EXPECT_EQ(sessionIds(), (Ids{"b", "a"}));
     m.unincinerate("c");
     EXPECT_EQ(sessionIds(), (Ids{"b", "a", "c"}));
     EXPECT_TRUE(m.state().incinerated.empty());
+    EXPECT_TRUE(m.has("c"));
+    m.adopt("ended-elsewhere");  // no file, no ending: in the order until the reload drops it
+    EXPECT_FALSE(m.has("ended-elsewhere"));
 }
 
 TEST_F(SessionsActionsTest, StartResumeTerminateAndFileOperationsPassThrough) {
