@@ -1,0 +1,56 @@
+#include "Brindlecove/Program.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "Brindlecove/Dump.h"
+#include "Brindlecove/MainQueue.h"
+#include "Brindlecove/Setup.h"
+#include "Brindlecove/StorageAccess.h"
+#include "PlatformAdapter/WorkerQueue.h"
+#include "RuntimeSubsystem/Runtime.h"
+#include "StorageSubsystem/Paths.h"
+
+namespace brindlecove {
+
+RuntimeMaker Program::standardRuntime() {
+    return [](Sessions& sessions, std::function<void(AnyTrigger)> send) -> std::unique_ptr<SessionRuntime> {
+        return std::make_unique<Runtime>(sessions, std::move(send));
+    };
+}
+
+bool Program::wantsDump(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && std::string_view(argv[i]) == "--dump") return true;
+    return false;
+}
+
+bool Program::dump() {
+    // Everything lives until the process ends: the caller ends it at once, without
+    // waiting for the workers or destroying what they may still touch.
+    auto* defaults = new UserDefaults();
+    auto* main = new MainQueue();
+    auto* worker = new SerialQueue();
+    auto* clock = new SystemClock();
+    auto* dialogs = new HeadlessDialogs();
+    auto* storage = new StorageAccess(StorageAccess::files());
+    Wiring::Platform platform{*defaults,
+                              *main,
+                              *worker,
+                              *clock,
+                              *dialogs,
+                              Paths::homeFolder().string(),
+                              Setup::bundled(),
+                              Terminals::all(),
+                              Terminals::isInstalled,
+                              std::nullopt,
+                              nullptr,
+                              std::nullopt,
+                              standardRuntime()};
+    auto* app = new Wiring(*storage, std::move(platform));
+    std::string text = Dump::run(*app);
+    bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    return std::fflush(stdout) == 0 && written;
+}
+
+}  // namespace brindlecove

@@ -1,0 +1,25 @@
+#pragma once
+
+// The program's own composition: the process's data folder, the user's defaults, the real
+// queues and clock, and the program's runtime, as the entry point builds them.
+
+#include "Brindlecove/Wiring.h"
+
+namespace brindlecove {
+
+namespace Program {
+
+// The session runtime over the sessions model, sending into the dispatcher.
+RuntimeMaker standardRuntime();
+
+// Whether the arguments (after the program's name) hold exactly "--dump".
+bool wantsDump(int argc, const char* const* argv);
+
+// The dump mode: builds the composition root over the process's data folder, sweeps once,
+// writes the document to standard output and flushes it. Answers whether it was written.
+// The main queue is never drained, so nothing the sweep queued runs.
+bool dump();
+
+}  // namespace Program
+
+}  // namespace brindlecove

@@ -1,0 +1,39 @@
+#include "Brindlecove/StorageAccess.h"
+
+#include "StorageSubsystem/FileStorage.h"
+
+namespace brindlecove {
+
+StorageAccess StorageAccess::files() {
+    return StorageAccess([] { return std::make_unique<FileStorage>(FileStorage::migrate()); });
+}
+
+void StorageAccess::migrate() {
+    if (!storage_) storage_ = open_();
+}
+
+Storage& StorageAccess::opened() {
+    migrate();
+    return *storage_;
+}
+
+AppStores StorageAccess::stores() {
+    Storage& s = opened();
+    return {s.names(),      s.projects(), s.sessionsState(), s.closedState(), s.placesState(), s.window(),
+            s.vaultState(), s.live(),     s.history(),       s.transcripts(), s.agents(),      s.forever()};
+}
+
+FileNames StorageAccess::fileNames() {
+    return opened().fileNames();
+}
+void StorageAccess::appendTrace(const std::string& line) {
+    opened().appendTrace(line);
+}
+std::filesystem::path StorageAccess::keptFolder() {
+    return opened().keptFolder();
+}
+std::filesystem::path StorageAccess::logPage() {
+    return opened().logPage();
+}
+
+}  // namespace brindlecove

@@ -1,0 +1,41 @@
+#pragma once
+
+// The composition root's data folder over the program's `Storage`: the storage is opened
+// (which migrates the folder) when the composition root asks for the migration, and every
+// store is asked of it after that.
+
+#include <functional>
+#include <memory>
+
+#include "Brindlecove/AppStorage.h"
+#include "StorageSubsystem/Storage.h"
+
+namespace brindlecove {
+
+class StorageAccess final : public AppStorage {
+public:
+    // `open` migrates the data folder and answers the storage over it.
+    using Open = std::function<std::unique_ptr<Storage>()>;
+    explicit StorageAccess(Open open) : open_(std::move(open)) {}
+
+    // The process's data folder.
+    static StorageAccess files();
+
+    void migrate() override;
+    AppStores stores() override;
+    FileNames fileNames() override;
+    void appendTrace(const std::string& line) override;
+    std::filesystem::path keptFolder() override;
+    std::filesystem::path logPage() override;
+
+    // The storage; none before `migrate()`.
+    Storage* storage() const noexcept { return storage_.get(); }
+
+private:
+    Storage& opened();
+
+    Open open_;
+    std::unique_ptr<Storage> storage_;
+};
+
+}  // namespace brindlecove

@@ -1,0 +1,24 @@
+// The program's entry: the settings of its earlier names are carried over once, then
+// "--dump" prints the state and ends the process at once.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Brindlecove/Program.h"
+#include "Brindlecove/RenameMigration.h"
+#include "PlatformAdapter/UserDefaults.h"
+
+int main(int argc, char** argv) {
+    using namespace brindlecove;
+    {
+        UserDefaults defaults;
+        RenameMigration::run(defaults);
+    }
+    if (Program::wantsDump(argc, argv)) {
+        bool written = Program::dump();
+        std::_Exit(written ? 0 : 1);
+    }
+    std::fputs("brindlecove: the HUD is not built yet; run \"brindlecove --dump\" to print the sessions\n",
+               stderr);
+    return 2;
+}

@@ -1,0 +1,144 @@
+// The program run as a user runs it: `brindlecove --dump` on a copy of a data folder, with
+// the home and settings folders inside the test's own folder.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "Brindlecove/Program.h"
+#include "Brindlecove/RenameMigration.h"
+#include "PlatformAdapter/UserDefaults.h"
+#include "SubprocessAdapter/Launcher.h"
+#include "support/ScratchFolder.h"
+
+namespace brindlecove::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+struct DumpRun : ::testing::Test {
+    ScratchFolder scratch;
+    fs::path hud = scratch / "hud";
+
+    void copyData(const std::string& fixture) {
+        std::error_code ec;
+        fs::copy(fs::path(BC_FIXTURES) / fixture, hud, fs::copy_options::recursive, ec);
+        ASSERT_FALSE(ec) << ec.message();
+    }
+
+    LaunchResult run(std::vector<std::string> arguments = {"--dump"}) {
+        LaunchRequest request;
+        request.program = BC_PROGRAM;
+        request.arguments = std::move(arguments);
+        request.environment = {{"PATH", "/usr/bin:/bin"},
+                               {"HUD_ROOT", hud.string()},
+                               {"HOME", (scratch / "home").string()},
+                               {"XDG_CONFIG_HOME", (scratch / "config").string()}};
+        request.output = OutputMode::capture;
+        request.errors = OutputMode::capture;
+        request.deadline = 60;
+        return Launcher().run(request);
+    }
+};
+
+TEST_F(DumpRun, SweepsOnceAndPrintsTheWholeState) {
+    copyData("dump-data");
+    LaunchResult result = run({"-v", "--dump"});
+    ASSERT_TRUE(result.succeeded()) << result.failure << result.errors;
+    EXPECT_EQ(result.errors, "");
+    ASSERT_FALSE(result.output.empty());
+    EXPECT_EQ(result.output.back(), '\n');
+
+    auto got = parseJson(result.output);
+    ASSERT_TRUE(got) << result.output;
+    auto want = parseJson(readAll(fs::path(BC_FIXTURES) / "dump-expected" / "document.json"));
+    ASSERT_TRUE(want);
+    EXPECT_EQ(*got, *want) << result.output;
+
+    // The session of the dead process was really moved into the history folder.
+    EXPECT_FALSE(fs::exists(hud / "sessions" / "11111111-0000-4000-8000-000000000003.json"));
+    EXPECT_TRUE(fs::exists(hud / "history" / "11111111-0000-4000-8000-000000000003.json"));
+}
+
+TEST_F(DumpRun, EmptyDataFolder_OneUngroupedEntryAndEmptyLists) {
+    LaunchResult result = run();
+    ASSERT_TRUE(result.succeeded()) << result.failure << result.errors;
+    auto got = parseJson(result.output);
+    ASSERT_TRUE(got) << result.output;
+    EXPECT_EQ(*got, Json::parse(R"({"closed":[],"files":{"history":[],"sessions":[]},"projects":[],
+                                    "running":[{"project":null,"sessions":[]}]})"));
+}
+
+TEST_F(DumpRun, UnreadableLedger_KeptAsideAndTheDumpStillAnswers) {
+    copyData("dump-data");
+    std::ofstream(hud / "state" / "ledger.json", std::ios::binary | std::ios::trunc) << "{\"version\":";
+    LaunchResult result = run();
+    ASSERT_TRUE(result.succeeded()) << result.failure << result.errors;
+    auto got = parseJson(result.output);
+    ASSERT_TRUE(got) << result.output;
+    EXPECT_EQ((*got)["projects"], Json::array()) << "the projects lived in the unreadable ledger";
+    EXPECT_EQ((*got)["running"].back()["sessions"].size(), 2u);
+
+    bool keptAside = false;
+    for (const auto& entry : fs::directory_iterator(hud / "state"))
+        if (entry.path().filename().string().rfind("ledger.json.unreadable-", 0) == 0)
+            keptAside = readAll(entry.path()) == "{\"version\":";
+    EXPECT_TRUE(keptAside) << "the damaged bytes survive beside the new ledger";
+}
+
+TEST_F(DumpRun, WithoutDump_SaysTheHUDIsNotBuiltAndFails) {
+    for (std::vector<std::string> args : {std::vector<std::string>{}, {"--dumpx"}, {"--Dump"}, {"-dump"}}) {
+        LaunchResult result = run(args);
+        ASSERT_TRUE(result.started);
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_EQ(result.output, "");
+        EXPECT_NE(result.errors.find("not built yet"), std::string::npos);
+    }
+}
+
+TEST(EntryArguments, DumpAnywhereButExactly) {
+    const char* anywhere[] = {"brindlecove", "-x", "--dump", "y"};
+    EXPECT_TRUE(Program::wantsDump(4, anywhere));
+    const char* prefixed[] = {"brindlecove", "--dumpster", "--dum", "dump", "--dump "};
+    EXPECT_FALSE(Program::wantsDump(5, prefixed));
+    const char* name[] = {"--dump"};
+    EXPECT_FALSE(Program::wantsDump(1, name)) << "the program's own name is no argument";
+}
+
+TEST(RenameMigrationTest, CopiesOnceNeverOverwritingFirstDomainWinning) {
+    ScratchFolder folder;
+    UserDefaults current(folder.path(), "app.brindlecoveapp");
+    UserDefaults marrowgate(folder.path(), "dev.marrowgate");
+    UserDefaults thistlemark(folder.path(), "dev.thistlemark");
+    current.setString("appearance", "dark");
+    marrowgate.setString("appearance", "light");
+    marrowgate.setString("openSessionsIn", "com.googlecode.iterm2");
+    marrowgate.setString("NSWindow Frame Marrowgate", "10 10 300 400");
+    thistlemark.setString("openSessionsIn", "com.apple.Terminal");
+    thistlemark.setString("NSWindow Frame Thistlemark", "0 0 1 1");
+    thistlemark.setBool("hookSetUp", true);
+
+    RenameMigration::run(current, folder.path());
+    EXPECT_EQ(current.string("appearance"), "dark") << "never overwritten";
+    EXPECT_EQ(current.string("openSessionsIn"), "com.googlecode.iterm2") << "the first domain wins";
+    EXPECT_EQ(current.string("NSWindow Frame Brindlecove"), "10 10 300 400");
+    EXPECT_EQ(current.value("NSWindow Frame Marrowgate"), std::nullopt);
+    EXPECT_EQ(current.boolean("hookSetUp"), true);
+    EXPECT_EQ(current.boolean("migratedToBrindlecove"), true);
+    EXPECT_EQ(marrowgate.string("appearance"), "light") << "old domains left as they are";
+
+    thistlemark.setString("later", "x");
+    RenameMigration::run(current, folder.path());
+    EXPECT_EQ(current.value("later"), std::nullopt) << "only once";
+}
+
+}  // namespace
+}  // namespace brindlecove::testing
