@@ -26,8 +26,8 @@ constexpr int kLive = 1000;
 std::string ended(int i) {
     std::string id = "0b6f" + std::to_string(100000 + i) + "-4c1e-9a7d-2f3e5d8c1a90";
     return R"({"session_id":")" + id + R"(","cwd":"/Users/dana/src/app)" + std::to_string(i % 40) +
-           R"(","tty":"/dev/ttys0)" + std::to_string(i % 90) +
-           R"(","terminal":"Apple_Terminal","pid":)" + std::to_string(40000 + i) +
+           R"(","tty":"/dev/ttys0)" + std::to_string(i % 90) + R"(","terminal":"Apple_Terminal","pid":)" +
+           std::to_string(40000 + i) +
            R"(,"state":"done","detail":"","since":1714564812.25,"updated":1714564830.5,"started":1714564500,)"
            R"("agent":"claude","label":"Fix the flaky upload test","ended":1714565000.75,)"
            R"("end_reason":"prompt_input_exit","transcript_path":"/Users/dana/.claude/projects/-Users-dana-src-app/)" +
@@ -36,8 +36,8 @@ std::string ended(int i) {
 
 std::string live(int i) {
     std::string id = "7c2a" + std::to_string(100000 + i) + "-4c1e-9a7d-2f3e5d8c1a90";
-    return R"({"session_id":")" + id + R"(","cwd":"/Users/dana/src/api","tty":"/dev/ttys0)" + std::to_string(i % 90) +
-           R"(","terminal":"Apple_Terminal","pid":)" + std::to_string(50000 + i) +
+    return R"({"session_id":")" + id + R"(","cwd":"/Users/dana/src/api","tty":"/dev/ttys0)" +
+           std::to_string(i % 90) + R"(","terminal":"Apple_Terminal","pid":)" + std::to_string(50000 + i) +
            R"(,"state":"waiting","detail":"permission","since":1714564812.25,"started":1714564500,)"
            R"("agent":"claude","hook_event_name":"Notification","notification_type":"permission_prompt"})";
 }
@@ -50,8 +50,10 @@ struct Folder {
         root = ::mkdtemp(pattern.data());
         fs::create_directories(root / "history");
         fs::create_directories(root / "sessions");
-        for (int i = 0; i < kEnded; ++i) std::ofstream(root / "history" / (std::to_string(i) + ".json")) << ended(i);
-        for (int i = 0; i < kLive; ++i) std::ofstream(root / "sessions" / (std::to_string(i) + ".json")) << live(i);
+        for (int i = 0; i < kEnded; ++i)
+            std::ofstream(root / "history" / (std::to_string(i) + ".json")) << ended(i);
+        for (int i = 0; i < kLive; ++i)
+            std::ofstream(root / "sessions" / (std::to_string(i) + ".json")) << live(i);
     }
     ~Folder() {
         std::error_code ec;
@@ -79,7 +81,7 @@ void BareStatLoop(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t seen = 0;
         for (const auto& name : files::entryNames(dir)) {
-            struct stat st{};
+            struct stat st {};
             if (::stat((dir / name).c_str(), &st) == 0) ++seen;
         }
         benchmark::DoNotOptimize(seen);

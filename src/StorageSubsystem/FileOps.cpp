@@ -53,7 +53,7 @@ bool writeAll(int fd, std::string_view bytes) {
 std::optional<std::string> readRegular(const fs::path& path, std::size_t cap) {
     Fd f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (f.fd < 0) return std::nullopt;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > cap) return std::nullopt;
     std::string out;
@@ -99,14 +99,14 @@ bool writeAtomically(const fs::path& path, std::string_view bytes) {
 bool writePlain(const fs::path& path, std::string_view bytes) {
     Fd f(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
     if (f.fd < 0) return false;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     bool ok = writeAll(f.fd, bytes);
     return (::close(f.release()) == 0) && ok;
 }
 
 bool makeFolders(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
     fs::path parent = path.parent_path();
     if (!parent.empty() && parent != path && !makeFolders(parent)) return false;
@@ -114,10 +114,12 @@ bool makeFolders(const fs::path& path) {
     return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool removeEntry(const fs::path& path) { return ::unlink(path.c_str()) == 0; }
+bool removeEntry(const fs::path& path) {
+    return ::unlink(path.c_str()) == 0;
+}
 
 bool entryExists(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -140,7 +142,7 @@ bool isJsonName(std::string_view name) {
 }
 
 std::optional<FileStamp> stampOf(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     return FileStamp{static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_size),
                      static_cast<std::int64_t>(st.st_mtim.tv_sec),
@@ -148,19 +150,20 @@ std::optional<FileStamp> stampOf(const fs::path& path) {
 }
 
 LocalTime localTime(double secondsSince1970) {
-    std::time_t t = std::isfinite(secondsSince1970) ? static_cast<std::time_t>(std::floor(secondsSince1970)) : 0;
+    std::time_t t =
+        std::isfinite(secondsSince1970) ? static_cast<std::time_t>(std::floor(secondsSince1970)) : 0;
     std::tm tm{};
     ::localtime_r(&t, &tm);
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
 void keepUnreadable(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     LocalTime t = localTime(static_cast<double>(std::time(nullptr)));
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour,
-                  t.minute, t.second);
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
     fs::path copy = path;
     copy += std::string(".unreadable-") + stamp;
     Fd in(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));

@@ -18,7 +18,8 @@ FileStorage::FileStorage(const MigratedFolder& folder, std::shared_ptr<TraceFile
 FileStorage FileStorage::migrate() {
     static const SystemClock clock;
     const Paths& paths = Paths::current();
-    auto folder = MigratedFolder::migrate(paths, Migration::domains(), Migration::standardDefaultsReader(), clock.now());
+    auto folder = MigratedFolder::migrate(paths, Migration::domains(), Migration::standardDefaultsReader(),
+                                          clock.now());
     // The process's one trace file lives as long as the process.
     return FileStorage(folder, std::shared_ptr<TraceFile>(&TraceFile::shared(), [](TraceFile*) {}));
 }
@@ -29,9 +30,13 @@ FileStorage FileStorage::migrate(const Paths& paths, const std::vector<std::stri
     return FileStorage(folder, std::make_shared<TraceFile>(paths.trace(), clock));
 }
 
-std::unique_ptr<NameStore> FileStorage::names() noexcept { return std::make_unique<NamesFile>(paths_.names()); }
+std::unique_ptr<NameStore> FileStorage::names() noexcept {
+    return std::make_unique<NamesFile>(paths_.names());
+}
 
-std::unique_ptr<ProjectStore> FileStorage::projects() noexcept { return std::make_unique<ProjectsInLedger>(ledger_); }
+std::unique_ptr<ProjectStore> FileStorage::projects() noexcept {
+    return std::make_unique<ProjectsInLedger>(ledger_);
+}
 
 std::unique_ptr<SessionsStateStore> FileStorage::sessionsState() noexcept {
     return std::make_unique<SessionsInLedger>(ledger_);
@@ -53,9 +58,13 @@ std::unique_ptr<VaultStateStore> FileStorage::vaultState() noexcept {
     return std::make_unique<VaultFile>(paths_.vaultState());
 }
 
-std::unique_ptr<SessionSource> FileStorage::live() noexcept { return std::make_unique<SessionFiles>(paths_); }
+std::unique_ptr<SessionSource> FileStorage::live() noexcept {
+    return std::make_unique<SessionFiles>(paths_);
+}
 
-std::unique_ptr<HistorySource> FileStorage::history() noexcept { return std::make_unique<HistoryFiles>(paths_); }
+std::unique_ptr<HistorySource> FileStorage::history() noexcept {
+    return std::make_unique<HistoryFiles>(paths_);
+}
 
 std::unique_ptr<TranscriptArchive> FileStorage::transcripts() noexcept {
     return std::make_unique<LocalArchive>(paths_.vault());
@@ -65,7 +74,9 @@ std::unique_ptr<AgentTranscripts> FileStorage::agents() noexcept {
     return std::make_unique<AgentTranscriptFiles>(paths_.claudeProjects(), paths_.codexSessions());
 }
 
-std::unique_ptr<ForeverShelf> FileStorage::forever() noexcept { return std::make_unique<KeptFolder>(paths_.kept()); }
+std::unique_ptr<ForeverShelf> FileStorage::forever() noexcept {
+    return std::make_unique<KeptFolder>(paths_.kept());
+}
 
 namespace {
 fs::path made(fs::path folder) {
@@ -74,10 +85,18 @@ fs::path made(fs::path folder) {
 }
 }  // namespace
 
-fs::path FileStorage::keptFolder() noexcept { return made(paths_.kept()); }
-fs::path FileStorage::liveFolder() noexcept { return made(paths_.sessions()); }
-fs::path FileStorage::historyFolder() noexcept { return made(paths_.history()); }
-fs::path FileStorage::logPage() const noexcept { return paths_.logPage(); }
+fs::path FileStorage::keptFolder() noexcept {
+    return made(paths_.kept());
+}
+fs::path FileStorage::liveFolder() noexcept {
+    return made(paths_.sessions());
+}
+fs::path FileStorage::historyFolder() noexcept {
+    return made(paths_.history());
+}
+fs::path FileStorage::logPage() const noexcept {
+    return paths_.logPage();
+}
 
 FileNames FileStorage::fileNames() const noexcept {
     try {

@@ -15,7 +15,9 @@ void runIfNeeded(const Paths& paths, double now) {
     JSONFile<LedgerState>{paths.ledger()}.save(merged(paths));
 }
 
-void backup(const Paths& paths, double now) { backUpDataFolder(paths.root(), now); }
+void backup(const Paths& paths, double now) {
+    backUpDataFolder(paths.root(), now);
+}
 
 LedgerState merged(const Paths& paths) {
     LedgerState s;

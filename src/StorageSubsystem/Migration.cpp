@@ -44,7 +44,9 @@ DomainReader defaultsReader(std::filesystem::path folder) {
     };
 }
 
-DomainReader standardDefaultsReader() { return defaultsReader(UserDefaults::standardFolder()); }
+DomainReader standardDefaultsReader() {
+    return defaultsReader(UserDefaults::standardFolder());
+}
 
 Merged merge(const std::vector<Json>& domains, const std::map<std::string, std::string>& titles) {
     Merged m;

@@ -95,7 +95,8 @@ std::vector<Session> SessionFiles::list() noexcept {
     return sessions;
 }
 
-std::optional<Session> SessionFiles::settle(const std::string& id, double now, const std::string& state) noexcept {
+std::optional<Session> SessionFiles::settle(const std::string& id, double now,
+                                            const std::string& state) noexcept {
     try {
         auto path = live(id);
         if (!path) return std::nullopt;
@@ -180,6 +181,8 @@ std::vector<Ended> HistoryFiles::list() noexcept {
     return out;
 }
 
-void HistoryFiles::remove(const std::string& id) noexcept { SessionFiles(paths_, *cache_).deleteEnded(id); }
+void HistoryFiles::remove(const std::string& id) noexcept {
+    SessionFiles(paths_, *cache_).deleteEnded(id);
+}
 
 }  // namespace brindlecove

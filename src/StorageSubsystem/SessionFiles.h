@@ -22,7 +22,8 @@ public:
 
     // Live files are read afresh on every call.
     std::vector<Session> list() noexcept override;
-    std::optional<Session> settle(const std::string& id, double now, const std::string& state) noexcept override;
+    std::optional<Session> settle(const std::string& id, double now,
+                                  const std::string& state) noexcept override;
     void archive(const std::string& id, double now) noexcept override;
     void discard(const std::string& id) noexcept override;
     std::vector<Ending> endings(const std::vector<std::string>& ids) noexcept override;

@@ -20,7 +20,8 @@ namespace brindlecove {
 template <class Port, class T>
 class FileStore final : public Port {
 public:
-    explicit FileStore(std::filesystem::path url, T fallback = T{}) : store_(std::move(url), std::move(fallback)) {}
+    explicit FileStore(std::filesystem::path url, T fallback = T{})
+        : store_(std::move(url), std::move(fallback)) {}
 
     T load() noexcept override {
         try {

@@ -33,7 +33,7 @@ std::string TraceFile::monthName(double secondsSince1970) {
 }
 
 bool TraceFile::stillThere(const Open& open) const {
-    struct stat st{};
+    struct stat st {};
     std::filesystem::path path = folder_ / (open.name + ".jsonl");
     return ::lstat(path.c_str(), &st) == 0 && st.st_dev == open.device && st.st_ino == open.inode;
 }
@@ -48,7 +48,7 @@ std::optional<TraceFile::Open> TraceFile::handle(const std::string& month) {
     // O_APPEND: every line lands at the end, whoever else appends to the file.
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0) return std::nullopt;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return std::nullopt;

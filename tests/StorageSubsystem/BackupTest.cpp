@@ -24,7 +24,8 @@ double localMorning() {
 }
 
 TEST(Backup, LocationIsASiblingNamedAfterTheFolder) {
-    EXPECT_EQ(backupLocation("/home/u/.claude/hud", localMorning()), fs::path("/home/u/.claude/hud.bak-2025-03-04-0907"));
+    EXPECT_EQ(backupLocation("/home/u/.claude/hud", localMorning()),
+              fs::path("/home/u/.claude/hud.bak-2025-03-04-0907"));
     EXPECT_EQ(backupLocation("/data/hud/", localMorning()), fs::path("/data/hud.bak-2025-03-04-0907"));
     EXPECT_EQ(backupLocation("/", localMorning()), std::nullopt);
 }

@@ -21,7 +21,8 @@ struct FileStorageTest : ::testing::Test {
     Paths paths{dir / "hud", dir / "home"};
 
     FileStorage open() {
-        return FileStorage::migrate(paths, {"thistlemark"}, [](const std::string&) { return std::nullopt; }, clock);
+        return FileStorage::migrate(
+            paths, {"thistlemark"}, [](const std::string&) { return std::nullopt; }, clock);
     }
 };
 

@@ -1,7 +1,7 @@
 #include "StorageSubsystem/HeldStateFile.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using testing::StorageTestFolder;
 
 struct timespec modified(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     ::stat(p.c_str(), &st);
     return st.st_mtim;
 }
@@ -102,7 +102,8 @@ TEST(FileNames, ListsExactJsonNamesSortedWithoutCreatingFolders) {
     dir.write("history/z.json", "{}");
     dir.write("history/B.json", "{}");
     FileNames names = fileNamesIn(paths);
-    EXPECT_EQ(names.live, (std::vector<std::string>{".hidden.json", ".json", "a.json", "b.json", "dir.json"}));
+    EXPECT_EQ(names.live,
+              (std::vector<std::string>{".hidden.json", ".json", "a.json", "b.json", "dir.json"}));
     EXPECT_EQ(names.history, (std::vector<std::string>{"B.json", "z.json"}));
 }
 

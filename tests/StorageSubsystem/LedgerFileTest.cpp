@@ -42,7 +42,7 @@ struct LedgerTest : ::testing::Test {
         ::utimensat(AT_FDCWD, p.c_str(), times, 0);
     }
     static std::int64_t mtime(const fs::path& p) {
-        struct stat st{};
+        struct stat st {};
         ::stat(p.c_str(), &st);
         return st.st_mtim.tv_sec;
     }
@@ -74,7 +74,8 @@ TEST_F(LedgerTest, Decode_EveryKeyIsRequiredAndAnyIntegerVersionIsKept) {
     };
     const Case cases[] = {
         {"complete", kLedger, true},
-        {"no projects", R"({"version":1,"sessions":{},"closed":{"saved":[],"discarded":[],"hidden":[]},"places":{}})",
+        {"no projects",
+         R"({"version":1,"sessions":{},"closed":{"saved":[],"discarded":[],"hidden":[]},"places":{}})",
          false},
         {"null part",
          R"({"version":1,"sessions":null,"closed":{"saved":[],"discarded":[],"hidden":[]},"places":{},"projects":[]})",
@@ -132,8 +133,9 @@ TEST_F(LedgerTest, ChangingSave_WritesTheWholeStateWithTheOtherPartsAsLoaded) {
     EXPECT_EQ(*written, expected);
     EXPECT_EQ(*written, ledger->state());
     // Every store sees the change at once.
-    EXPECT_EQ(ClosedInLedger(LedgerFile::shared(MigratedFolder::migrate(paths, {}, nullptr, kNow))).load().saved,
-              (std::set<std::string>{"s1", "s2"}));
+    EXPECT_EQ(
+        ClosedInLedger(LedgerFile::shared(MigratedFolder::migrate(paths, {}, nullptr, kNow))).load().saved,
+        (std::set<std::string>{"s1", "s2"}));
 }
 
 TEST_F(LedgerTest, NewFolder_StoresLoadDefaultsAndAnUnchangedSaveWritesNothing) {
@@ -173,8 +175,9 @@ TEST_F(LedgerTest, DamagedLedger_StartsEmptyAndItsBytesSurviveTheFirstChangingSa
 
 TEST_F(LedgerTest, VersionReadIsWrittenBackUnchanged) {
     plantMigrated();
-    dir.write("hud/state/ledger.json",
-              R"({"version":7,"sessions":{},"closed":{"saved":[],"discarded":[],"hidden":[]},"places":{},"projects":[]})");
+    dir.write(
+        "hud/state/ledger.json",
+        R"({"version":7,"sessions":{},"closed":{"saved":[],"discarded":[],"hidden":[]},"places":{},"projects":[]})");
     auto ledger = open();
     ProjectsInLedger(ledger).save({Project{"Web", {"w1"}, std::nullopt, {}}});
     EXPECT_EQ(onDisk()->version, 7);

@@ -33,14 +33,15 @@ struct LedgerMergeTest : ::testing::Test {
 };
 
 TEST_F(LedgerMergeTest, NewInstallation_StateFilesMarkerBackupThenTheEmptyLedger) {
-    auto migrated = MigratedFolder::migrate(paths, {"thistlemark", "dev.thistlemark"},
-                                            [](const std::string&) { return std::nullopt; }, kNow);
+    auto migrated = MigratedFolder::migrate(
+        paths, {"thistlemark", "dev.thistlemark"}, [](const std::string&) { return std::nullopt; }, kNow);
     EXPECT_EQ(StorageTestFolder::names(paths.state()),
-              (std::vector<std::string>{".migrated-from-defaults", "closed.json", "ledger.json", "sessions.json",
-                                        "window.json"}));
-    EXPECT_EQ(StorageTestFolder::read(paths.ledger()),
-              R"({"closed":{"discarded":[],"hidden":[],"saved":[]},"places":{"seeded":false},"projects":[],)"
-              R"("sessions":{"flagged":[],"incinerated":[],"knownTitles":{},"order":[],"seen":{}},"version":1})");
+              (std::vector<std::string>{".migrated-from-defaults", "closed.json", "ledger.json",
+                                        "sessions.json", "window.json"}));
+    EXPECT_EQ(
+        StorageTestFolder::read(paths.ledger()),
+        R"({"closed":{"discarded":[],"hidden":[],"saved":[]},"places":{"seeded":false},"projects":[],)"
+        R"("sessions":{"flagged":[],"incinerated":[],"knownTitles":{},"order":[],"seen":{}},"version":1})");
     ASSERT_EQ(backups().size(), 1u);
     // The backup was taken before the ledger existed, after the migration's files.
     auto copy = dir.path() / backups()[0];

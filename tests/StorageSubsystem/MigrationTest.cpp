@@ -1,5 +1,5 @@
-#include "StorageSubsystem/Migration.h"
 #include "StorageSubsystem/JsonFile.h"
+#include "StorageSubsystem/Migration.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::StorageTestFolder;
 
-Json j(const char* text) { return parseJson(text).value(); }
+Json j(const char* text) {
+    return parseJson(text).value();
+}
 
 TEST(MigrationMerge, LaterDomainsWinAndOrdersJoin) {
     auto m = Migration::merge({j(R"({"order":["a","b","c"],"seen":{"x":1,"y":2},"flagged":["f1"],
@@ -83,7 +85,8 @@ TEST_F(MigrationRun, ExistingFilesStayAndTheDomainsFillTheRest) {
     dir.write("hud/titles.json", R"({"s1":"Fix the build"})");
     Migration::runIfNeeded(paths, {"thistlemark", "dev.thistlemark"}, reader);
     EXPECT_EQ(StorageTestFolder::read(paths.windowState()), R"({"textScale":0.8})");
-    EXPECT_EQ(StorageTestFolder::read(paths.closedState()), R"({"discarded":[],"hidden":[],"saved":["a\/b"]})");
+    EXPECT_EQ(StorageTestFolder::read(paths.closedState()),
+              R"({"discarded":[],"hidden":[],"saved":["a\/b"]})");
     auto sessions = JSONFile<SessionsState>{paths.sessionsState()}.read().value;
     ASSERT_TRUE(sessions);
     EXPECT_EQ(sessions->order, std::vector<std::string>{"s1"});

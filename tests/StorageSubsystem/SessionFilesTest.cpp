@@ -27,7 +27,9 @@ struct SessionFilesTest : ::testing::Test {
 
     fs::path live(const std::string& name) { return dir / ("sessions/" + name); }
     fs::path ended(const std::string& name) { return dir / ("history/" + name); }
-    Json jsonAt(const fs::path& p) { return parseJson(StorageTestFolder::read(p).value_or("")).valueOr(Json()); }
+    Json jsonAt(const fs::path& p) {
+        return parseJson(StorageTestFolder::read(p).value_or("")).valueOr(Json());
+    }
 };
 
 TEST_F(SessionFilesTest, List_KeepsDecodableJsonFilesOnly) {
@@ -66,7 +68,8 @@ TEST_F(SessionFilesTest, Settle_RewritesStateDetailAndTimesKeepingEveryOtherKey)
     EXPECT_EQ(after["notification_type"], "permission_prompt");
     EXPECT_EQ(after["x"], parseJson(R"({"n":[1,true]})").value());
     EXPECT_EQ(after["pid"], 48213);
-    EXPECT_NE(StorageTestFolder::read(live("s1.json"))->find(R"("\/Users\/dana\/src\/app")"), std::string::npos);
+    EXPECT_NE(StorageTestFolder::read(live("s1.json"))->find(R"("\/Users\/dana\/src\/app")"),
+              std::string::npos);
     EXPECT_EQ(StorageTestFolder::names(dir / "sessions"), std::vector<std::string>{"s1.json"});
 }
 
@@ -83,7 +86,8 @@ TEST_F(SessionFilesTest, Settle_LeavesWhatItCannotReadAlone) {
 }
 
 TEST_F(SessionFilesTest, Archive_WritesHistoryWithTheEndingThenRemovesTheLiveFile) {
-    dir.write("sessions/s1.json", R"({"session_id":"s1","state":"done","since":1,"started":1,"end_reason":"clear"})");
+    dir.write("sessions/s1.json",
+              R"({"session_id":"s1","state":"done","since":1,"started":1,"end_reason":"clear"})");
     dir.write("history/s1.json", "old");
     files.archive("s1", 1714570000);
     EXPECT_FALSE(fs::exists(live("s1.json")));
@@ -157,13 +161,15 @@ TEST_F(SessionFilesTest, Endings_KeepTheIdsOrderAndReadLeniently) {
     auto endings = files.endings({"a", "b", "c", "no-end", "text-end", "arr"});
     ASSERT_EQ(endings.size(), 2u);
     EXPECT_EQ(endings[0], (Ending{"a", 10, "logout", 9, "/w", "L", Agent::codexApp}));
-    EXPECT_EQ(endings[1], (Ending{"c", 30.5, std::nullopt, std::nullopt, std::nullopt, std::nullopt, Agent::claude}));
+    EXPECT_EQ(endings[1],
+              (Ending{"c", 30.5, std::nullopt, std::nullopt, std::nullopt, std::nullopt, Agent::claude}));
 }
 
 TEST_F(SessionFilesTest, History_ListsDecodableEndedRecordsThroughTheCache) {
     HistoryFiles history(Paths(dir.path(), "/home/u"), cache);
     EXPECT_TRUE(history.list().empty());
-    dir.write("history/a.json", R"({"session_id":"a","cwd":"/w","ended":10.5,"end_reason":"logout","agent":"codex"})");
+    dir.write("history/a.json",
+              R"({"session_id":"a","cwd":"/w","ended":10.5,"end_reason":"logout","agent":"codex"})");
     dir.write("history/b.json", R"({"session_id":"b"})");
     dir.write("history/bad.json", R"({"session_id":7})");
     dir.write("history/half.json", R"({"session_id":"h","ended":)");
@@ -180,7 +186,7 @@ TEST_F(SessionFilesTest, History_ListsDecodableEndedRecordsThroughTheCache) {
 
     // Rewritten in place with the same size and time: the stamp is unchanged, so the file is not read.
     auto file = ended("b.json");
-    struct stat before{};
+    struct stat before {};
     ::stat(file.c_str(), &before);
     {
         std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);

@@ -68,12 +68,8 @@ TEST(SingleFileStore, Save_OverAnUnreadableFileKeepsItsBytesOnce) {
 TEST(WindowSettingsFile, Load_DefaultsForEveryUnreadableShape) {
     StorageTestFolder dir;
     const char* cases[] = {
-        "[1]",
-        "not json",
-        R"({"textScale":"big"})",
-        R"({"stub":1})",
-        R"({"width":true})",
-        R"({"skittishIntroOff":"yes"})",
+        "[1]",           "not json",          R"({"textScale":"big"})",
+        R"({"stub":1})", R"({"width":true})", R"({"skittishIntroOff":"yes"})",
     };
     for (const char* bytes : cases) {
         WindowSettingsFile file(dir.write("state/window.json", bytes));
@@ -85,8 +81,8 @@ TEST(WindowSettingsFile, Load_DefaultsForEveryUnreadableShape) {
 
 TEST(WindowSettingsFile, Load_EachKeyOptionalAndNullCountsAsMissing) {
     StorageTestFolder dir;
-    WindowSettingsFile file(
-        dir.write("state/window.json", R"({"textScale":1.25,"stub":null,"hidden":true,"width":null,"other":[]})"));
+    WindowSettingsFile file(dir.write(
+        "state/window.json", R"({"textScale":1.25,"stub":null,"hidden":true,"width":null,"other":[]})"));
     WindowSettings expected;
     expected.textScale = 1.25;
     expected.hidden = true;

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <algorithm>
 #include <vector>
 
 namespace brindlecove::testing {
@@ -62,7 +62,7 @@ public:
     }
 
     static unsigned mode(const std::filesystem::path& p) {
-        struct stat st{};
+        struct stat st {};
         if (::lstat(p.c_str(), &st) != 0) return 0;
         return st.st_mode & 07777;
     }

@@ -104,7 +104,8 @@ TEST_F(TraceFileTest, Append_FromManyThreadsKeepsEveryLineWhole) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&trace, t] {
-            for (int i = 0; i < 200; ++i) trace.append("{\"t\":" + std::to_string(t) + ",\"i\":" + std::to_string(i) + "}");
+            for (int i = 0; i < 200; ++i)
+                trace.append("{\"t\":" + std::to_string(t) + ",\"i\":" + std::to_string(i) + "}");
         });
     for (auto& th : threads) th.join();
     std::istringstream in(month("2025-03.jsonl").value_or(""));
