@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Core/WindowTriggers.h"
 #include "Kernel/Config.h"
 
 namespace brindlecove {
@@ -45,6 +46,13 @@ void HUD::makeOffer(const UndoEntry& entry) {
         HUD& hud = **self;
         if (hud.offer() && hud.offer()->id == id) hud.offer_.set(std::nullopt);
     });
+}
+
+void HUD::eject(const std::string& id) const {
+    if (snapshot().placeOf(id) == PlaceID::bin)
+        deliver(IncinerateSession{id});
+    else
+        deliver(MoveSession{id, PlaceID::bin});
 }
 
 void HUD::undoOffer() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "Core/Snapshot.h"
 #include "Core/Trigger.h"
@@ -40,6 +41,10 @@ public:
 
     // A newly published snapshot; offers its newest entry once when it may be offered.
     void show(Snapshot next);
+    // Gets rid of a row, reading its place now: a row in the Bin goes for good,
+    // any other (an unplaced one too) goes into the Bin.
+    void eject(const std::string& id) const;
+
     // Takes back the offered entry, if any.
     void undoOffer();
     // Takes back the newest entry, whatever is offered.

@@ -1,5 +1,9 @@
 #include "ScreensModel/Navigation.h"
 
+#include <utility>
+
+#include "Kernel/Config.h"
+
 namespace brindlecove {
 
 void Navigation::acknowledge(const Keys& keys, const PlaceID& in) {
@@ -8,6 +12,28 @@ void Navigation::acknowledge(const Keys& keys, const PlaceID& in) {
     auto next = all;
     next[in] = keys;
     acknowledged_.set(std::move(next));
+}
+
+void Navigation::slideOut(const std::vector<std::string>& ids, std::function<void()> then,
+                          Scheduler& scheduler) {
+    std::set<std::string> added;
+    for (const auto& id : ids) {
+        if (!ejecting().count(id)) added.insert(id);
+    }
+    if (!ids.empty() && added.empty()) return;
+    auto sliding = ejecting();
+    sliding.insert(added.begin(), added.end());
+    setEjecting(std::move(sliding));
+    std::weak_ptr<Navigation*> weak = self_;
+    scheduler.after(Config::Controls::ejectClose, [weak, added, then = std::move(then)] {
+        if (then) then();
+        auto self = weak.lock();
+        if (!self) return;
+        Navigation& nav = **self;
+        auto left = nav.ejecting();
+        for (const auto& id : added) left.erase(id);
+        nav.setEjecting(std::move(left));
+    });
 }
 
 Navigation::Keys Navigation::unseen(const Keys& keys, const PlaceID& in) const {

@@ -4,13 +4,17 @@
 // are open, the rows sliding out before an eject, and per place the need keys
 // already seen. Main thread only; every property is published.
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Kernel/PlaceID.h"
 #include "Kernel/Signal.h"
+#include "ScreensModel/ScreensPorts.h"
 #include "WindowFeature/Published.h"
 
 namespace brindlecove {
@@ -26,7 +30,7 @@ public:
         bool operator==(const Tab&) const = default;
     };
 
-    Navigation() = default;
+    Navigation() : self_(std::make_shared<Navigation*>(this)) {}
     Navigation(const Navigation&) = delete;
     Navigation& operator=(const Navigation&) = delete;
 
@@ -46,6 +50,11 @@ public:
     // The need keys the user has seen in a place; nothing happens when they are
     // already the place's acknowledged keys.
     void acknowledge(const Keys& keys, const PlaceID& in);
+    // Marks the rows as sliding out and, once the slide is over, runs `then`
+    // and takes the ids out of `ejecting` again. A row already sliding is not
+    // ejected twice: when every id is sliding already, nothing happens.
+    void slideOut(const std::vector<std::string>& ids, std::function<void()> then, Scheduler& scheduler);
+
     // Of a place's need keys, those not yet acknowledged there: what its tab badges.
     Keys unseen(const Keys& keys, const PlaceID& in) const;
 
@@ -54,6 +63,8 @@ private:
     Published<std::optional<std::string>> swiped_{willChange, std::nullopt};
     Published<std::set<std::string>> ejecting_{willChange, {}};
     Published<std::map<PlaceID, Keys>> acknowledged_{willChange, {}};
+    // The slide's timer holds the model weakly through this.
+    std::shared_ptr<Navigation*> self_;
 };
 
 }  // namespace brindlecove
