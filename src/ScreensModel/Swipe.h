@@ -44,13 +44,13 @@ bool staysOpen(double offset);
 struct ScrollEvent {
     enum class Phase { none, mayBegin, began, changed, ended, cancelled };
 
-    bool sameWindow = true;   // the event belongs to the row's window
-    bool overRow = false;     // its location lies within the row's bounds
+    bool sameWindow = true;  // the event belongs to the row's window
+    bool overRow = false;    // its location lies within the row's bounds
     Phase phase = Phase::none;
-    bool momentum = false;    // a momentum event (only meaningful without a phase)
-    double dx = 0;            // the scrolling deltas, in points
+    bool momentum = false;  // a momentum event (only meaningful without a phase)
+    double dx = 0;          // the scrolling deltas, in points
     double dy = 0;
-    bool inverted = false;    // the device's direction is inverted (natural scrolling)
+    bool inverted = false;  // the device's direction is inverted (natural scrolling)
 };
 
 class SwipeCatcher {
@@ -126,7 +126,7 @@ private:
     bool swiping_ = false;
     bool wasOpen_ = false;
     std::optional<std::string> lastSwiped_;  // the swiped row the watch saw last
-    std::uint64_t closing_ = 0;  // an auto-close is cancelled by moving past its number
+    std::uint64_t closing_ = 0;              // an auto-close is cancelled by moving past its number
     Signal<>::Token watch_ = 0;
     std::shared_ptr<SwipeToIncinerate*> self_;
 };

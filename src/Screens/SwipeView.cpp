@@ -1,0 +1,183 @@
+#include "Screens/SwipeView.h"
+
+#include <QEasingCurve>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+#include <cmath>
+#include <utility>
+
+#include "ScreensModel/Navigation.h"
+
+namespace brindlecove {
+
+namespace {
+
+// The spring's response; critically damped, so an ease-out without overshoot.
+constexpr int kSpringMs = 250;
+
+ScrollEvent::Phase phaseOf(const QWheelEvent& e) {
+    switch (e.phase()) {
+        case Qt::ScrollBegin:
+            return ScrollEvent::Phase::began;
+        case Qt::ScrollUpdate:
+            return ScrollEvent::Phase::changed;
+        case Qt::ScrollEnd:
+            return ScrollEvent::Phase::ended;
+        case Qt::ScrollMomentum:
+        case Qt::NoScrollPhase:
+            break;
+    }
+    return ScrollEvent::Phase::none;
+}
+
+// The transparent cover over an open row that takes the click which closes it.
+class Closer : public QWidget {
+public:
+    Closer(QWidget* parent, std::function<void()> click) : QWidget(parent), click_(std::move(click)) {
+        setAttribute(Qt::WA_NoSystemBackground);
+        setCursor(Qt::ArrowCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        e->accept();
+        if (e->button() == Qt::LeftButton && click_) click_();
+    }
+
+private:
+    std::function<void()> click_;
+};
+
+}  // namespace
+
+SwipeCatcherFilter::SwipeCatcherFilter(QWidget* row) : QObject(row), row_(row) {
+    if (row) row->installEventFilter(this);
+}
+
+ScrollEvent SwipeCatcherFilter::scrollEvent(const QWheelEvent& e, const QWidget& row,
+                                            const QWidget* receiver) {
+    ScrollEvent s;
+    s.sameWindow = !receiver || receiver->window() == row.window();
+    const QPointF local = receiver ? QPointF(row.mapFrom(receiver, e.position().toPoint())) : e.position();
+    s.overRow = QRectF(row.rect()).contains(local);
+    s.phase = phaseOf(e);
+    s.momentum = e.phase() == Qt::ScrollMomentum;
+    // Trackpads report points; a wheel without them reports only angles.
+    const QPoint pixels = e.pixelDelta();
+    s.dx = pixels.isNull() ? e.angleDelta().x() / 8.0 : pixels.x();
+    s.dy = pixels.isNull() ? e.angleDelta().y() / 8.0 : pixels.y();
+    s.inverted = e.inverted();
+    return s;
+}
+
+bool SwipeCatcherFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Wheel || !row_ || watched != row_) return false;
+    auto& wheel = static_cast<QWheelEvent&>(*event);
+    if (catcher_.decide(scrollEvent(wheel, *row_, row_)) == SwipeCatcher::Verdict::pass) return false;
+    wheel.accept();
+    return true;
+}
+
+SwipeToIncinerateView::SwipeToIncinerateView(QWidget* content, std::string id, Navigation& nav,
+                                             Scheduler& scheduler, SwipeToIncinerate::TextScale k,
+                                             SwipeToIncinerate::SlideOut slideOut,
+                                             SwipeToIncinerate::Eject eject, QWidget* parent)
+    : QWidget(parent),
+      content_(content),
+      button_(new QPushButton(QStringLiteral("Eject \u23CF"), this)),
+      closer_(nullptr),
+      spring_(new QVariantAnimation(this)),
+      model_(std::make_unique<SwipeToIncinerate>(std::move(id), nav, scheduler, k, std::move(slideOut),
+                                                 std::move(eject))),
+      filter_(new SwipeCatcherFilter(this)),
+      nav_(nav),
+      k_(std::move(k)) {
+    if (content_) content_->setParent(this);
+    closer_ = new Closer(this, [this] { model_->close(); });
+    closer_->hide();
+
+    const double scale = k_ ? k_() : 1.0;
+    QFont face = button_->font();
+    face.setPointSizeF(13 * scale);
+    face.setWeight(QFont::DemiBold);
+    button_->setFont(face);
+    button_->setFlat(true);
+    button_->setFocusPolicy(Qt::NoFocus);
+    button_->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: rgb(255, 59, 48); color: white; border: none; border-radius: 6px;"
+        " padding: 0px; }"));
+    button_->hide();
+    // The button takes its own click, so the row under it never sees it.
+    connect(button_, &QPushButton::clicked, this, [this] { model_->eject(); });
+
+    spring_->setDuration(kSpringMs);
+    spring_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(spring_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { place(v.toDouble()); });
+
+    auto& catcher = filter_->catcher();
+    catcher.began = [this] { model_->began(); };
+    catcher.moved = [this](double d) { model_->moved(d); };
+    catcher.ended = [this] { model_->ended(); };
+    changedToken_ = model_->changed.connect([this](bool spring) { offsetChanged(spring); });
+    navToken_ = nav_.willChange.connect([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { refreshOpen(); }, Qt::QueuedConnection);
+    });
+}
+
+SwipeToIncinerateView::~SwipeToIncinerateView() {
+    nav_.willChange.disconnect(navToken_);
+    model_->changed.disconnect(changedToken_);
+}
+
+QSize SwipeToIncinerateView::sizeHint() const {
+    return content_ ? content_->sizeHint() : QWidget::sizeHint();
+}
+
+QSize SwipeToIncinerateView::minimumSizeHint() const {
+    return content_ ? content_->minimumSizeHint() : QWidget::minimumSizeHint();
+}
+
+void SwipeToIncinerateView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place(shown_);
+}
+
+void SwipeToIncinerateView::offsetChanged(bool spring) {
+    spring_->stop();
+    const double target = model_->offset();
+    if (spring && isVisible() && std::fabs(target - shown_) > 0.5) {
+        spring_->setStartValue(shown_);
+        spring_->setEndValue(target);
+        spring_->start();
+    } else {
+        place(target);
+    }
+    refreshOpen();
+}
+
+void SwipeToIncinerateView::place(double offset) {
+    shown_ = offset;
+    const int w = width();
+    const int h = height();
+    const int dx = static_cast<int>(std::lround(offset));
+    if (content_) content_->setGeometry(dx, 0, w, h);
+    // The button's face is exactly as wide as the gap the row leaves.
+    const int gap = -dx;
+    button_->setVisible(gap > 0);
+    button_->setGeometry(w - gap, 0, gap, h);
+    closer_->setGeometry(dx, 0, w, h);
+}
+
+void SwipeToIncinerateView::refreshOpen() {
+    const bool open = model_->open();
+    closer_->setVisible(open);
+    if (open) closer_->raise();
+}
+
+}  // namespace brindlecove

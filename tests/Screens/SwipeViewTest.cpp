@@ -1,0 +1,133 @@
+#include "Screens/SwipeView.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QWheelEvent>
+#include <memory>
+#include <vector>
+
+#include "PlatformAdapter/ManualExecutor.h"
+#include "ScreensModel/Navigation.h"
+#include "support/QtApp.h"
+
+namespace brindlecove {
+namespace {
+
+struct SwipeViewRig {
+    SwipeViewRig() { testing::qtApp(); }
+
+    ManualExecutor main;
+    ExecutorScheduler scheduler{main};
+    Navigation nav;
+    std::vector<std::string> slid;
+    std::vector<std::string> ejected;
+
+    std::unique_ptr<SwipeToIncinerateView> view(const std::string& id) {
+        auto v = std::make_unique<SwipeToIncinerateView>(
+            new QLabel("row"), id, nav, scheduler, [] { return 1.0; },
+            [this](const std::string& s, std::function<void()> then) {
+                slid.push_back(s);
+                scheduler.after(0.34, std::move(then));
+            },
+            [this](const std::string& s) { ejected.push_back(s); });
+        v->resize(300, 40);
+        v->show();
+        return v;
+    }
+
+    // Sends one wheel event to the row; true when the row kept it from the list.
+    static bool wheel(QWidget& row, Qt::ScrollPhase phase, int dx, int dy, QPoint at = {150, 20}) {
+        QWheelEvent e(QPointF(at), QPointF(row.mapToGlobal(at)), QPoint(dx, dy), QPoint(dx * 8, dy * 8),
+                      Qt::NoButton, Qt::NoModifier, phase, false);
+        QApplication::sendEvent(&row, &e);
+        return e.isAccepted();
+    }
+    static void swipe(QWidget& row, int dx) {
+        wheel(row, Qt::ScrollBegin, 0, 0);
+        wheel(row, Qt::ScrollUpdate, 5, 0);  // locks the axis
+        wheel(row, Qt::ScrollUpdate, dx, 0);
+        wheel(row, Qt::ScrollEnd, 0, 0);
+    }
+};
+
+TEST(SwipeViewTest, ASidewaysSwipe_IsKeptFromTheListAndOpensTheRow) {
+    SwipeViewRig t;
+    auto v = t.view("a");
+    EXPECT_FALSE(SwipeViewRig::wheel(*v, Qt::ScrollBegin, 0, 0));
+    EXPECT_TRUE(SwipeViewRig::wheel(*v, Qt::ScrollUpdate, 5, 0));
+    EXPECT_EQ(t.nav.swiped(), "a");
+    EXPECT_TRUE(SwipeViewRig::wheel(*v, Qt::ScrollUpdate, 60, 0));
+    EXPECT_TRUE(SwipeViewRig::wheel(*v, Qt::ScrollEnd, 0, 0));
+    EXPECT_TRUE(SwipeViewRig::wheel(*v, Qt::ScrollMomentum, 10, 0));  // no scrolling after it
+    EXPECT_TRUE(v->model().open());
+    EXPECT_DOUBLE_EQ(v->model().offset(), -104);
+}
+
+TEST(SwipeViewTest, AVerticalScroll_GoesToTheListAndNeverMovesTheRow) {
+    SwipeViewRig t;
+    auto v = t.view("a");
+    SwipeViewRig::wheel(*v, Qt::ScrollBegin, 0, 0);
+    EXPECT_FALSE(SwipeViewRig::wheel(*v, Qt::ScrollUpdate, 1, 6));
+    EXPECT_FALSE(SwipeViewRig::wheel(*v, Qt::ScrollUpdate, 40, 0));
+    EXPECT_FALSE(SwipeViewRig::wheel(*v, Qt::ScrollMomentum, 0, 10));
+    EXPECT_DOUBLE_EQ(v->model().offset(), 0);
+    EXPECT_FALSE(t.nav.swiped());
+}
+
+TEST(SwipeViewTest, TheEjectButton_FillsTheGapAndEjectsAfterTheSlide) {
+    SwipeViewRig t;
+    auto v = t.view("a");
+    SwipeViewRig::wheel(*v, Qt::ScrollBegin, 0, 0);
+    SwipeViewRig::wheel(*v, Qt::ScrollUpdate, 5, 0);
+    SwipeViewRig::wheel(*v, Qt::ScrollUpdate, 25, 0);
+    EXPECT_TRUE(v->ejectButton()->isVisible());
+    EXPECT_EQ(v->ejectButton()->width(), 30);
+    EXPECT_EQ(v->ejectButton()->geometry().right(), 299);
+    EXPECT_EQ(v->content()->x(), -30);
+    SwipeViewRig::wheel(*v, Qt::ScrollUpdate, 30, 0);
+    SwipeViewRig::wheel(*v, Qt::ScrollEnd, 0, 0);
+    QTest::qWait(400);  // the spring settles
+    EXPECT_EQ(v->ejectButton()->width(), 104);
+    EXPECT_EQ(v->ejectButton()->text(), QString::fromUtf8("Eject \u23CF"));
+
+    QTest::mouseClick(v->ejectButton(), Qt::LeftButton);
+    EXPECT_EQ(t.slid, std::vector<std::string>{"a"});
+    EXPECT_TRUE(t.ejected.empty());
+    t.main.advance(0.34);
+    EXPECT_EQ(t.ejected, std::vector<std::string>{"a"});
+}
+
+TEST(SwipeViewTest, AClickOnTheOpenRow_ClosesIt) {
+    SwipeViewRig t;
+    auto v = t.view("a");
+    SwipeViewRig::swipe(*v, 60);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(v->closer()->isVisible());
+    QTest::mouseClick(v->closer(), Qt::LeftButton);
+    EXPECT_FALSE(v->model().open());
+    EXPECT_FALSE(t.nav.swiped());
+    EXPECT_TRUE(t.ejected.empty());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(v->closer()->isVisible());
+}
+
+TEST(SwipeViewTest, SwipingAnotherRow_SpringsTheFirstShut) {
+    SwipeViewRig t;
+    auto a = t.view("a");
+    auto b = t.view("b");
+    SwipeViewRig::swipe(*a, 60);
+    SwipeViewRig::swipe(*b, 60);
+    t.main.advance(0);
+    QTest::qWait(400);
+    EXPECT_DOUBLE_EQ(a->model().offset(), 0);
+    EXPECT_EQ(a->content()->x(), 0);
+    EXPECT_FALSE(a->ejectButton()->isVisible());
+    EXPECT_TRUE(b->model().open());
+}
+
+}  // namespace
+}  // namespace brindlecove
