@@ -6,6 +6,20 @@
 
 namespace brindlecove {
 
+namespace {
+
+// No runtime call reports a failure to the engine: whatever the sessions model throws (it
+// should not) ends the call, never the program.
+template <class F>
+void absorbing(F&& call) noexcept {
+    try {
+        call();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
 Fingerprint Fingerprint::of(std::vector<Session> listed) {
     // std::string's ordering compares bytes as unsigned, which for UTF-8 is code point order.
     std::stable_sort(listed.begin(), listed.end(),
@@ -30,6 +44,10 @@ bool Runtime::frontNeedsLook(const std::string& front) const {
 }
 
 void Runtime::scan(ScanReport report) noexcept {
+    absorbing([&] { scanOnce(report); });
+}
+
+void Runtime::scanOnce(ScanReport report) {
     Sweep sweep = sessions_.sweep();
 
     for (const auto& id : sweep.gone) emit(SessionGone{id, sweep.at});
@@ -49,48 +67,54 @@ void Runtime::scan(ScanReport report) noexcept {
 }
 
 void Runtime::archive(const std::string& session, double at) noexcept {
-    sessions_.archive(session, at);
+    absorbing([&] { sessions_.archive(session, at); });
 }
 
 void Runtime::settle(const std::string& session, double at, const std::string& state) noexcept {
-    sessions_.settle(session, at, state);
+    absorbing([&] { sessions_.settle(session, at, state); });
 }
 
 void Runtime::discard(const std::string& session) noexcept {
-    sessions_.discard(session);
+    absorbing([&] { sessions_.discard(session); });
 }
 
 void Runtime::applyTabs(const std::vector<TabTitle>& tabs, const std::string& front,
                         bool terminalFrontmost) noexcept {
-    std::vector<Tab> converted;
-    converted.reserve(tabs.size());
-    for (const auto& t : tabs) converted.push_back(Tab{t.tty, t.title});
-    sessions_.applyTabs(converted, front, terminalFrontmost);
+    absorbing([&] {
+        std::vector<Tab> converted;
+        converted.reserve(tabs.size());
+        for (const auto& t : tabs) converted.push_back(Tab{t.tty, t.title});
+        sessions_.applyTabs(converted, front, terminalFrontmost);
+    });
 }
 
 void Runtime::close(const std::string& session) noexcept {
-    const auto& live = sessions_.sessions();
-    auto it =
-        std::find_if(live.begin(), live.end(), [&](const Session& s) { return s.session_id == session; });
-    if (it == live.end()) return;
-    const Session found = *it;  // terminating may republish the list
-    sessions_.terminate(found);
+    absorbing([&] {
+        const auto& live = sessions_.sessions();
+        auto it =
+            std::find_if(live.begin(), live.end(), [&](const Session& s) { return s.session_id == session; });
+        if (it == live.end()) return;
+        const Session found = *it;  // terminating may republish the list
+        sessions_.terminate(found);
+    });
 }
 
 void Runtime::resume(const std::vector<std::string>& sessions) noexcept {
-    const std::unordered_set<std::string> wanted(sessions.begin(), sessions.end());
-    std::vector<Dormant> ended;
-    for (const auto& row : sessions_.rows()) {
-        const Dormant* d = row.dormant();
-        if (d && wanted.count(d->id)) ended.push_back(*d);
-    }
-    sessions_.reopen(ended);
+    absorbing([&] {
+        const std::unordered_set<std::string> wanted(sessions.begin(), sessions.end());
+        std::vector<Dormant> ended;
+        for (const auto& row : sessions_.rows()) {
+            const Dormant* d = row.dormant();
+            if (d && wanted.count(d->id)) ended.push_back(*d);
+        }
+        sessions_.reopen(ended);  // also when empty
+    });
 }
 
 void Runtime::start(const std::string& session, const std::string& cwd, Agent agent,
                     const std::optional<std::string>& prompt,
                     const std::optional<std::string>& from) noexcept {
-    sessions_.start(session, cwd, agent, prompt, from);
+    absorbing([&] { sessions_.start(session, cwd, agent, prompt, from); });
 }
 
 }  // namespace brindlecove

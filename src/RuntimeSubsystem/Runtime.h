@@ -67,6 +67,7 @@ public:
                const std::optional<std::string>& from) noexcept override;
 
 private:
+    void scanOnce(ScanReport report);
     void emit(AnyTrigger trigger) const;
 
     Sessions& sessions_;
