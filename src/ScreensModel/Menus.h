@@ -115,6 +115,10 @@ const ProjectRecord* groupNamed(const Snapshot& snapshot, const std::string& nam
 
 // Which "+" a group header shows.
 PlusChoice plusFor(const ProjectRecord& project, const Snapshot& snapshot);
+// What a "+" offers: the new-session buttons, or the group folder's entries.
+Menu plusMenu(const MenuContext& c, const PlusChoice& choice);
+// The tooltip of a "+".
+const std::string& plusTip(const PlusChoice& choice);
 // The menu of a "+" that starts in a group's folder.
 Menu newSessionInFolder(const MenuContext& c, const std::string& project,
                         const std::optional<std::string>& folder);

@@ -48,6 +48,17 @@ PlusChoice plusFor(const ProjectRecord& project, const Snapshot& snapshot) {
     return PlusInFolder{project.name, std::nullopt, tip};
 }
 
+Menu plusMenu(const MenuContext& c, const PlusChoice& choice) {
+    if (const auto* from = std::get_if<PlusFromSession>(&choice))
+        return newSessionButtons(c, from->from, from->joinsProject);
+    const auto& in = std::get<PlusInFolder>(choice);
+    return newSessionInFolder(c, in.project, in.folder);
+}
+
+const std::string& plusTip(const PlusChoice& choice) {
+    return std::visit([](const auto& plus) -> const std::string& { return plus.tip; }, choice);
+}
+
 void startInProject(const MenuContext& c, const std::string& project, Agent agent,
                     const std::optional<std::string>& folder) {
     std::optional<std::string> where = folder ? folder : c.prompts().folder();
