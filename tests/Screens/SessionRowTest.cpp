@@ -166,3 +166,98 @@ TEST(SessionRowText, FramesKeepTheTallerAndTheFirstAtEqualHeight) {
 
 }  // namespace
 }  // namespace brindlecove
+
+#include <QMenu>
+#include <QTest>
+
+#include "Core/WindowTriggers.h"
+#include "Screens/DormantRow.h"
+#include "Screens/SessionRow.h"
+#include "support/QtApp.h"
+#include "support/ScreensRig.h"
+
+namespace brindlecove {
+namespace {
+
+struct RowFixture : ::testing::Test {
+    RowFixture() { testing::qtApp(); }
+    testing::ScreensRig rig;
+    HUDEnvironment env{rig.hud(), rig.window, rig.nav, rig.drag, {}, [] { return 1042.0; }, {}, {}};
+};
+
+TEST_F(RowFixture, SessionRowShowsItsTextsAndFocusesOnClick) {
+    auto live = testing::liveState("working", 1000, std::string("Bash"));
+    auto record = testing::liveRecord("s1", live);
+    record.agent = Agent::codex;
+    SessionRow row(record, live, env);
+    row.resize(300, 50);
+    row.show();
+    EXPECT_EQ(row.title(), "Session s1");
+    EXPECT_EQ(row.subtitle(), QString::fromUtf8("working \u00B7 Bash \u00B7 42s"));
+    EXPECT_EQ(row.objectName(), "row-s1");
+    EXPECT_EQ(row.mark().look(), MarkLook::working);
+    EXPECT_EQ(row.findChildren<AgentTagView*>().size(), 1);
+
+    QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(100, 20));
+    ASSERT_EQ(rig.sent().size(), 1u);
+    EXPECT_EQ(rig.sent()[0], AnyTrigger(FocusSession{"s1"}));
+}
+
+TEST_F(RowFixture, FlaggedRowShowsTheUnreadMarkAndItsMenuComesFromTheProvider) {
+    auto live = testing::liveState("waiting");
+    auto record = testing::liveRecord("s2", live);
+    record.flagged = true;
+    SessionRow row(record, live, env);
+    EXPECT_EQ(row.mark().look(), MarkLook::unread);
+    EXPECT_EQ(row.mark().accessibleName(), "waiting unread");
+    EXPECT_TRUE(row.findChildren<AgentTagView*>().isEmpty());
+    row.setMenuProvider([](QMenu& m) { m.addAction("Mark unread"); });
+    QMenu menu;
+    row.fillMenu(menu);
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(menu.actions()[0]->text(), "Mark unread");
+}
+
+TEST_F(RowFixture, DormantRowResumesFromTheRowAndTheButtonOnce) {
+    auto record = testing::endedRecord("d1", 1000, true);
+    record.agent = Agent::codexApp;
+    DormantRow row(record, *record.dormant(), env);
+    row.resize(300, 50);
+    row.show();
+    EXPECT_TRUE(row.subtitle().startsWith(QString::fromUtf8("paused by a restart \u00B7 ")));
+    EXPECT_EQ(row.mark().accessibleName(), "ended");
+    EXPECT_EQ(row.findChildren<AgentTagView*>().size(), 1);
+    ASSERT_NE(row.resumeButton(), nullptr);
+
+    QTest::mouseClick(row.resumeButton(), Qt::LeftButton);
+    QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(60, 20));
+    const AnyTrigger reopen = ReopenSessions{{"d1"}};
+    ASSERT_EQ(rig.sent().size(), 2u);
+    EXPECT_EQ(rig.sent()[0], reopen);
+    EXPECT_EQ(rig.sent()[1], reopen);
+}
+
+TEST_F(RowFixture, ReopeningDormantRowHasNoButtonButStillClicks) {
+    auto record = testing::endedRecord("d2", 1000, false, true);
+    DormantRow row(record, *record.dormant(), env);
+    row.resize(300, 50);
+    row.show();
+    EXPECT_EQ(row.subtitle(), QString::fromUtf8("resuming\u2026"));
+    EXPECT_EQ(row.mark().accessibleName(), "resuming");
+    EXPECT_EQ(row.resumeButton(), nullptr);
+    EXPECT_TRUE(row.findChildren<AgentTagView*>().isEmpty());
+    QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(60, 20));
+    ASSERT_EQ(rig.sent().size(), 1u);
+    EXPECT_EQ(rig.sent()[0], AnyTrigger(ReopenSessions{{"d2"}}));
+}
+
+TEST(DormantRowText, PausedTexts) {
+    UtcEnglish f;
+    EXPECT_EQ(DormantText::subtitle(Life::Ended{1710460500, true, false}, kNow, *f.calendar, f.locale),
+              "paused by a restart \u00B7 yesterday 23:55");
+    EXPECT_EQ(DormantText::subtitle(Life::Ended{1710460500, false, false}, kNow, *f.calendar, f.locale),
+              "paused \u00B7 yesterday 23:55");
+}
+
+}  // namespace
+}  // namespace brindlecove

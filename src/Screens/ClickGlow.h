@@ -1,0 +1,56 @@
+#pragma once
+
+// Makes a whole row clickable: watches the application's left-button presses
+// and releases (never consuming them, so the row's own buttons, menus, drags
+// and swipes get every event) and runs the row's action on a row click (see
+// ClickRule). It also keeps the row's hover tint and click flash, which the
+// row paints with `paint`, and shows the pointing hand over the row.
+//
+// A control inside a row that must not also count as a row click calls
+// `NotARowClick::mark(widget)`.
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+#include "Screens/ClickRule.h"
+
+class QPainter;
+class QVariantAnimation;
+class QWidget;
+
+namespace brindlecove {
+
+namespace NotARowClick {
+void mark(QWidget* control);
+// True when a marked, visible widget under `window` has the window point inside its visible part.
+bool covers(const QPoint& windowPoint, QWidget* window);
+}  // namespace NotARowClick
+
+class ClickGlow : public QObject {
+    Q_OBJECT
+public:
+    ClickGlow(QWidget* row, std::function<void()> action);
+    ~ClickGlow() override;
+
+    void setAction(std::function<void()> action) { action_ = std::move(action); }
+    bool hovered() const noexcept { return hovered_; }
+    double flash() const noexcept { return flash_; }
+    // Fills the row's rounded shape with the hover tint and the flash.
+    void paint(QPainter& painter) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fire();
+
+    QWidget* row_;
+    std::function<void()> action_;
+    ClickRule rule_;
+    bool hovered_ = false;
+    double flash_ = 0;
+    QPointer<QVariantAnimation> fade_;
+};
+
+}  // namespace brindlecove

@@ -1,0 +1,84 @@
+#pragma once
+
+// What every HUD view is given: the shared models, the clock and text
+// measure, and the hooks through which the other HUD pieces (menus, swipe,
+// drag and drop, group headers, new-session controls) join the views built
+// here. A hook left empty leaves its piece out.
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "Core/Ledger.h"
+#include "Screens/HeaderRules.h"
+#include "Screens/PlaceSections.h"
+#include "ScreensModel/DragState.h"
+#include "ScreensModel/HUD.h"
+#include "ScreensModel/Navigation.h"
+#include "WindowFeature/HUDWindow.h"
+
+class QMenu;
+class QWidget;
+
+namespace brindlecove {
+
+class RowWidget;
+
+struct ScreensHooks {
+    // Items of a live row's context menu ("Mark unread", eject, move, group...).
+    std::function<void(QMenu&, const SessionRecord&)> sessionMenu;
+    // Items of a dormant row's context menu, in order: eject, divider, "Rename…",
+    // branch, divider, "Move to", "Group".
+    std::function<void(QMenu&, const SessionRecord&)> dormantMenu;
+    // A place's clear items; used by the panel menu and each tab's menu.
+    std::function<void(QMenu&, const PlaceInfo&)> placeItems;
+    // Wraps or decorates a row of the list (swipe, reorder, slot look, eject
+    // slide, drop targets); returns the widget to insert (the row itself when
+    // nothing wraps it). Not called for the ambient rows.
+    std::function<QWidget*(RowWidget* row, const RowPlacement& placement)> decorateRow;
+    // The header of a group's section; a plain title when empty.
+    std::function<QWidget*(const ProjectRecord& group, const PlaceInfo& place)> groupHeader;
+    // The "+" of the "No group" header, starting from the base row's folder.
+    std::function<QWidget*(const std::string& baseRow)> noGroupPlus;
+    // Items of the "No group" header's menu (group eject with no group, new group).
+    std::function<void(QMenu&)> noGroupMenu;
+    // Makes the "No group" drop header take drops (the empty group name).
+    std::function<void(QWidget* dropHeader)> noGroupDrop;
+    // Makes a widget move the panel when dragged (the header's background, a tab).
+    std::function<void(QWidget* area)> movesPanel;
+    // The width grip over the panel's left edge, given the content view's grip calls.
+    std::function<QWidget*(QWidget* parent, std::function<double()> width, std::function<void(double)> drag,
+                           std::function<void(double)> end)>
+        widthGrip;
+    // Quits the application ("Quit Brindlecove"); the Qt application quits when empty.
+    std::function<void()> quit;
+    // Whether Option (Alt) is held; the keyboard's modifiers when empty.
+    std::function<bool()> optionHeld;
+};
+
+// Per-place state of the list's views that outlives one drawing of the list.
+struct ListMemory {
+    std::map<PlaceID, bool> ambientOpen;
+    std::map<PlaceID, PlaceBarState> bars;
+    std::map<PlaceID, unsigned> barGeneration;  // a bar's timeout acts only on its own generation
+};
+
+struct HUDEnvironment {
+    HUD& hud;
+    HUDWindow& window;
+    Navigation& nav;
+    DragState& drag;
+    ScreensHooks hooks;
+    // Seconds since 1970; the system clock when empty.
+    std::function<double()> now;
+    // The system font's widths; the Qt font metrics when empty.
+    TextMeasure measure;
+    ListMemory memory;
+
+    double k() const { return window.textScale(); }
+    double time() const;
+    TextMeasure textMeasure() const;
+};
+
+}  // namespace brindlecove

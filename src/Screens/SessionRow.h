@@ -1,0 +1,124 @@
+#pragma once
+
+// The rows of the HUD's list and their pieces, in Qt.
+//
+// `RowWidget` is what the list inserts for a session, live or dormant. Other
+// pieces hook into a row through it: `setMenuProvider` fills its context menu
+// (a right or Control click), `clickGlow()` is its click recogniser, and
+// `id()` names its session. Rows report their frames to the content view,
+// which finds them as `RowWidget` descendants.
+//
+// `SessionRow` is a live session: status mark, title with agent tag, and the
+// subtitle, refreshed on the row's `RowClock`; a click delivers
+// `FocusSession`. `StatusMarkView`, `AgentTagView` and `WorkingDots` are its
+// pieces, shared with the dormant row and the header.
+
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "Core/SessionRecord.h"
+#include "Screens/HUDEnvironment.h"
+#include "Screens/RowText.h"
+
+class QMenu;
+
+namespace brindlecove {
+
+class ClickGlow;
+
+class RowWidget : public QWidget {
+    Q_OBJECT
+public:
+    using MenuProvider = std::function<void(QMenu&)>;
+
+    RowWidget(std::string id, QWidget* parent);
+
+    const std::string& id() const noexcept { return id_; }
+    ClickGlow& clickGlow() const { return *glow_; }
+    void setMenuProvider(MenuProvider provider) { menu_ = std::move(provider); }
+    bool hasMenu() const { return static_cast<bool>(menu_); }
+    // The context menu as it would open now (empty without a provider).
+    void fillMenu(QMenu& menu) const;
+
+protected:
+    void setAction(std::function<void()> action);
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintGlow(QPainter& painter) const;
+
+private:
+    std::string id_;
+    ClickGlow* glow_;
+    MenuProvider menu_;
+};
+
+// A live state's mark: "!", the terminal symbol, the working dots or a coloured dot.
+class StatusMarkView : public QWidget {
+    Q_OBJECT
+public:
+    StatusMarkView(const std::string& state, bool unread, double k, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {16, 8}; }
+    MarkLook look() const noexcept { return look_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    MarkLook look_;
+    double k_;
+};
+
+// Three dots with a light walking from left to right, 0.35 s on each,
+// in step across every row.
+class WorkingDots : public QWidget {
+    Q_OBJECT
+public:
+    explicit WorkingDots(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {16, 8}; }
+    // The lit dot at a time of the monotonic clock, in seconds.
+    static int litDot(double seconds);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QTimer timer_;
+};
+
+// The agent's short name in a capsule outline.
+class AgentTagView : public QLabel {
+    Q_OBJECT
+public:
+    AgentTagView(const std::string& name, double k, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+class SessionRow : public RowWidget {
+    Q_OBJECT
+public:
+    SessionRow(const SessionRecord& record, const Live& live, HUDEnvironment& env, QWidget* parent = nullptr);
+
+    QString title() const;
+    QString subtitle() const;
+    const StatusMarkView& mark() const { return *mark_; }
+    // Recomputes the subtitle for now and waits for the next tick.
+    void tick();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    SessionRecord record_;
+    Live live_;
+    HUDEnvironment& env_;
+    QLabel* title_;
+    QLabel* subtitle_;
+    StatusMarkView* mark_;
+    QTimer clock_;
+};
+
+}  // namespace brindlecove

@@ -1,0 +1,80 @@
+#include "Screens/ViewStyle.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <chrono>
+#include <cmath>
+#include <map>
+
+#include "Screens/HUDEnvironment.h"
+
+namespace brindlecove {
+
+double HUDEnvironment::time() const {
+    if (now) return now();
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+TextMeasure HUDEnvironment::textMeasure() const { return measure ? measure : TextMeasure(ViewStyle::textWidth); }
+
+namespace ViewStyle {
+
+QFont font(double points, QFont::Weight weight) {
+    QFont f = QApplication::font();
+    f.setPointSizeF(points > 0 ? points : 1);
+    f.setWeight(weight);
+    return f;
+}
+
+double textWidth(const std::string& text, double points, bool bold) {
+    return QFontMetricsF(font(points, bold ? QFont::DemiBold : QFont::Normal))
+        .horizontalAdvance(QString::fromStdString(text));
+}
+
+QColor secondary(const QWidget* w, double opacity) {
+    QColor c = w ? w->palette().color(QPalette::WindowText) : QColor(Qt::black);
+    c.setAlphaF(static_cast<float>(0.55 * opacity));
+    return c;
+}
+
+QColor red() { return QColor(255, 59, 48); }
+QColor orange() { return QColor(255, 149, 0); }
+QColor green() { return QColor(52, 199, 89); }
+QColor blue() { return QColor(0, 122, 255); }
+QColor gray() { return QColor(142, 142, 147); }
+
+QString symbol(const std::string& name) {
+    static const std::map<std::string, QString> glyphs{
+        {"eye.slash", QString::fromUtf8("\u25CE")},
+        {"eye.fill", QString::fromUtf8("\u25C9")},
+        {"hare", QString::fromUtf8("\u00BB")},
+        {"menubar.arrow.up.rectangle", QString::fromUtf8("\u2912")},
+        {"minus", QString::fromUtf8("\u2212")},
+        {"chevron.down", QString::fromUtf8("\u2304")},
+        {"chevron.right", QString::fromUtf8("\u203A")},
+        {"power", QString::fromUtf8("\u23FB")},
+        {"terminal.fill", QString::fromUtf8("\u276F")},
+        {"sparkles", QString::fromUtf8("\u2726")},
+    };
+    auto it = glyphs.find(name);
+    return it == glyphs.end() ? QString::fromStdString(name) : it->second;
+}
+
+QLabel* label(const std::string& text, double points, QFont::Weight weight, bool secondaryColour,
+              QWidget* parent) {
+    auto* l = new QLabel(QString::fromStdString(text), parent);
+    l->setFont(font(points, weight));
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(false);
+    if (secondaryColour) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, secondary(l));
+        l->setPalette(p);
+    }
+    return l;
+}
+
+}  // namespace ViewStyle
+}  // namespace brindlecove
