@@ -7,21 +7,13 @@
 #include <vector>
 
 #include "PlatformAdapter/ManualExecutor.h"
+#include "support/BrindlecoveShellFakes.h"
 
 namespace brindlecove {
 namespace {
 
-constexpr double kBase = 1'700'000'000;
-
-// Wall-clock time that follows the executor's virtual time.
-class VirtualClock final : public Clock {
-public:
-    explicit VirtualClock(const ManualExecutor& exec) : exec_(exec) {}
-    double now() const override { return kBase + exec_.now(); }
-
-private:
-    const ManualExecutor& exec_;
-};
+constexpr double kBase = testing::kShellEpoch;
+using testing::VirtualClock;
 
 // Asks for a tab scan every 3 seconds while the test says sessions work.
 struct BusyWatch final : Watch {

@@ -1,0 +1,322 @@
+#include "Brindlecove/WatchingLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PlatformAdapter/ManualExecutor.h"
+#include "support/BrindlecoveShellFakes.h"
+#include "support/ScratchFolder.h"
+
+namespace brindlecove {
+namespace {
+
+constexpr double kBase = testing::kShellEpoch;
+using testing::VirtualClock;
+const std::string kTerminal = "com.apple.Terminal";
+
+class FakeWorkspace final : public Workspace {
+public:
+    std::optional<std::string> front;
+    std::set<std::string> apps;
+    bool menu = false;
+    std::optional<std::string> frontmost() noexcept override { return front; }
+    std::set<std::string> running() noexcept override { return apps; }
+    bool menuOpen() noexcept override { return menu; }
+};
+
+Session session(std::string id, std::optional<std::string> tty, bool unread = false, bool flagged = false,
+                std::optional<std::int64_t> pid = std::nullopt) {
+    Session s;
+    s.session_id = std::move(id);
+    s.tty = std::move(tty);
+    s.unread = unread;
+    s.flagged = flagged;
+    s.pid = pid;
+    s.state = "done";
+    return s;
+}
+
+std::string describe(const AnyTrigger& t) {
+    if (t.is<Look>()) return "Look " + std::string(lookWhy::text(t.as<Look>().why));
+    if (t.is<TabsScanned>()) return "TabsScanned " + t.as<TabsScanned>().front;
+    return std::string(t.traceName());
+}
+
+struct LoopRig {
+    testing::ScratchFolder data;
+    ManualExecutor main;
+    ManualExecutor utility;
+    VirtualClock wall{main};
+    FakeWorkspace workspace;
+    std::vector<Session> live;
+    TerminalScan result;
+    std::vector<std::pair<std::optional<std::string>, std::set<std::string>>> scans;
+    std::vector<std::string> sent;
+    std::vector<std::string> heartbeats;
+    std::vector<int> unread;
+    int shown = 0;
+    bool dragging = false;
+    int dragEnds = 0;
+    std::unique_ptr<WatchingLoop> loop;
+
+    LoopRig() {
+        std::filesystem::create_directories(data / "sessions");
+        std::filesystem::create_directories(data / "history");
+        loop = std::make_unique<WatchingLoop>(WatchingLoop::Parts{
+            main,
+            utility,
+            wall,
+            workspace,
+            [this](AnyTrigger t) { sent.push_back(describe(t)); },
+            [] { return Snapshot(); },
+            [this]() -> const std::vector<Session>& { return live; },
+            {kTerminal, "com.googlecode.iterm2"},
+            [this](const std::optional<std::string>& front, const std::set<std::string>& running) {
+                scans.emplace_back(front, running);
+                return result;
+            },
+            {data / "sessions", data / "history"},
+            [this](const std::string& text) { heartbeats.push_back(text); },
+            [this] { return dragging; },
+            [this] { ++dragEnds; },
+        });
+        loop->showHUD = [this](const Snapshot&) { ++shown; };
+        loop->showUnread = [this](int n) { unread.push_back(n); };
+    }
+
+    // The scan in flight comes back to the main queue and is handled there.
+    void finishScan() {
+        utility.runPending();
+        main.runPending();
+    }
+    std::vector<std::string> take() { return std::exchange(sent, {}); }
+};
+
+TEST(WatchingLoop, Start_SendsLookStartThenTheFirstScanEvenWithoutTabsThenLookScanning) {
+    LoopRig rig;
+    rig.workspace.front = "org.example.editor";
+    rig.workspace.apps = {kTerminal, "org.example.editor"};
+    rig.loop->startLooking();
+    EXPECT_EQ(rig.take(), std::vector<std::string>{"Look start"});
+    EXPECT_TRUE(rig.loop->scanning());
+    rig.finishScan();
+    EXPECT_EQ(rig.take(), (std::vector<std::string>{"TabsScanned ", "Look scanning"}));
+    ASSERT_EQ(rig.scans.size(), 1u);
+    EXPECT_EQ(rig.scans[0].first, "org.example.editor");
+    EXPECT_EQ(rig.scans[0].second, rig.workspace.apps);
+    EXPECT_FALSE(rig.loop->scanning());
+    ASSERT_TRUE(rig.loop->clock() && rig.loop->clock()->started());
+    EXPECT_EQ(rig.loop->folders()->watchedCount(), 2u);
+}
+
+TEST(WatchingLoop, UnchangedScan_IsSentAgainOnlyWhileTheFrontTabShowsASessionThatNeedsALook) {
+    LoopRig rig;
+    rig.loop->startLooking();
+    rig.finishScan();
+    rig.take();
+
+    rig.loop->scanTabs([] {});
+    rig.finishScan();
+    EXPECT_TRUE(rig.take().empty());  // nothing new
+
+    rig.result = TerminalScan{{Tab{"/dev/ttys003", "claude"}}, "/dev/ttys003", true};
+    rig.loop->scanTabs([] {});
+    rig.finishScan();
+    EXPECT_EQ(rig.take(), std::vector<std::string>{"TabsScanned /dev/ttys003"});
+    rig.loop->scanTabs([] {});
+    rig.finishScan();
+    EXPECT_TRUE(rig.take().empty());
+
+    rig.live = {session("a", "/dev/ttys003", /*unread=*/true)};
+    rig.loop->scanTabs([] {});
+    rig.finishScan();
+    EXPECT_EQ(rig.take(), std::vector<std::string>{"TabsScanned /dev/ttys003"});
+    ASSERT_TRUE(rig.loop->lastTabs());
+    EXPECT_EQ(rig.loop->lastTabs()->tabs, (std::vector<TabTitle>{{"/dev/ttys003", "claude"}}));
+}
+
+TEST(WatchingLoop, FrontNeedsAck_OnlyAnUnreadOrFlaggedSessionOnTheFrontTtyOfAFrontmostTerminal) {
+    TabsScanned front{{}, "/dev/ttys003", true};
+    TabsScanned behind{{}, "/dev/ttys003", false};
+    TabsScanned noFront{{}, "", true};
+    struct Case {
+        const char* what;
+        TabsScanned scan;
+        Session s;
+        bool ack;
+    };
+    const Case cases[] = {
+        {"unread in front", front, session("a", "/dev/ttys003", true), true},
+        {"flagged in front", front, session("a", "/dev/ttys003", false, true), true},
+        {"read in front", front, session("a", "/dev/ttys003"), false},
+        {"unread in another tab", front, session("a", "/dev/ttys004", true), false},
+        {"terminal not frontmost", behind, session("a", "/dev/ttys003", true), false},
+        {"no tty", front, session("a", std::nullopt, true), false},
+        {"empty tty, empty front", noFront, session("a", "", true), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WatchingLoop::frontNeedsAck(c.scan, {c.s}), c.ack) << c.what;
+}
+
+TEST(WatchingLoop, ScanWhileOneIsInFlight_SendsItsLookAtOnceAndStartsNoSecondScan) {
+    LoopRig rig;
+    rig.loop->startLooking();
+    rig.take();
+    rig.loop->woke();  // finds the start scan in flight
+    EXPECT_EQ(rig.take(), std::vector<std::string>{"Look wake"});
+    rig.finishScan();
+    EXPECT_EQ(rig.take(), (std::vector<std::string>{"TabsScanned ", "Look scanning"}));
+    EXPECT_EQ(rig.scans.size(), 1u);
+
+    // Once the scan is back, a wake scans again.
+    rig.result.front = "/dev/ttys009";
+    rig.loop->woke();
+    EXPECT_TRUE(rig.take().empty());
+    rig.finishScan();
+    EXPECT_EQ(rig.take(), (std::vector<std::string>{"TabsScanned /dev/ttys009", "Look wake"}));
+    EXPECT_EQ(rig.scans.size(), 2u);
+}
+
+TEST(WatchingLoop, Activation_OfATerminalScansThenLooksAndAnyActivationRearmsTheClock) {
+    LoopRig rig;
+    rig.loop->startLooking();
+    rig.finishScan();
+    rig.take();
+
+    rig.workspace.front = "org.example.editor";
+    rig.dragging = true;  // the watches now want an end-of-drag check at once
+    rig.loop->applicationActivated();
+    EXPECT_FALSE(rig.loop->scanning());
+    EXPECT_TRUE(rig.take().empty());
+    EXPECT_EQ(rig.loop->clock()->armed()->at, rig.wall.now());
+
+    rig.workspace.front = kTerminal;
+    EXPECT_TRUE(rig.loop->terminalFrontmost());
+    rig.result.terminalFrontmost = true;
+    rig.loop->applicationActivated();
+    rig.finishScan();
+    EXPECT_EQ(rig.take(), (std::vector<std::string>{"TabsScanned ", "Look app"}));
+    ASSERT_EQ(rig.scans.size(), 2u);
+    EXPECT_EQ(rig.scans[1].first, kTerminal);
+}
+
+TEST(WatchingLoop, TerminalFrontmost_ExactBundleIdentifiersOfTheHostsOnly) {
+    LoopRig rig;
+    for (auto [front, expected] : {std::pair<std::optional<std::string>, bool>{std::nullopt, false},
+                                   {"", false},
+                                   {"com.apple.terminal", false},
+                                   {"com.googlecode.iterm2", true},
+                                   {kTerminal, true}}) {
+        rig.workspace.front = front;
+        EXPECT_EQ(rig.loop->terminalFrontmost(), expected) << front.value_or("(none)");
+    }
+}
+
+TEST(WatchingLoop, MenuOpen_EachLookRetriesEveryHalfSecondAndIsSentOnceItCloses) {
+    LoopRig rig;
+    rig.workspace.menu = true;
+    for (int i = 0; i < 3; ++i) rig.loop->look(Look::Why::files);
+    rig.main.advance(1.2);
+    EXPECT_TRUE(rig.sent.empty());
+    EXPECT_EQ(rig.main.delayedCount(), 3u);
+    rig.workspace.menu = false;
+    rig.main.advance(0.5);
+    EXPECT_EQ(rig.take(), (std::vector<std::string>{"Look files", "Look files", "Look files"}));
+    EXPECT_EQ(rig.main.delayedCount(), 0u);
+}
+
+TEST(WatchingLoop, Published_BeforeWatchingUpdatesHudAndCountThenAlsoTheWatchedProcesses) {
+    LoopRig rig;
+    rig.live = {session("a", "/dev/ttys001", true, false, 0x7ffffff0),
+                session("b", "/dev/ttys002", false, true, -4), session("c", "/dev/ttys003", false, false, 7),
+                session("d", std::nullopt, false, false, std::int64_t(1) << 40)};
+    rig.loop->published(Snapshot());
+    EXPECT_EQ(rig.shown, 1);
+    EXPECT_EQ(rig.unread, std::vector<int>{2});
+    EXPECT_EQ(rig.loop->exits(), nullptr);
+    EXPECT_EQ(rig.main.delayedCount() + rig.main.pendingCount(), 0u);
+
+    rig.loop->startLooking();
+    rig.loop->published(Snapshot());
+    ASSERT_NE(rig.loop->exits(), nullptr);
+    // Ids that cannot name a process are left out; they never stop the loop.
+    EXPECT_EQ(rig.loop->exits()->watched(), (std::set<pid_t>{7, 0x7ffffff0}));
+}
+
+TEST(WatchingLoop, ExitOfAWatchedProcess_SendsLookProcess) {
+    LoopRig rig;
+    rig.loop->startLooking();
+    rig.finishScan();
+    rig.take();
+    rig.live = {session("gone", "/dev/ttys001", false, false, 0x7ffffff0)};  // no such process
+    rig.loop->published(Snapshot());
+    ASSERT_TRUE(rig.main.waitForPending(std::chrono::seconds(5)));
+    rig.main.runPending();
+    EXPECT_EQ(rig.take(), std::vector<std::string>{"Look process"});
+}
+
+TEST(WatchingLoop, AWriteInTheSessionFolders_SendsOneLookFilesAfterTheCoalescingTime) {
+    LoopRig rig;
+    rig.loop->startLooking();
+    rig.finishScan();
+    rig.take();
+    rig.data.write("sessions/a.json", "{}");
+    rig.data.write("history/b.json", "{}");
+    ASSERT_TRUE(rig.main.waitForPending(std::chrono::seconds(5)));
+    rig.main.runPending();
+    rig.main.advance(0.1);
+    EXPECT_TRUE(rig.take().empty());
+    rig.main.advance(0.05);
+    EXPECT_EQ(rig.take(), std::vector<std::string>{"Look files"});
+}
+
+TEST(WatchingLoop, Chores_NetWritesTheHeartbeatThenScansAndLooksAndEndDragEndsTheDrag) {
+    LoopRig rig;
+    rig.loop->startLooking();
+    rig.finishScan();
+    rig.take();
+
+    rig.main.advance(60);  // the safety net falls due
+    ASSERT_EQ(rig.heartbeats, std::vector<std::string>{"2023-11-14 22:14:20 +0000"});
+    rig.finishScan();
+    EXPECT_EQ(rig.take(), std::vector<std::string>{"Look net"});
+
+    rig.dragging = true;
+    rig.loop->dragWillChange();
+    EXPECT_EQ(rig.dragEnds, 0);
+    rig.main.runPending();  // the re-arm runs after the change, then the check at once
+    rig.main.advance(0);
+    EXPECT_EQ(rig.dragEnds, 1);
+    rig.main.advance(0.5);
+    EXPECT_EQ(rig.dragEnds, 2);
+}
+
+TEST(WatchingLoop, NamesChanged_LooksOnALaterTurnOfTheMainQueue) {
+    LoopRig rig;
+    rig.loop->namesChanged();
+    EXPECT_TRUE(rig.sent.empty());
+    rig.main.runPending();
+    EXPECT_EQ(rig.take(), std::vector<std::string>{"Look names"});
+}
+
+TEST(WatchingLoop, ALoopThatIsGone_LeavesItsQueuedWorkHarmless) {
+    LoopRig rig;
+    rig.loop->startLooking();
+    rig.workspace.menu = true;
+    rig.loop->look(Look::Why::files);
+    rig.loop.reset();
+    rig.take();
+    rig.utility.runPending();
+    rig.main.advance(120);
+    EXPECT_TRUE(rig.sent.empty());
+}
+
+TEST(WatchingLoop, DateText_IsTheUtcDateAndTimeWithItsOffset) {
+    EXPECT_EQ(WatchingLoop::dateText(0), "1970-01-01 00:00:00 +0000");
+    EXPECT_EQ(WatchingLoop::dateText(kBase + 0.999), "2023-11-14 22:13:20 +0000");
+}
+
+}  // namespace
+}  // namespace brindlecove
