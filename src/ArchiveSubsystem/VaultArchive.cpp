@@ -1,19 +1,7 @@
 #include "ArchiveSubsystem/VaultArchive.h"
+#include "Kernel/Guarded.h"
 
 namespace brindlecove {
-
-namespace {
-
-// Nothing crosses the port: whatever goes wrong inside becomes no action.
-template <class Work>
-void guarded(Work&& work) noexcept {
-    try {
-        work();
-    } catch (...) {
-    }
-}
-
-}  // namespace
 
 VaultArchive::VaultArchive(Vault& vault, Forever& forever, AgentLookup agentOf)
     : vault_(vault), forever_(forever), agentOf_(std::move(agentOf)) {}

@@ -1,4 +1,5 @@
 #include "Brindlecove/TodayBridge.h"
+#include "Kernel/Guarded.h"
 
 #include <algorithm>
 #include <set>
@@ -8,19 +9,6 @@
 #include "PlacesFeature/PlaceIDs.h"
 
 namespace brindlecove {
-
-namespace {
-
-// The features announce and save as they go; nothing they throw may cross the port.
-template <class Work>
-void guarded(Work&& work) noexcept {
-    try {
-        work();
-    } catch (...) {
-    }
-}
-
-}  // namespace
 
 const Session* TodayBridge::liveSession(const std::string& id) const {
     for (const Session& s : app_.sessions.sessions())

@@ -1,24 +1,11 @@
 #include "RuntimeSubsystem/Runtime.h"
+#include "Kernel/Guarded.h"
 
 #include <algorithm>
 #include <unordered_set>
 #include <utility>
 
 namespace brindlecove {
-
-namespace {
-
-// No runtime call reports a failure to the engine: whatever the sessions model throws (it
-// should not) ends the call, never the program.
-template <class F>
-void absorbing(F&& call) noexcept {
-    try {
-        call();
-    } catch (...) {
-    }
-}
-
-}  // namespace
 
 Fingerprint Fingerprint::of(std::vector<Session> listed) {
     // std::string's ordering compares bytes as unsigned, which for UTF-8 is code point order.
@@ -44,7 +31,7 @@ bool Runtime::frontNeedsLook(const std::string& front) const {
 }
 
 void Runtime::scan(ScanReport report) noexcept {
-    absorbing([&] { scanOnce(report); });
+    guarded([&] { scanOnce(report); });
 }
 
 void Runtime::scanOnce(ScanReport report) {
@@ -67,20 +54,20 @@ void Runtime::scanOnce(ScanReport report) {
 }
 
 void Runtime::archive(const std::string& session, double at) noexcept {
-    absorbing([&] { sessions_.archive(session, at); });
+    guarded([&] { sessions_.archive(session, at); });
 }
 
 void Runtime::settle(const std::string& session, double at, const std::string& state) noexcept {
-    absorbing([&] { sessions_.settle(session, at, state); });
+    guarded([&] { sessions_.settle(session, at, state); });
 }
 
 void Runtime::discard(const std::string& session) noexcept {
-    absorbing([&] { sessions_.discard(session); });
+    guarded([&] { sessions_.discard(session); });
 }
 
 void Runtime::applyTabs(const std::vector<TabTitle>& tabs, const std::string& front,
                         bool terminalFrontmost) noexcept {
-    absorbing([&] {
+    guarded([&] {
         std::vector<Tab> converted;
         converted.reserve(tabs.size());
         for (const auto& t : tabs) converted.push_back(Tab{t.tty, t.title});
@@ -89,7 +76,7 @@ void Runtime::applyTabs(const std::vector<TabTitle>& tabs, const std::string& fr
 }
 
 void Runtime::close(const std::string& session) noexcept {
-    absorbing([&] {
+    guarded([&] {
         const auto& live = sessions_.sessions();
         auto it =
             std::find_if(live.begin(), live.end(), [&](const Session& s) { return s.session_id == session; });
@@ -100,7 +87,7 @@ void Runtime::close(const std::string& session) noexcept {
 }
 
 void Runtime::resume(const std::vector<std::string>& sessions) noexcept {
-    absorbing([&] {
+    guarded([&] {
         const std::unordered_set<std::string> wanted(sessions.begin(), sessions.end());
         std::vector<Dormant> ended;
         for (const auto& row : sessions_.rows()) {
@@ -114,7 +101,7 @@ void Runtime::resume(const std::vector<std::string>& sessions) noexcept {
 void Runtime::start(const std::string& session, const std::string& cwd, Agent agent,
                     const std::optional<std::string>& prompt,
                     const std::optional<std::string>& from) noexcept {
-    absorbing([&] { sessions_.start(session, cwd, agent, prompt, from); });
+    guarded([&] { sessions_.start(session, cwd, agent, prompt, from); });
 }
 
 }  // namespace brindlecove

@@ -15,8 +15,10 @@ inline QApplication& qtApp() {
     static int argc = 1;
     static char name[] = "brindlecove-tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: tearing Qt down after the test framework's own statics
+    // have gone crashes at exit, and the process ends right after anyway.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 }  // namespace brindlecove::testing
