@@ -61,3 +61,116 @@ TEST(HUDContentRules, GripLimitsTheLiveWidth) {
 
 }  // namespace
 }  // namespace brindlecove
+
+#include <QMenu>
+
+#include "Core/WindowTriggers.h"
+#include "Screens/HUDContent.h"
+#include "Screens/Header.h"
+#include "Screens/PlaceList.h"
+#include "support/QtApp.h"
+
+namespace brindlecove {
+namespace {
+
+struct ContentFixture : ::testing::Test {
+    explicit ContentFixture(Snapshot first = testing::screensSnapshot(
+                                {testing::liveRecord("w", testing::liveState("waiting", 10)),
+                                 testing::liveRecord("d", testing::liveState("done"))}))
+        : rig(std::move(first)) {
+        testing::qtApp();
+    }
+    testing::ScreensRig rig;
+    HUDEnvironment env{rig.hud(), rig.window, rig.nav, rig.drag, {}, [] { return 100.0; }, {}, {}};
+};
+
+TEST_F(ContentFixture, ShowsTheSelectedListAndAcknowledgesItsNeeds) {
+    HUDContent content(env);
+    ASSERT_NE(content.list(), nullptr);
+    EXPECT_EQ(content.list()->rows().size(), 2u);
+    EXPECT_EQ(rig.window.showing(), "desk");
+    EXPECT_EQ(rig.nav.acknowledged().at("desk").size(), 1u);
+    EXPECT_EQ(content.width(), 356);
+}
+
+TEST_F(ContentFixture, EmptyPlaceShowsItsHint) {
+    rig.nav.setTab({"cabinet"});
+    HUDContent content(env);
+    EXPECT_EQ(content.list(), nullptr);
+    ASSERT_NE(content.hint(), nullptr);
+    EXPECT_EQ(content.hint()->text(), "Filed sessions appear here");
+    EXPECT_EQ(rig.window.showing(), "cabinet");
+}
+
+TEST_F(ContentFixture, MinimizedShowsTheHeaderAloneAndAcknowledgesNothing) {
+    rig.window.setStub(true);
+    HUDContent content(env);
+    EXPECT_EQ(content.list(), nullptr);
+    EXPECT_EQ(content.hint(), nullptr);
+    EXPECT_TRUE(rig.nav.acknowledged().empty());
+    rig.window.expand();
+    content.refresh();
+    EXPECT_EQ(rig.nav.acknowledged().at("desk").size(), 1u);
+}
+
+TEST_F(ContentFixture, ListScrollsOnlyWhenTheRoomIsKnown) {
+    HUDContent content(env);
+    EXPECT_FALSE(content.listHeight());
+    rig.window.setRoom(60);
+    content.refresh();
+    ASSERT_TRUE(content.listHeight());
+    const double header = content.header().sizeHint().height();
+    EXPECT_EQ(*content.listHeight(), std::max(0.0, std::min(content.naturalListHeight(), 60 - header - 10)));
+    rig.window.setRoom(5000);
+    content.refresh();
+    EXPECT_EQ(content.listHeight(), content.naturalListHeight());
+}
+
+TEST_F(ContentFixture, PanelMenuActs) {
+    HUDContent content(env);
+    QMenu menu;
+    content.fillPanelMenu(menu);
+    QStringList titles;
+    for (auto* a : menu.actions()) titles << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(titles, (QStringList{"-", "Session log", "Hide to menu bar", "Quit Brindlecove"}));
+    menu.actions()[1]->trigger();
+    ASSERT_EQ(rig.sent().size(), 1u);
+    EXPECT_EQ(rig.sent()[0], AnyTrigger(OpenSessionLog{}));
+    menu.actions()[2]->trigger();
+    EXPECT_TRUE(rig.window.hidden());
+}
+
+TEST_F(ContentFixture, GripLimitsWhileDraggingAndStoresOnRelease) {
+    rig.window.zoom(5);  // 1.5
+    HUDContent content(env);
+    EXPECT_EQ(content.width(), 531);
+    content.gripDrag(100);
+    EXPECT_EQ(rig.window.width(), 260);
+    content.gripEnd(100);
+    EXPECT_EQ(rig.window.settings().width, 260);
+    content.gripDrag(1200);
+    EXPECT_EQ(rig.window.width(), 900);
+    content.refresh();
+    EXPECT_EQ(content.width(), 906);
+}
+
+TEST_F(ContentFixture, RowsReportTheirFramesWithinTheViewport) {
+    HUDContent content(env);
+    content.show();
+    content.refresh();
+    ASSERT_TRUE(rig.window.viewport());
+    EXPECT_EQ(rig.window.rowFrames().size(), 2u);
+}
+
+TEST(ShowButtonTest, HitsOnlyTheCircle) {
+    testing::qtApp();
+    int shown = 0;
+    ShowButton button(36, [&] { ++shown; });
+    EXPECT_EQ(button.sizeHint(), QSize(36, 36));
+    EXPECT_EQ(button.toolTip(), "Show the HUD");
+    button.click();
+    EXPECT_EQ(shown, 1);
+}
+
+}  // namespace
+}  // namespace brindlecove

@@ -157,3 +157,88 @@ TEST(HeaderEye, OptionChoosesSkittish) {
 
 }  // namespace
 }  // namespace brindlecove
+
+#include <QMenu>
+#include <QTest>
+
+#include "Screens/Header.h"
+#include "support/QtApp.h"
+
+namespace brindlecove {
+namespace {
+
+struct HeaderWidgetFixture : HeaderFixture {
+    HeaderWidgetFixture() {
+        testing::qtApp();
+        rig.window.resizing(500);
+    }
+    HUDEnvironment env{rig.hud(), rig.window, rig.nav, rig.drag, {}, {}, eightPerChar, {}};
+};
+
+QString countOf(const TabLabel* tab) {
+    auto* n = tab->findChild<QLabel*>("count");
+    return n ? n->text() : QString();
+}
+
+TEST_F(HeaderWidgetFixture, TabsShowTheirNumbersAndBadges) {
+    Header header(env);
+    ASSERT_EQ(header.tabs().size(), 4u);
+    EXPECT_EQ(countOf(header.tabs()[0]), "2");
+    EXPECT_EQ(countOf(header.tabs()[1]), "");
+    EXPECT_EQ(header.tabs()[0]->badge(), "");
+    EXPECT_EQ(header.tabs()[3]->badge(), "1");
+    EXPECT_EQ(header.more(), nullptr);
+}
+
+TEST_F(HeaderWidgetFixture, TabClickSelectsAndOpens) {
+    rig.window.setStub(true);
+    Header header(env);
+    ASSERT_EQ(header.tabs().size(), 4u);
+    header.tabs()[2]->clicked();
+    EXPECT_EQ(rig.nav.tab().place, PlaceID("cabinet"));
+    EXPECT_FALSE(rig.window.stub());
+}
+
+TEST_F(HeaderWidgetFixture, HoveredButtonHintReplacesTheTabs) {
+    Header header(env);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(header.hideButton(), &enter);
+    EXPECT_EQ(header.hovered(), "Hide to menu bar  \u2303\u2325\u2318H");
+    EXPECT_TRUE(header.tabs().empty());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(header.hideButton(), &leave);
+    EXPECT_EQ(header.tabs().size(), 4u);
+    EXPECT_EQ(header.stubButton()->toolTip().toStdString(), "Minimize  \u2303\u2325\u2318M");
+}
+
+TEST_F(HeaderWidgetFixture, NarrowPanelHasAMoreMenuWithLabels) {
+    rig.window.resizing(260);
+    Header header(env);
+    ASSERT_NE(header.more(), nullptr);
+    const auto actions = header.more()->menu()->actions();
+    ASSERT_FALSE(actions.isEmpty());
+    EXPECT_EQ(actions.back()->text(), "Bin 2");
+    ASSERT_NE(header.moreBadge(), nullptr);
+    EXPECT_EQ(header.moreBadge()->text(), "1");
+}
+
+TEST_F(HeaderWidgetFixture, ButtonsActOnTheWindow) {
+    Header header(env);
+    QMenu eyeMenu;
+    header.fillEyeMenu(eyeMenu);
+    ASSERT_EQ(eyeMenu.actions().size(), 1);
+    EXPECT_EQ(eyeMenu.actions()[0]->text().toStdString(), "Skittish mode  \u2303\u2325\u2318S");
+    header.hideButton()->click();
+    EXPECT_TRUE(rig.window.hidden());
+    header.stubButton()->click();
+    EXPECT_TRUE(rig.window.stub());
+    env.hooks.optionHeld = [] { return true; };
+    header.eyeButton()->click();
+    EXPECT_TRUE(rig.window.skittish());
+    header.refresh();
+    EXPECT_EQ(header.eyeButton()->property("symbol").toString(), "hare");
+    EXPECT_EQ(header.stubButton()->property("symbol").toString(), "chevron.down");
+}
+
+}  // namespace
+}  // namespace brindlecove

@@ -138,3 +138,84 @@ TEST(PlaceListBar, ConfirmationTakesASecondClick) {
 
 }  // namespace
 }  // namespace brindlecove
+
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+
+#include "Core/WindowTriggers.h"
+#include "Screens/PlaceList.h"
+#include "Screens/SessionRow.h"
+#include "support/QtApp.h"
+#include "support/ScreensRig.h"
+
+namespace brindlecove {
+namespace {
+
+TEST(PlaceListWidget, BinBarAsksBeforeDelivering) {
+    testing::qtApp();
+    auto places = testing::fourPlaces();
+    places[3].bar = BarInfo{"1 ended", std::string("Empty Bin"), BarInfo::Confirm{"Delete 1?", "Deleted for good."}};
+    testing::ScreensRig rig(testing::screensSnapshot({testing::endedRecord("e", 5, false, false, "bin")}, {}, places));
+    HUDEnvironment env{rig.hud(), rig.window, rig.nav, rig.drag, {}, {}, {}, {}};
+    {
+        PlaceList list(rig.hud().snapshot().places()[3], env);
+        auto* bar = list.findChild<PlaceBarView*>();
+        ASSERT_NE(bar, nullptr);
+        bar->button()->click();
+        EXPECT_TRUE(rig.sent().empty());
+        EXPECT_EQ(bar->button()->text(), "Delete 1?");
+        EXPECT_EQ(bar->note(), "Deleted for good.");
+    }
+    // A redrawn list keeps the question; the second click delivers.
+    PlaceList list(rig.hud().snapshot().places()[3], env);
+    auto* bar = list.findChild<PlaceBarView*>();
+    EXPECT_EQ(bar->button()->text(), "Delete 1?");
+    bar->button()->click();
+    ASSERT_EQ(rig.sent().size(), 1u);
+    EXPECT_EQ(rig.sent()[0], AnyTrigger(RunPlaceBar{"bin"}));
+    EXPECT_EQ(bar->button()->text(), "Empty Bin");
+}
+
+TEST(PlaceListWidget, AmbientSectionToggles) {
+    testing::qtApp();
+    testing::ScreensRig rig(testing::screensSnapshot({testing::liveRecord("a", ambientLive()),
+                                                      testing::liveRecord("b", ambientLive())}));
+    HUDEnvironment env{rig.hud(), rig.window, rig.nav, rig.drag, {}, {}, {}, {}};
+    PlaceList list(rig.hud().snapshot().places()[0], env);
+    auto* ambient = list.findChild<AmbientSection*>();
+    ASSERT_NE(ambient, nullptr);
+    EXPECT_EQ(ambient->headerText(), QString::fromUtf8("Ambient \u00B7 2"));
+    EXPECT_FALSE(ambient->open());
+    ambient->toggle();
+    EXPECT_TRUE(ambient->open());
+    EXPECT_EQ(list.findChild<QWidget*>("noGroup"), nullptr);
+}
+
+TEST(PlaceListWidget, RowsGoThroughTheHooks) {
+    testing::qtApp();
+    auto grouped = testing::liveRecord("g", testing::liveState("done"), "desk", "Brook");
+    testing::ScreensRig rig(testing::screensSnapshot({grouped, testing::liveRecord("l", testing::liveState("done"))},
+                                                     {testing::project("Brook", {"g"})}));
+    HUDEnvironment env{rig.hud(), rig.window, rig.nav, rig.drag, {}, {}, {}, {}};
+    std::vector<std::string> decorated;
+    std::vector<std::string> headers;
+    env.hooks.decorateRow = [&](RowWidget* row, const RowPlacement&) -> QWidget* {
+        decorated.push_back(row->id());
+        return row;
+    };
+    env.hooks.groupHeader = [&](const ProjectRecord& g, const PlaceInfo&) -> QWidget* {
+        headers.push_back(g.name);
+        return new QLabel(QString::fromStdString(g.name));
+    };
+    env.hooks.sessionMenu = [](QMenu&, const SessionRecord&) {};
+    PlaceList list(rig.hud().snapshot().places()[0], env);
+    EXPECT_EQ(decorated, (std::vector<std::string>{"g", "l"}));
+    EXPECT_EQ(headers, (std::vector<std::string>{"Brook"}));
+    EXPECT_NE(list.findChild<QWidget*>("divider"), nullptr);
+    EXPECT_NE(list.findChild<QWidget*>("noGroup"), nullptr);
+    for (auto* row : list.rows()) EXPECT_TRUE(row->hasMenu());
+}
+
+}  // namespace
+}  // namespace brindlecove

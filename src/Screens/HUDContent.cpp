@@ -1,0 +1,242 @@
+#include "Screens/HUDContent.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "Core/WindowTriggers.h"
+#include "Screens/ContentRules.h"
+#include "Screens/Header.h"
+#include "Screens/PlaceList.h"
+#include "Screens/RowText.h"
+#include "Screens/SessionRow.h"
+#include "Screens/ViewStyle.h"
+#include "WindowFeature/PanelGeometry.h"
+
+namespace brindlecove {
+
+namespace {
+Rect rectIn(const QWidget* w, const QWidget* window) {
+    const QPoint at = w->mapTo(window, QPoint(0, 0));
+    return Rect{static_cast<double>(at.x()), static_cast<double>(at.y()), static_cast<double>(w->width()),
+                static_cast<double>(w->height())};
+}
+}  // namespace
+
+HUDContent::HUDContent(HUDEnvironment& env, QWidget* parent) : QWidget(parent), env_(env) {
+    setObjectName("hudContent");
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(static_cast<int>(PanelGeometry::gripOutside), 0, 0, 0);
+    outer->setSpacing(0);
+    content_ = new QWidget(this);
+    stack_ = new QVBoxLayout(content_);
+    const int pad = static_cast<int>(PanelGeometry::outerPadding);
+    stack_->setContentsMargins(pad, pad, pad, pad);
+    stack_->setSpacing(static_cast<int>(PanelGeometry::listSpacing));
+    stack_->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    header_ = new Header(env, content_);
+    stack_->addWidget(header_);
+    scroll_ = new QScrollArea(content_);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    stack_->addWidget(scroll_);
+    outer->addWidget(content_);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { reportFrames(); });
+
+    if (env.hooks.widthGrip) {
+        grip_ = env.hooks.widthGrip(
+            this, [this] { return gripWidth(); }, [this](double w) { gripDrag(w); },
+            [this](double w) { gripEnd(w); });
+    }
+    for (Signal<>* s : {&env.hud.willChange, &env.window.willChange, &env.nav.willChange, &env.drag.willChange}) {
+        subscriptions_.emplace_back(s, s->connect([this] { schedule(); }));
+    }
+    refresh();
+}
+
+HUDContent::~HUDContent() {
+    for (auto& [signal, token] : subscriptions_) signal->disconnect(token);
+}
+
+void HUDContent::schedule() {
+    if (scheduled_) return;
+    scheduled_ = true;
+    QPointer<HUDContent> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->scheduled_) self->refresh();
+    });
+}
+
+void HUDContent::runChangeHandlers() {
+    const Snapshot& snapshot = env_.hud.snapshot();
+    const PlaceID tab = env_.nav.tab().place;
+    const bool stub = env_.window.stub();
+    if (!appeared_ || tab != lastTab_) {
+        env_.window.show(tab.rawValue);
+        ContentRules::acknowledge(snapshot, env_.nav, env_.window);
+    } else if (!snapshot.sharesAll(lastSnapshot_) || stub != lastStub_) {
+        ContentRules::acknowledge(snapshot, env_.nav, env_.window);
+    }
+    appeared_ = true;
+    lastTab_ = tab;
+    lastSnapshot_ = snapshot;
+    lastStub_ = stub;
+}
+
+void HUDContent::refresh() {
+    runChangeHandlers();
+    scheduled_ = false;
+    const double k = env_.k();
+    header_->refresh();
+
+    if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
+    list_ = nullptr;
+    hint_ = nullptr;
+    listFixed_.reset();
+    natural_ = 0;
+    const bool showsList = env_.window.mode().showsList();
+    scroll_->setVisible(showsList);
+    const Snapshot& snapshot = env_.hud.snapshot();
+    const PlaceInfo* place = showsList ? ContentRules::shownPlace(snapshot, env_.nav.tab()) : nullptr;
+    if (place) {
+        QWidget* body = nullptr;
+        if (ContentRules::showsList(snapshot, *place)) {
+            list_ = new PlaceList(*place, env_);
+            body = list_;
+        } else {
+            hint_ = ViewStyle::label(place->emptyHint, 13 * k, QFont::Normal, true);
+            hint_->setObjectName("emptyHint");
+            hint_->setContentsMargins(8, 8, 8, 8);
+            body = hint_;
+        }
+        scroll_->setWidget(body);
+        natural_ = body->sizeHint().height();
+        listFixed_ = env_.window.sizing().listHeight(natural_, header_->sizeHint().height());
+        scroll_->setVerticalScrollBarPolicy(listFixed_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        scroll_->setFixedHeight(static_cast<int>(std::lround(listFixed_.value_or(natural_))));
+    } else {
+        scroll_->setFixedHeight(0);
+    }
+
+    const int width = static_cast<int>(std::lround(env_.window.width()));
+    content_->setFixedWidth(width);
+    setFixedWidth(width + static_cast<int>(PanelGeometry::gripOutside));
+    if (layout()) layout()->activate();
+    adjustSize();
+    if (grip_) {
+        grip_->setGeometry(0, 0, static_cast<int>(PanelGeometry::gripOutside + PanelGeometry::gripInside),
+                           height());
+        grip_->raise();
+    }
+    reportFrames();
+    update();
+}
+
+void HUDContent::reportFrames() {
+    QWidget* window = this->window();
+    RowFrames::Map frames;
+    if (list_) {
+        for (RowWidget* row : list_->rows()) {
+            if (row->isHidden() && row->maximumHeight() == 0) continue;
+            RowFrames::reduce(frames, {{row->id(), rectIn(row, window)}});
+        }
+    }
+    env_.window.report(frames);
+    std::optional<Rect> viewport;
+    if (list_ && scroll_->isVisible()) ListViewport::reduce(viewport, rectIn(scroll_->viewport(), window));
+    env_.window.report(viewport);
+}
+
+void HUDContent::fillPanelMenu(QMenu& menu) {
+    using K = ContentRules::PanelMenuEntry::Kind;
+    for (const auto& entry : ContentRules::panelMenu(env_.hud.snapshot(), env_.nav, env_.window)) {
+        const QString title = QString::fromStdString(entry.title);
+        switch (entry.kind) {
+            case K::placeItems:
+                if (env_.hooks.placeItems) env_.hooks.placeItems(menu, *entry.place);
+                break;
+            case K::separator: menu.addSeparator(); break;
+            case K::sessionLog:
+                menu.addAction(title, this, [this] { env_.hud.deliver(OpenSessionLog{}); });
+                break;
+            case K::resetSize: menu.addAction(title, this, [this] { env_.window.resetSize(); }); break;
+            case K::hide: menu.addAction(title, this, [this] { env_.window.setHidden(true); }); break;
+            case K::quit:
+                menu.addAction(title, this, [this] {
+                    if (env_.hooks.quit) {
+                        env_.hooks.quit();
+                    } else {
+                        QApplication::quit();
+                    }
+                });
+                break;
+        }
+    }
+}
+
+void HUDContent::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    fillPanelMenu(menu);
+    menu.exec(event->globalPos());
+}
+
+double HUDContent::gripWidth() const { return env_.window.width(); }
+void HUDContent::gripDrag(double width) { env_.window.resizing(ContentRules::gripDragged(width)); }
+void HUDContent::gripEnd(double width) { env_.window.resized(width); }
+
+void HUDContent::paintEvent(QPaintEvent*) {
+    // The rounded, translucent background of the content; the grip strip stays clear.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(content_->geometry()), 10, 10);
+    QColor fill = palette().color(QPalette::Window);
+    fill.setAlphaF(0.92f);
+    p.fillPath(shape, fill);
+}
+
+ShowButton::ShowButton(double size, std::function<void()> show, QWidget* parent)
+    : QAbstractButton(parent), size_(size) {
+    setFocusPolicy(Qt::NoFocus);
+    setToolTip("Show the HUD");
+    setFixedSize(sizeHint());
+    connect(this, &QAbstractButton::clicked, this, [show = std::move(show)] {
+        if (show) show();
+    });
+}
+
+QSize ShowButton::sizeHint() const {
+    const int s = static_cast<int>(std::ceil(size_));
+    return {s, s};
+}
+
+bool ShowButton::hitButton(const QPoint& pos) const {
+    const double r = size_ / 2;
+    return std::hypot(pos.x() - r, pos.y() - r) <= r;
+}
+
+void ShowButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 84));
+    p.drawEllipse(QRectF(0, 1, size_, size_));
+    p.setBrush(palette().color(QPalette::Highlight));
+    p.drawEllipse(QRectF(0, 0, size_, size_));
+    p.setPen(Qt::white);
+    p.setFont(ViewStyle::font(0.5 * size_, QFont::Bold));
+    p.drawText(QRectF(0, 0, size_, size_), Qt::AlignCenter, ViewStyle::symbol("eye.fill"));
+}
+
+}  // namespace brindlecove
