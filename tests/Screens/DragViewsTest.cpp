@@ -17,12 +17,16 @@
 namespace brindlecove {
 namespace {
 
-struct DragRig {
+// Made first, so the widgets below have their application.
+struct WithApp {
+    WithApp() { testing::qtApp(); }
+};
+
+struct DragRig : WithApp {
     DragRig()
         : rig(testing::snapshotWith(
               {testing::record("a", "A"), testing::record("b", "A"), testing::record("c")},
               {"a", "b", "c"})) {
-        testing::qtApp();
         for (auto* w : {&rowB, &rowC, &headerA, &headerNone, &slot}) w->resize(200, 40);
     }
 

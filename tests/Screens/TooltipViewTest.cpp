@@ -16,9 +16,13 @@
 namespace brindlecove {
 namespace {
 
-struct TipViewRig {
+// Made first, so the widgets below have their application.
+struct WithApp {
+    WithApp() { testing::qtApp(); }
+};
+
+struct TipViewRig : WithApp {
     TipViewRig() {
-        testing::qtApp();
         panel.resize(200, 100);
         auto* layout = new QVBoxLayout(&panel);
         layout->setContentsMargins(10, 20, 10, 10);
