@@ -1,0 +1,182 @@
+#include "Brindlecove/HookSetup.h"
+
+#include <system_error>
+#include <utility>
+
+#include "CompanionSubsystem/TurnText.h"
+#include "Kernel/SingleInstance.h"
+#include "StorageSubsystem/FileOps.h"
+#include "StorageSubsystem/Paths.h"
+#include "SubprocessAdapter/Launcher.h"
+
+namespace brindlecove {
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    const char* space = " \t\r\n\v\f";
+    auto first = text.find_first_not_of(space);
+    if (first == std::string::npos) return "";
+    auto last = text.find_last_not_of(space);
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+const std::filesystem::path& Setup::home() {
+    static const std::filesystem::path folder = Paths::homeFolder();
+    return folder;
+}
+
+std::filesystem::path Setup::installed() {
+    return home() / ".claude" / "hud";
+}
+
+std::size_t SetupPrompts::alert(Dialogs& dialogs, const std::string& message, const std::string& informative,
+                                std::vector<std::string> buttons) {
+    Alert a;
+    a.message = message;
+    a.informative = informative;
+    a.buttons = std::move(buttons);
+    return dialogs.run(a).button;
+}
+
+bool SetupPrompts::askToSetUp(Dialogs& dialogs) {
+    return alert(
+               dialogs, "Set up Brindlecove",
+               "Brindlecove sees your sessions through a small hook that Claude Code (and Codex, if you use "
+               "it) "
+               "runs on each event. Setting up copies the hook to ~/.claude/hud and adds it to "
+               "~/.claude/settings.json (and ~/.codex/hooks.json).\n\n"
+               "Your other hooks and settings are kept, and each file is backed up beside itself (.bak-hud) "
+               "before it changes. Uninstall\u2026 in the menu-bar icon's menu takes it all out again.",
+               {"Set Up", "Quit"}) == 0;
+}
+
+void SetupPrompts::codexTrust(Dialogs& dialogs) {
+    alert(dialogs, "One step for Codex",
+          "Codex runs a new hook only once you trust it. Its settings are opening now: Hooks \u2192 Trust "
+          "all.\n"
+          "Until then Codex chats don't show in the HUD. Claude sessions already do.",
+          {"OK"});
+}
+
+void SetupPrompts::failed(Dialogs& dialogs, const std::string& error) {
+    alert(dialogs, "Brindlecove couldn't set up its hook", error.empty() ? "The setup script failed." : error,
+          {"OK"});
+}
+
+bool SetupPrompts::confirmUninstall(Dialogs& dialogs) {
+    return alert(dialogs, "Uninstall Brindlecove?",
+                 "This removes its hook from Claude Code and Codex (your other hooks stay; the files are "
+                 "backed "
+                 "up as .bak-hud-uninstall) and moves the app to the Trash.\n\n"
+                 "Your session data in ~/.claude/hud stays. Delete that folder to remove it too.",
+                 {"Uninstall", "Cancel"}) == 0;
+}
+
+HookSetup::HookSetup(Parts parts) : parts_(std::move(parts)), self_(std::make_shared<HookSetup*>(this)) {}
+
+HookSetup::~HookSetup() = default;
+
+HookSetup::Run HookSetup::run(const std::vector<std::string>& arguments) const {
+    if (!parts_.bundled) return {};
+    LaunchRequest request;
+    request.program = parts_.shell;
+    request.arguments.push_back((*parts_.bundled / "setup.sh").string());
+    request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
+    request.environment = Launcher::currentEnvironment();
+    std::error_code ec;
+    auto here = std::filesystem::current_path(ec);
+    request.workingFolder = ec ? std::string("/") : here.string();
+    request.output = OutputMode::capture;
+    request.errors = OutputMode::capture;
+    LaunchResult result = Launcher().run(request);
+    if (!result.started) return {false, "", trimmed(result.failure)};
+    return {result.succeeded(), TurnText::decodeReplacing(result.output),
+            trimmed(TurnText::decodeReplacing(result.errors))};
+}
+
+HookSetup::Run HookSetup::install() const {
+    return run({"install", parts_.bundled ? parts_.bundled->string() : std::string()});
+}
+
+HookStatus HookSetup::status() const {
+    return HookStatus::parse(run({"status"}).out);
+}
+
+bool HookSetup::claim() {
+    if (!SingleInstance::other(parts_.platform.runningCopies(), parts_.platform.self())) return true;
+    parts_.platform.postReveal();
+    return false;
+}
+
+bool HookSetup::current() const {
+    if (!parts_.bundled) return false;
+    auto ours = files::readRegular(*parts_.bundled / "report.sh");
+    auto theirs = files::readRegular(parts_.installed / "report.sh");
+    return ours && theirs && *ours == *theirs;
+}
+
+bool HookSetup::atLaunch() {
+    if (!claim()) return false;
+    if (!parts_.bundled) return true;
+
+    enum class Why { first, update, repair } why;
+    if (parts_.defaults.boolean(kHookSetUpKey) != true &&
+        !files::entryExists(parts_.installed / "report.sh")) {
+        if (!SetupPrompts::askToSetUp(parts_.dialogs)) return false;
+        why = Why::first;
+    } else if (status().needsRepair()) {
+        why = Why::repair;
+    } else if (current()) {
+        return true;
+    } else {
+        why = Why::update;
+    }
+
+    Run installed = install();
+    if (!installed.ok) {
+        SetupPrompts::failed(parts_.dialogs, installed.err);
+        return true;
+    }
+    if (why == Why::repair) parts_.platform.log(kRepairedLog);
+    if (why == Why::first) justSetUp_ = true;
+    parts_.defaults.setBool(kHookSetUpKey, true);
+    if (installed.out.find(kCodexChanged) != std::string::npos) askCodexTrust();
+    return true;
+}
+
+bool HookSetup::repairIfNeeded() {
+    if (!parts_.bundled || parts_.defaults.boolean(kHookSetUpKey) != true) return false;
+    if (!status().needsRepair()) return false;
+    Run installed = install();
+    if (!installed.ok) return false;
+    parts_.platform.log(kRepairedLog);
+    return installed.out.find(kCodexChanged) != std::string::npos;
+}
+
+void HookSetup::uninstall() {
+    if (!parts_.bundled) return;
+    if (!SetupPrompts::confirmUninstall(parts_.dialogs)) return;
+    parts_.main.post([weak = std::weak_ptr<HookSetup*>(self_)] {
+        auto self = weak.lock();
+        if (!self) return;
+        HookSetup& setup = **self;
+        Run removed = setup.run({"uninstall"});
+        if (!removed.ok) {
+            SetupPrompts::failed(setup.parts_.dialogs, removed.err);
+            return;
+        }
+        setup.parts_.defaults.remove(kHookSetUpKey);
+        SetupPlatform& platform = setup.parts_.platform;
+        platform.moveToTrash([&platform] { platform.quit(); });
+    });
+}
+
+void HookSetup::askCodexTrust() {
+    parts_.platform.openLink(kCodexSettings);
+    SetupPrompts::codexTrust(parts_.dialogs);
+}
+
+}  // namespace brindlecove

@@ -1,0 +1,280 @@
+#include "Brindlecove/HookSetup.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <deque>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ScratchFolder.h"
+
+namespace brindlecove {
+namespace {
+
+// Stands in for the bundle's setup script: records each call, prints status.txt for
+// "status", and installs (copying report.sh into ../installed) unless install.fail exists.
+constexpr const char* kFakeScript = R"SH(#!/bin/bash
+dir="$(cd "$(dirname "$0")" && pwd)"
+echo "$*" >> "$dir/calls"
+case "$1" in
+  status) [ -f "$dir/status.txt" ] && cat "$dir/status.txt" ;;
+  install)
+    [ -f "$dir/install.out" ] && cat "$dir/install.out"
+    if [ -f "$dir/install.fail" ]; then cat "$dir/install.fail" >&2; exit 1; fi
+    mkdir -p "$dir/../installed" && cp "$dir/report.sh" "$dir/../installed/report.sh" ;;
+  uninstall)
+    if [ -f "$dir/uninstall.fail" ]; then cat "$dir/uninstall.fail" >&2; exit 3; fi
+    rm -f "$dir/../installed/report.sh" ;;
+esac
+exit 0
+)SH";
+
+class RecordingDialogs final : public Dialogs {
+public:
+    std::vector<Alert> shown;
+    std::deque<std::size_t> answers;  // button indexes; the first button when none is left
+    AlertAnswer run(const Alert& alert) noexcept override {
+        shown.push_back(alert);
+        AlertAnswer a;
+        if (!answers.empty()) {
+            a.button = answers.front();
+            answers.pop_front();
+        }
+        return a;
+    }
+    std::optional<std::string> chooseFolder(const std::string&) noexcept override { return std::nullopt; }
+    std::vector<std::string> messages() const {
+        std::vector<std::string> out;
+        for (auto& a : shown) out.push_back(a.message);
+        return out;
+    }
+};
+
+class RecordingPlatform final : public SetupPlatform {
+public:
+    std::vector<std::int32_t> copies{4242};
+    std::vector<std::string> calls;
+    std::function<void()> trashed;
+    std::vector<std::int32_t> runningCopies() noexcept override { return copies; }
+    std::int32_t self() noexcept override { return 4242; }
+    void postReveal() noexcept override { calls.push_back("reveal"); }
+    void openLink(const std::string& url) noexcept override { calls.push_back("open " + url); }
+    void log(const std::string& message) noexcept override { calls.push_back("log " + message); }
+    void moveToTrash(std::function<void()> done) noexcept override {
+        calls.push_back("trash");
+        done();
+    }
+    void quit() noexcept override { calls.push_back("quit"); }
+};
+
+struct SetupRig {
+    testing::ScratchFolder root;
+    std::filesystem::path hooks = root / "hooks";
+    std::filesystem::path installed = root / "installed";
+    UserDefaults defaults{root / "defaults", "app.brindlecoveapp"};
+    RecordingDialogs dialogs;
+    RecordingPlatform platform;
+    ManualExecutor main;
+    std::unique_ptr<HookSetup> setup;
+
+    explicit SetupRig(bool bundled = true) {
+        std::filesystem::create_directories(hooks);
+        put("setup.sh", kFakeScript);
+        ::chmod((hooks / "setup.sh").c_str(), 0700);
+        put("report.sh", "#!/bin/sh\n# report v2\n");
+        put("status.txt", "claude ok\ncodex absent\n");
+        setup = std::make_unique<HookSetup>(HookSetup::Parts{bundled ? std::optional(hooks) : std::nullopt,
+                                                             installed, defaults, dialogs, platform, main});
+    }
+    void put(const std::string& name, const std::string& bytes) { std::ofstream(hooks / name) << bytes; }
+    void installedReport(const std::string& bytes) {
+        std::filesystem::create_directories(installed);
+        std::ofstream(installed / "report.sh") << bytes;
+    }
+    std::vector<std::string> calls() const {
+        std::ifstream in(hooks / "calls");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    std::string installCall() const { return "install " + hooks.string(); }
+    std::optional<bool> hookSetUp() const { return defaults.boolean(HookSetup::kHookSetUpKey); }
+};
+
+TEST(HookSetup, FirstLaunch_QuitAtTheQuestionEndsBeforeAnyScriptRuns) {
+    SetupRig rig;
+    rig.dialogs.answers = {1};  // "Quit"
+    EXPECT_FALSE(rig.setup->atLaunch());
+    ASSERT_EQ(rig.dialogs.shown.size(), 1u);
+    EXPECT_EQ(rig.dialogs.shown[0].message, "Set up Brindlecove");
+    EXPECT_EQ(rig.dialogs.shown[0].buttons, (std::vector<std::string>{"Set Up", "Quit"}));
+    EXPECT_TRUE(rig.calls().empty());
+    EXPECT_FALSE(rig.hookSetUp());
+}
+
+TEST(HookSetup, FirstLaunch_SetUpInstallsAndMarksTheFirstInstall) {
+    SetupRig rig;
+    EXPECT_TRUE(rig.setup->atLaunch());
+    EXPECT_EQ(rig.calls(), std::vector<std::string>{rig.installCall()});
+    EXPECT_TRUE(rig.setup->justSetUp());
+    EXPECT_EQ(rig.hookSetUp(), true);
+    EXPECT_TRUE(rig.setup->current());
+    EXPECT_TRUE(rig.platform.calls.empty());  // no repair logged
+}
+
+TEST(HookSetup, SecondCopy_PostsTheRevealAndQuitsWithoutScriptOrQuestion) {
+    SetupRig rig;
+    rig.platform.copies = {4242, 777};
+    EXPECT_FALSE(rig.setup->atLaunch());
+    EXPECT_EQ(rig.platform.calls, std::vector<std::string>{"reveal"});
+    EXPECT_TRUE(rig.dialogs.shown.empty());
+    EXPECT_TRUE(rig.calls().empty());
+}
+
+TEST(HookSetup, InstalledHook_StatusDecidesBetweenNothingUpdateAndRepair) {
+    struct Case {
+        const char* what;
+        const char* status;
+        const char* installedReport;
+        bool installs;
+        bool logsRepair;
+    };
+    const Case cases[] = {
+        {"complete and current", "claude ok\ncodex absent\n", "#!/bin/sh\n# report v2\n", false, false},
+        {"complete but outdated", "claude ok\ncodex ok\n", "#!/bin/sh\n# report v1\n", true, false},
+        {"claude hook missing", "claude missing\ncodex ok\n", "#!/bin/sh\n# report v2\n", true, true},
+        {"codex hook missing", "claude ok\ncodex missing hooks.json\n", "#!/bin/sh\n# report v2\n", true,
+         true},
+        {"nothing usable printed", "", "#!/bin/sh\n# report v2\n", true, true},
+        {"invalid settings, current", "claude missing\nbad-json settings.json\n", "#!/bin/sh\n# report v2\n",
+         false, false},
+        {"invalid settings, outdated", "claude missing\nbad-json settings.json\n", "old", true, false},
+    };
+    for (const Case& c : cases) {
+        SetupRig rig;
+        rig.put("status.txt", c.status);
+        rig.installedReport(c.installedReport);  // hookSetUp unset, report.sh present: nothing is asked
+        EXPECT_TRUE(rig.setup->atLaunch()) << c.what;
+        std::vector<std::string> expected{"status"};
+        if (c.installs) expected.push_back(rig.installCall());
+        EXPECT_EQ(rig.calls(), expected) << c.what;
+        EXPECT_TRUE(rig.dialogs.shown.empty()) << c.what;
+        EXPECT_EQ(rig.platform.calls,
+                  c.logsRepair ? std::vector<std::string>{"log setup.repaired"} : std::vector<std::string>{})
+            << c.what;
+        EXPECT_EQ(rig.hookSetUp(), c.installs ? std::optional(true) : std::nullopt) << c.what;
+        EXPECT_FALSE(rig.setup->justSetUp()) << c.what;
+    }
+}
+
+TEST(HookSetup, InstallThatChangedCodex_OpensCodexSettingsThenExplainsTheTrustStep) {
+    SetupRig rig;
+    rig.defaults.setBool(HookSetup::kHookSetUpKey, true);
+    rig.put("status.txt", "claude ok\ncodex missing\n");
+    rig.put("install.out", "installed claude\ncodex-changed\n");
+    EXPECT_TRUE(rig.setup->atLaunch());
+    EXPECT_EQ(rig.platform.calls, (std::vector<std::string>{"log setup.repaired", "open codex://settings"}));
+    ASSERT_EQ(rig.dialogs.messages(), std::vector<std::string>{"One step for Codex"});
+    EXPECT_EQ(rig.dialogs.shown[0].buttons, std::vector<std::string>{"OK"});
+}
+
+TEST(HookSetup, FailedInstall_ShowsTheErrorAndTheLaunchGoesOn) {
+    for (auto [stderrText, shown] : {std::pair<std::string, std::string>{"", "The setup script failed."},
+                                     {"  jq: not found\n\n", "jq: not found"}}) {
+        SetupRig rig;
+        rig.put("install.fail", stderrText);
+        EXPECT_TRUE(rig.setup->atLaunch());
+        ASSERT_EQ(rig.dialogs.messages(),
+                  (std::vector<std::string>{"Set up Brindlecove", "Brindlecove couldn't set up its hook"}));
+        EXPECT_EQ(rig.dialogs.shown[1].informative, shown);
+        EXPECT_FALSE(rig.hookSetUp());
+        EXPECT_FALSE(rig.setup->justSetUp());
+    }
+}
+
+TEST(HookSetup, NoHooksFolder_SetupIsOffButTheSingleCopyRuleHolds) {
+    SetupRig rig(/*bundled=*/false);
+    EXPECT_TRUE(rig.setup->atLaunch());
+    EXPECT_FALSE(rig.setup->repairIfNeeded());
+    rig.setup->uninstall();
+    rig.main.runPending();
+    EXPECT_TRUE(rig.dialogs.shown.empty());
+    EXPECT_TRUE(rig.calls().empty());
+    EXPECT_EQ(rig.setup->run({"status"}), HookSetup::Run{});
+
+    rig.platform.copies = {777, 4242};
+    EXPECT_FALSE(rig.setup->atLaunch());
+}
+
+TEST(HookSetup, RepairIfNeeded_OnlyForASetUpHookThatIsMissingAndSilentOnFailure) {
+    SetupRig rig;
+    rig.put("status.txt", "claude missing\n");
+    EXPECT_FALSE(rig.setup->repairIfNeeded());  // never set up: not repaired
+    EXPECT_TRUE(rig.calls().empty());
+
+    rig.defaults.setBool(HookSetup::kHookSetUpKey, true);
+    rig.put("install.out", "codex-changed");
+    EXPECT_TRUE(rig.setup->repairIfNeeded());
+    EXPECT_EQ(rig.platform.calls, std::vector<std::string>{"log setup.repaired"});
+
+    rig.put("install.fail", "boom");
+    EXPECT_FALSE(rig.setup->repairIfNeeded());
+    EXPECT_TRUE(rig.dialogs.shown.empty());
+    EXPECT_EQ(rig.platform.calls.size(), 1u);
+
+    rig.put("status.txt", "claude ok\ncodex absent\n");
+    std::filesystem::remove(rig.hooks / "calls");
+    EXPECT_FALSE(rig.setup->repairIfNeeded());
+    EXPECT_EQ(rig.calls(), std::vector<std::string>{"status"});  // an outdated hook is not updated here
+}
+
+TEST(HookSetup, Uninstall_ConfirmedRunsOnALaterTurnRemovesTheFlagTrashesAndQuits) {
+    SetupRig rig;
+    rig.defaults.setBool(HookSetup::kHookSetUpKey, true);
+    rig.dialogs.answers = {1};  // "Cancel"
+    rig.setup->uninstall();
+    rig.main.runPending();
+    EXPECT_TRUE(rig.calls().empty());
+
+    rig.setup->uninstall();
+    EXPECT_EQ(rig.dialogs.shown.back().buttons, (std::vector<std::string>{"Uninstall", "Cancel"}));
+    EXPECT_TRUE(rig.calls().empty());  // not inside the menu action
+    rig.main.runPending();
+    EXPECT_EQ(rig.calls(), std::vector<std::string>{"uninstall"});
+    EXPECT_FALSE(rig.hookSetUp());
+    EXPECT_EQ(rig.platform.calls, (std::vector<std::string>{"trash", "quit"}));
+}
+
+TEST(HookSetup, Uninstall_FailureIsShownAndChangesNothing) {
+    SetupRig rig;
+    rig.defaults.setBool(HookSetup::kHookSetUpKey, true);
+    rig.put("uninstall.fail", "settings.json is locked\n");
+    rig.setup->uninstall();
+    rig.main.runPending();
+    EXPECT_EQ(rig.dialogs.shown.back().message, "Brindlecove couldn't set up its hook");
+    EXPECT_EQ(rig.dialogs.shown.back().informative, "settings.json is locked");
+    EXPECT_EQ(rig.hookSetUp(), true);
+    EXPECT_TRUE(rig.platform.calls.empty());
+}
+
+TEST(HookSetup, Run_ReportsAShellThatCannotStartAndReplacesInvalidBytes) {
+    SetupRig rig;
+    rig.put("status.txt", "claude ok \xFF\n");
+    HookSetup::Run ran = rig.setup->run({"status"});
+    EXPECT_TRUE(ran.ok);
+    EXPECT_EQ(ran.out, "claude ok \xEF\xBF\xBD\n");
+
+    HookSetup broken({rig.hooks, rig.installed, rig.defaults, rig.dialogs, rig.platform, rig.main,
+                      (rig.root / "no-bash").string()});
+    ran = broken.run({"status"});
+    EXPECT_FALSE(ran.ok);
+    EXPECT_EQ(ran.out, "");
+    EXPECT_FALSE(ran.err.empty());
+    EXPECT_EQ(broken.status(), HookStatus{});  // reads as a missing hook
+}
+
+}  // namespace
+}  // namespace brindlecove
