@@ -1,0 +1,80 @@
+#include "AppShell/HotKeys.h"
+
+#include <cstdio>
+
+#include "WindowFeature/HUDWindow.h"
+
+namespace brindlecove {
+
+namespace {
+std::uint32_t counter = 1;
+}
+
+void StubHotKeys::installHandler(Handler handler) noexcept {
+    try {
+        handlers_.push_back(std::move(handler));
+    } catch (...) {
+    }
+}
+
+int StubHotKeys::registerKey(std::uint32_t key, std::uint32_t modifiers, std::uint32_t signature,
+                             std::uint32_t id) noexcept {
+    try {
+        asked_.push_back({key, modifiers, signature, id});
+    } catch (...) {
+    }
+    return kUnavailable;
+}
+
+bool StubHotKeys::press(std::uint32_t id) const {
+    auto handlers = handlers_;
+    for (const auto& handler : handlers)
+        if (handler && handler(id)) return true;
+    return false;
+}
+
+HotKey::HotKey(HotKeys& keys, std::uint32_t key, std::uint32_t modifiers, std::function<void()> action,
+               const Log& log)
+    : id_(counter++), action_(std::move(action)), self_(std::make_shared<HotKey*>(this)) {
+    std::weak_ptr<HotKey*> weak = self_;
+    keys.installHandler([weak, id = id_](std::uint32_t pressed) {
+        if (pressed != id) return false;
+        if (auto self = weak.lock()) {
+            if ((*self)->action_) (*self)->action_();
+        }
+        return true;
+    });
+    const int status = keys.registerKey(key, modifiers, kHotKeySignature, id_);
+    registered_ = status == 0;
+    if (!registered_) (log ? log : Log(platformLog))(failureLine(status));
+}
+
+HotKey::~HotKey() = default;
+
+std::uint32_t HotKey::next() noexcept { return counter; }
+
+std::string HotKey::failureLine(int status) {
+    return "Brindlecove: couldn't register a hot key (" + std::to_string(status) + "); another app may have it";
+}
+
+void HotKey::platformLog(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+void HotKeyActions::perform(HotKeyCommand command, HUDWindow& window, bool panelVisible,
+                            const std::function<void()>& toggleHidden) {
+    switch (command) {
+        case HotKeyCommand::toggleHidden:
+            if (toggleHidden) toggleHidden();
+            return;
+        case HotKeyCommand::toggleInvisible:
+            if (panelVisible) window.setInvisible(!window.invisible());
+            return;
+        case HotKeyCommand::toggleStub:
+            if (panelVisible) window.toggleStub();
+            return;
+        case HotKeyCommand::toggleSkittish:
+            if (panelVisible) window.setSkittish(!window.skittish());
+            return;
+    }
+}
+
+}  // namespace brindlecove
