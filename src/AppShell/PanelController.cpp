@@ -1,0 +1,411 @@
+#include "AppShell/PanelController.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <cmath>
+#include <cstdio>
+
+#include "AppShell/PanelRules.h"
+#include "Kernel/Config.h"
+#include "PlatformAdapter/UserDefaults.h"
+#include "ScreensModel/HUD.h"
+#include "ScreensModel/KeyRoute.h"
+#include "Screens/TooltipView.h"
+#include "WindowFeature/HUDWindow.h"
+
+namespace brindlecove {
+
+bool menuOpen() { return QApplication::activePopupWidget() != nullptr; }
+
+// ---- KeyPanel
+
+KeyPanel::KeyPanel() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowTitle("Brindlecove");
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+std::optional<std::string> KeyPanel::charactersOf(const QKeyEvent& event) {
+    const int key = event.key();
+    const bool shift = event.modifiers().testFlag(Qt::ShiftModifier);
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        char c = static_cast<char>((shift ? 'A' : 'a') + (key - Qt::Key_A));
+        return std::string(1, c);
+    }
+    if (key >= 0x20 && key < 0x7f) return std::string(1, static_cast<char>(key));
+    return std::nullopt;
+}
+
+bool KeyPanel::event(QEvent* e) {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        // Qt names the platform's command key Control, and the control key Meta.
+        const auto mods = key->modifiers();
+        KeyRoute route = KeyRoute::route(e->type() == QEvent::KeyPress, mods.testFlag(Qt::ControlModifier),
+                                         mods.testFlag(Qt::MetaModifier), charactersOf(*key));
+        switch (route.kind()) {
+            case KeyRoute::Kind::zoom:
+                if (onZoom) onZoom(route.step());
+                return true;
+            case KeyRoute::Kind::undo:
+                if (onUndo) onUndo();
+                return true;
+            case KeyRoute::Kind::swallow:
+                return true;
+            case KeyRoute::Kind::pass:
+                break;
+        }
+    }
+    return QWidget::event(e);
+}
+
+void KeyPanel::enterEvent(QEnterEvent* e) {
+    QWidget::enterEvent(e);
+    if (onEnter) onEnter();
+}
+
+void KeyPanel::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    if (onMoved) onMoved();
+}
+
+void KeyPanel::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (onMoved) onMoved();
+}
+
+// ---- UndoOffer
+
+UndoOffer::UndoOffer(const UndoEntry& entry, double k, std::function<void()> undo, QWidget* parent)
+    : QWidget(parent), label_(new QLabel(QString::fromStdString(entry.did), this)),
+      button_(new QPushButton("Undo", this)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(static_cast<int>(10 * k), static_cast<int>(6 * k), static_cast<int>(10 * k),
+                            static_cast<int>(6 * k));
+    row->setSpacing(static_cast<int>(8 * k));
+    QFont font = label_->font();
+    font.setPointSizeF(12 * k);
+    label_->setFont(font);
+    button_->setFont(font);
+    row->addWidget(label_);
+    row->addWidget(button_);
+    setAutoFillBackground(true);
+    connect(button_, &QPushButton::clicked, this, [undo = std::move(undo)] {
+        if (undo) undo();
+    });
+}
+
+// ---- PanelController
+
+Rect PanelController::screenRect(const QRect& r) {
+    return PanelRules::flipped(Rect{double(r.x()), double(r.y()), double(r.width()), double(r.height())});
+}
+
+QRect PanelController::qtRect(const Rect& r) {
+    Rect q = PanelRules::flipped(r);
+    return QRect(static_cast<int>(std::lround(q.x)), static_cast<int>(std::lround(q.y)),
+                 static_cast<int>(std::lround(q.width)), static_cast<int>(std::lround(q.height)));
+}
+
+namespace {
+bool standardIntroduction() {
+    QMessageBox box;
+    box.setWindowTitle("Brindlecove");
+    box.setText("Skittish mode");
+    box.setInformativeText(
+        "The HUD fades when your mouse is over it and comes back when you move away. Press \u2303\u2325\u2318S "
+        "again, or use the menu bar icon, to turn skittish mode off.");
+    box.setStandardButtons(QMessageBox::Ok);
+    auto* suppress = new QCheckBox("Do not show this message again");
+    box.setCheckBox(suppress);
+    box.activateWindow();
+    box.raise();
+    box.exec();
+    return suppress->isChecked();
+}
+
+template <class S, class F>
+std::function<void()> follow(S& signal, F slot) {
+    auto token = signal.connect(std::move(slot));
+    return [&signal, token] { signal.disconnect(token); };
+}
+}  // namespace
+
+PanelController::PanelController(Parts parts)
+    : parts_(std::move(parts)), panel_(new KeyPanel()), self_(std::make_shared<PanelController*>(this)) {
+    auto* box = new QVBoxLayout(panel_);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSizeConstraint(QLayout::SetNoConstraint);
+    if (parts_.content) box->addWidget(parts_.content);
+    panel_->setMinimumSize(static_cast<int>(Config::Panel::Resize::minWidth), 24);
+    panel_->resize(300, 60);
+
+    settle_.setSingleShot(true);
+    settle_.setInterval(static_cast<int>(std::lround(Config::Panel::skittishSettle * 1000)));
+    connect(&settle_, &QTimer::timeout, this, [this] { parts_.window.setFled(false); });
+    moves_.setInterval(50);
+    connect(&moves_, &QTimer::timeout, this, [this] { moved(mouseInside()); });
+
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { layoutSoon(); });
+    restoreFrame();
+
+    HUDWindow& w = parts_.window;
+    panel_->onZoom = [&w](int step) { w.zoom(step); };
+    panel_->onEnter = [this] {
+        if (parts_.window.skittish() && !parts_.window.fled()) parts_.window.setFled(true);
+    };
+    panel_->onMoved = [this] {
+        measureRoom();
+        placeToast();
+        placeShowButton();
+        saveFrame();
+    };
+
+    // The model's publishers announce the new value before it is stored: each
+    // handler works from the value it is given.
+    auto invisibleNow = std::make_shared<bool>(w.invisible());
+    auto fledNow = std::make_shared<bool>(w.fled());
+    auto skittishNow = std::make_shared<bool>(w.skittish());
+    following_.push_back(follow(w.invisiblePublisher(), [this, invisibleNow](const bool& on) {
+        if (on == *invisibleNow) return;
+        *invisibleNow = on;
+        invisibleOn_ = on;
+        invisible(on);
+        showOffer();
+    }));
+    following_.push_back(follow(w.tipPublisher(), [this](const std::optional<Tip>& tip) {
+        if (tip == tipNow_) return;
+        tipNow_ = tip;
+        showTip(fledOn_ ? std::nullopt : tip);
+    }));
+    following_.push_back(follow(parts_.hud.offerPublisher(), [this](const std::optional<UndoEntry>& offer) {
+        offerNow_ = offer;
+        showOffer();
+    }));
+    following_.push_back(follow(w.skittishPublisher(), [this, skittishNow](const bool& on) {
+        if (on == *skittishNow) return;
+        *skittishNow = on;
+        skittish(on);
+    }));
+    following_.push_back(follow(w.fledPublisher(), [this, fledNow](const bool& on) {
+        if (on == *fledNow) return;
+        *fledNow = on;
+        fledOn_ = on;
+        fled(on);
+        showOffer();
+    }));
+    invisibleOn_ = w.invisible();
+    fledOn_ = w.fled();
+    offerNow_ = parts_.hud.offer();
+    invisible(invisibleOn_);
+}
+
+PanelController::~PanelController() {
+    for (auto& stop : following_) stop();
+    self_.reset();
+    delete showWindow_.data();
+    delete tipWindow_.data();
+    delete toastWindow_.data();
+    delete panel_;
+}
+
+bool PanelController::visible() const { return panel_->isVisible(); }
+
+void PanelController::show(bool hidden) {
+    if (hidden) {
+        parts_.window.setTip(std::nullopt);
+        delete toastWindow_.data();
+        panel_->hide();
+        if (showWindow_) showWindow_->hide();
+        return;
+    }
+    panel_->show();
+    if (showWindow_) showWindow_->show();
+    layoutSoon();
+}
+
+void PanelController::layoutSoon() {
+    std::weak_ptr<PanelController*> weak = self_;
+    QTimer::singleShot(0, this, [weak] {
+        if (auto self = weak.lock()) (*self)->layout();
+    });
+}
+
+std::optional<Rect> PanelController::screenBounds() const {
+    QScreen* screen = panel_->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return std::nullopt;
+    return screenRect(screen->availableGeometry());
+}
+
+void PanelController::layout() {
+    measureRoom();
+    QSize fit = parts_.content ? parts_.content->sizeHint() : QSize(300, 60);
+    Rect frame = screenRect(panel_->geometry());
+    Rect next = PanelGeometry::pinnedTopRight(frame, Size{double(fit.width()), double(fit.height())}, screenBounds());
+    QRect q = qtRect(next);
+    if (q != panel_->geometry()) {
+        panel_->setMinimumSize(std::min(q.width(), int(Config::Panel::Resize::minWidth)), std::min(q.height(), 24));
+        panel_->setGeometry(q);
+    }
+}
+
+void PanelController::measureRoom() {
+    parts_.window.setRoom(PanelRules::room(screenRect(panel_->geometry()), screenBounds()));
+}
+
+void PanelController::saveFrame() {
+    if (restoring_) return;
+    QRect g = panel_->geometry();
+    char text[80];
+    std::snprintf(text, sizeof text, "%d %d %d %d", g.x(), g.y(), g.width(), g.height());
+    if (parts_.defaults.string(kFrameKey) != std::string(text)) parts_.defaults.setString(kFrameKey, text);
+}
+
+void PanelController::restoreFrame() {
+    restoring_ = true;
+    int x = 0, y = 0, width = 0, height = 0;
+    std::optional<std::string> saved = parts_.defaults.string(kFrameKey);
+    if (saved && std::sscanf(saved->c_str(), "%d %d %d %d", &x, &y, &width, &height) == 4 && width > 0 &&
+        height > 0) {
+        panel_->setGeometry(x, y, width, height);
+    } else if (auto bounds = screenBounds()) {
+        Point topLeft = PanelRules::firstTopLeft(*bounds);
+        panel_->move(static_cast<int>(std::lround(topLeft.x)), static_cast<int>(std::lround(-topLeft.y)));
+    }
+    restoring_ = false;
+}
+
+QWidget* PanelController::childWindow(bool takesMouse) const {
+    auto* child = new QWidget(panel_, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                          Qt::WindowDoesNotAcceptFocus);
+    child->setAttribute(Qt::WA_ShowWithoutActivating);
+    child->setAttribute(Qt::WA_TranslucentBackground);
+    if (!takesMouse) child->setWindowFlag(Qt::WindowTransparentForInput, true);
+    auto* box = new QVBoxLayout(child);
+    box->setContentsMargins(0, 0, 0, 0);
+    return child;
+}
+
+void PanelController::applyLook() {
+    PanelRules::Look look = PanelRules::look(invisibleOn_ || fledOn_);
+    panel_->setWindowOpacity(look.alpha);
+    const bool was = panel_->windowFlags().testFlag(Qt::WindowTransparentForInput);
+    if (was != look.ignoresMouse) {
+        const bool shown = panel_->isVisible();
+        panel_->setWindowFlag(Qt::WindowTransparentForInput, look.ignoresMouse);
+        if (shown) panel_->show();  // changing the flags hides the window
+    }
+}
+
+void PanelController::invisible(bool on) {
+    applyLook();
+    delete showWindow_.data();
+    if (!on) return;
+    Rect eye = parts_.window.eyeFrame();
+    Rect frame = PanelRules::showButtonFrame(screenRect(panel_->geometry()), eye);
+    QWidget* child = childWindow(true);
+    HUDWindow& w = parts_.window;
+    if (parts_.showButton) {
+        if (QWidget* button = parts_.showButton(frame.width - PanelRules::kShowButtonMargin, [&w] { w.setInvisible(false); }))
+            child->layout()->addWidget(button);
+    }
+    child->setGeometry(qtRect(frame));
+    showWindow_ = child;
+    if (panel_->isVisible()) child->show();
+}
+
+void PanelController::placeShowButton() {
+    if (!showWindow_) return;
+    showWindow_->setGeometry(qtRect(PanelRules::showButtonFrame(screenRect(panel_->geometry()), parts_.window.eyeFrame())));
+}
+
+void PanelController::skittish(bool on) {
+    settle_.stop();
+    if (!on) return;
+    if (!parts_.window.skittishIntro()) {
+        parts_.window.setFled(mouseInside());
+        return;
+    }
+    std::weak_ptr<PanelController*> weak = self_;
+    QTimer::singleShot(0, this, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        PanelController& c = **self;
+        const bool suppressed = c.parts_.introduce ? c.parts_.introduce() : standardIntroduction();
+        if (suppressed) c.parts_.window.skipSkittishIntro();
+        c.parts_.window.setFled(c.mouseInside());
+    });
+}
+
+void PanelController::fled(bool on) {
+    settle_.stop();
+    moves_.stop();
+    if (on) {
+        parts_.window.setTip(std::nullopt);
+        moves_.start();
+    }
+    if (invisibleOn_) return;
+    applyLook();
+}
+
+void PanelController::moved(bool inside) {
+    switch (PanelRules::settleStep(inside, settle_.isActive())) {
+        case PanelRules::SettleStep::cancel: settle_.stop(); return;
+        case PanelRules::SettleStep::keep: return;
+        case PanelRules::SettleStep::schedule: settle_.start(); return;
+    }
+}
+
+bool PanelController::mouseInside() const { return panel_->frameGeometry().contains(QCursor::pos()); }
+
+void PanelController::showTip(const std::optional<Tip>& tip) {
+    delete tipWindow_.data();
+    if (!tip || !panel_->isVisible()) return;
+    QWidget* child = childWindow(false);
+    auto* bubble = new TooltipBubble(QString::fromStdString(tip->text), child);
+    child->layout()->addWidget(bubble);
+    QSize size = bubble->sizeHint();
+    Rect frame = PanelRules::tipFrame(screenRect(panel_->geometry()), tip->frame,
+                                      Size{double(size.width()), double(size.height())}, screenBounds());
+    child->setGeometry(qtRect(frame));
+    tipWindow_ = child;
+    child->show();
+}
+
+void PanelController::showOffer() {
+    delete toastWindow_.data();
+    std::optional<UndoEntry> offer = (invisibleOn_ || fledOn_) ? std::nullopt : offerNow_;
+    if (!offer || !panel_->isVisible()) return;
+    QWidget* child = childWindow(true);
+    HUD* hud = &parts_.hud;
+    auto alive = std::weak_ptr<PanelController*>(self_);
+    auto* label = new UndoOffer(*offer, parts_.window.textScale(), [hud, alive] {
+        if (alive.lock()) hud->undoOffer();
+    });
+    child->layout()->addWidget(label);
+    child->resize(label->sizeHint());
+    toastWindow_ = child;
+    placeToast();
+    child->show();
+}
+
+void PanelController::placeToast() {
+    if (!toastWindow_) return;
+    QSize size = toastWindow_->size();
+    Point origin = PanelRules::toastOrigin(screenRect(panel_->geometry()),
+                                           Size{double(size.width()), double(size.height())}, screenBounds());
+    QRect q = qtRect(Rect{origin.x, origin.y, double(size.width()), double(size.height())});
+    toastWindow_->move(q.topLeft());
+}
+
+}  // namespace brindlecove

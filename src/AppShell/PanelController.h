@@ -1,0 +1,159 @@
+#pragma once
+
+// The HUD's floating panel: a frameless, always-on-top tool window that does
+// not take the focus from the developer's terminal when it shows. It hosts the
+// HUD's root view, keeps its top-right corner in place while the content grows
+// and shrinks, routes the HUD's keys (zoom, undo), and owns its child windows:
+// the show button over the eye while invisible, the tooltip bubble and the
+// undo offer. It follows the window model's modes: invisible and fled make
+// the panel faint and let clicks through; a skittish panel flees when the
+// mouse comes over it and comes back once the mouse has stayed outside it for
+// 0.2 seconds. The decisions are `PanelRules`; this is the widget side.
+//
+//   PanelController panel({content, window, hud, defaults});
+//   panel.show(window.hidden());
+//   hud.willChange.connect([&] { panel.layoutSoon(); });
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Core/Undo.h"
+#include "Kernel/Geometry.h"
+#include "Kernel/Signal.h"
+#include "WindowFeature/Tip.h"
+
+class QKeyEvent;
+class QLabel;
+class QPushButton;
+
+namespace brindlecove {
+
+class HUD;
+class HUDWindow;
+class UserDefaults;
+
+// True while a menu of the application is open: nothing that changes the HUD runs meanwhile.
+bool menuOpen();
+
+// The panel window: routes key events through the HUD's key rule.
+class KeyPanel : public QWidget {
+    Q_OBJECT
+public:
+    KeyPanel();
+
+    std::function<void(int step)> onZoom;
+    std::function<void()> onUndo;
+    // Called when the mouse enters the panel.
+    std::function<void()> onEnter;
+    // Called after the panel moved or was resized.
+    std::function<void()> onMoved;
+
+    // The key's characters ignoring every modifier but Shift; none for keys without any.
+    static std::optional<std::string> charactersOf(const QKeyEvent& event);
+
+protected:
+    bool event(QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+// The undo offer's label: the entry's description and an "Undo" button.
+class UndoOffer : public QWidget {
+    Q_OBJECT
+public:
+    UndoOffer(const UndoEntry& entry, double k, std::function<void()> undo, QWidget* parent = nullptr);
+    QLabel& label() const noexcept { return *label_; }
+    QPushButton& button() const noexcept { return *button_; }
+
+private:
+    QLabel* label_;
+    QPushButton* button_;
+};
+
+class PanelController : public QObject {
+    Q_OBJECT
+public:
+    // The show button over the eye: its size and what it does.
+    using ShowButtonMaker = std::function<QWidget*(double size, std::function<void()> show)>;
+    // Runs the skittish introduction; answers whether "don't show again" was ticked.
+    using Introduce = std::function<bool()>;
+
+    struct Parts {
+        QWidget* content;  // the HUD's root view; the panel takes it
+        HUDWindow& window;
+        HUD& hud;
+        UserDefaults& defaults;  // the saved frame
+        ShowButtonMaker showButton;
+        Introduce introduce;  // none: the standard alert
+    };
+
+    static constexpr const char* kFrameKey = "NSWindow Frame Brindlecove";
+
+    explicit PanelController(Parts parts);
+    ~PanelController() override;
+
+    KeyPanel& panel() noexcept { return *panel_; }
+    bool visible() const;
+
+    // Hides the panel (and its tip and toast), or shows it without activating.
+    void show(bool hidden);
+    // One layout pass on a later turn.
+    void layoutSoon();
+    // The layout pass now.
+    void layout();
+
+    // The child windows that exist now.
+    QWidget* showWindow() const noexcept { return showWindow_; }
+    QWidget* tipWindow() const noexcept { return tipWindow_; }
+    QWidget* toastWindow() const noexcept { return toastWindow_; }
+    bool settling() const noexcept { return settle_.isActive(); }
+    bool watchingMoves() const noexcept { return moves_.isActive(); }
+
+    // What the global mouse monitor reports while fled (tests call it directly).
+    void moved(bool mouseInside);
+
+    // Qt's global rectangles (y down) as the rules' screen rectangles (y up), and back.
+    static Rect screenRect(const QRect& r);
+    static QRect qtRect(const Rect& r);
+
+private:
+    void invisible(bool on);
+    void skittish(bool on);
+    void fled(bool on);
+    void applyLook();
+    void showTip(const std::optional<Tip>& tip);
+    void showOffer();
+    void placeToast();
+    void placeShowButton();
+    void measureRoom();
+    void saveFrame();
+    void restoreFrame();
+    bool mouseInside() const;
+    std::optional<Rect> screenBounds() const;
+    QWidget* childWindow(bool takesMouse) const;
+
+    Parts parts_;
+    KeyPanel* panel_;
+    QPointer<QWidget> showWindow_;
+    QPointer<QWidget> tipWindow_;
+    QPointer<QWidget> toastWindow_;
+    QTimer settle_;
+    QTimer moves_;
+    bool restoring_ = false;
+    bool invisibleOn_ = false;
+    bool fledOn_ = false;
+    std::optional<Tip> tipNow_;
+    std::optional<UndoEntry> offerNow_;
+    std::vector<std::function<void()>> following_;
+    std::shared_ptr<PanelController*> self_;
+};
+
+}  // namespace brindlecove

@@ -1,0 +1,197 @@
+#include "AppShell/PanelController.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include "PlatformAdapter/UserDefaults.h"
+#include "WindowFeature/HUDWindow.h"
+#include "support/QtApp.h"
+#include "support/ScratchFolder.h"
+#include "support/ScreensModelFakes.h"
+#include "support/WindowFeatureFakes.h"
+
+namespace brindlecove {
+namespace {
+
+using namespace testing;
+
+// Content of a fixed size.
+class Box : public QWidget {
+public:
+    QSize hint{300, 60};
+    QSize sizeHint() const override { return hint; }
+};
+
+struct PanelRig {
+    PanelRig() {
+        qtApp();
+        box = new Box();
+    }
+    PanelController& make() {
+        controller = std::make_unique<PanelController>(PanelController::Parts{
+            box, window, hudRig.hud, defaults,
+            [this](double size, std::function<void()> show) {
+                buttonSize = size;
+                auto* b = new QPushButton("eye");
+                b->setFixedSize(int(size), int(size));
+                QObject::connect(b, &QPushButton::clicked, [show] { show(); });
+                return b;
+            },
+            [this] {
+                ++introductions;
+                return suppress;
+            }});
+        return *controller;
+    }
+    static void settle() { QTest::qWait(1); QCoreApplication::processEvents(); }
+
+    ScratchFolder folder;
+    UserDefaults defaults{folder.path(), "app.brindlecoveapp"};
+    MemoryWindowSettings settings;
+    HUDWindow window{settings};
+    HUDRig hudRig;
+    Box* box;
+    double buttonSize = 0;
+    int introductions = 0;
+    bool suppress = false;
+    std::unique_ptr<PanelController> controller;
+};
+
+TEST(PanelControllerTest, FirstLaunchPutsThePanelNearTheTopRightAndKeepsThatCornerWhileContentGrows) {
+    PanelRig rig;
+    PanelController& c = rig.make();
+    QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(c.panel().geometry().topLeft(), QPoint(avail.right() + 1 - 320, avail.top() + 20));
+
+    c.show(false);
+    c.layout();
+    const QRect first = c.panel().geometry();
+    rig.box->hint = {400, 200};
+    c.layout();
+    const QRect grown = c.panel().geometry();
+    EXPECT_EQ(grown.size(), QSize(400, 200));
+    EXPECT_EQ(grown.top(), first.top());
+    EXPECT_EQ(grown.right(), first.right());
+    // The room below the panel's top reaches the bottom of the usable screen.
+    EXPECT_EQ(rig.window.room(), double(avail.bottom() + 1 - grown.top()));
+    // The frame is kept and comes back.
+    auto saved = rig.defaults.string(PanelController::kFrameKey);
+    ASSERT_TRUE(saved);
+    rig.controller.reset();
+    rig.box = new Box();
+    EXPECT_EQ(rig.make().panel().geometry(), grown);
+}
+
+TEST(PanelControllerTest, KeysZoomUndoOrAreSwallowed) {
+    PanelRig rig;
+    PanelController& c = rig.make();
+    int undos = 0;
+    c.panel().onUndo = [&] { ++undos; };
+    QKeyEvent undo(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, "\x1a");
+    EXPECT_TRUE(QCoreApplication::sendEvent(&c.panel(), &undo));
+    EXPECT_EQ(undos, 1);
+    QKeyEvent larger(QEvent::KeyPress, Qt::Key_Plus, Qt::ControlModifier, "+");
+    QCoreApplication::sendEvent(&c.panel(), &larger);
+    EXPECT_GT(rig.window.textScale(), 1.0);
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    EXPECT_TRUE(QCoreApplication::sendEvent(&c.panel(), &letter));
+    EXPECT_EQ(KeyPanel::charactersOf(QKeyEvent(QEvent::KeyPress, Qt::Key_Z, Qt::ShiftModifier)), "Z");
+    EXPECT_EQ(KeyPanel::charactersOf(QKeyEvent(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier)), std::nullopt);
+}
+
+TEST(PanelControllerTest, InvisibleModeFadesThePanelAndPutsTheShowButtonOverTheEye) {
+    PanelRig rig;
+    PanelController& c = rig.make();
+    c.show(false);
+    rig.window.setEyeFrame({250, 10, 20, 18});
+    rig.window.setInvisible(true);
+    EXPECT_NEAR(c.panel().windowOpacity(), 0.15, 0.01);
+    EXPECT_TRUE(c.panel().windowFlags().testFlag(Qt::WindowTransparentForInput));
+    ASSERT_NE(c.showWindow(), nullptr);
+    EXPECT_EQ(c.showWindow()->size(), QSize(26, 26));
+    EXPECT_EQ(rig.buttonSize, 20);
+    const QRect p = c.panel().geometry();
+    EXPECT_EQ(c.showWindow()->geometry().center(), QRect(p.x() + 250, p.y() + 10, 20, 18).center());
+
+    // The button turns invisible mode off; the panel is itself again.
+    c.showWindow()->findChild<QPushButton*>()->click();
+    EXPECT_FALSE(rig.window.invisible());
+    EXPECT_EQ(c.showWindow(), nullptr);
+    EXPECT_DOUBLE_EQ(c.panel().windowOpacity(), 1.0);
+    EXPECT_FALSE(c.panel().windowFlags().testFlag(Qt::WindowTransparentForInput));
+}
+
+TEST(PanelControllerTest, SkittishIntroductionOnceThenAFledPanelComesBackAfterStayingOutside) {
+    PanelRig rig;
+    rig.suppress = true;
+    PanelController& c = rig.make();
+    c.show(false);
+    rig.window.setSkittish(true);
+    PanelRig::settle();
+    EXPECT_EQ(rig.introductions, 1);
+    EXPECT_FALSE(rig.window.skittishIntro());
+
+    rig.window.setFled(true);
+    EXPECT_TRUE(c.watchingMoves());
+    EXPECT_NEAR(c.panel().windowOpacity(), 0.15, 0.01);
+    c.moved(false);
+    EXPECT_TRUE(c.settling());
+    c.moved(true);  // back inside within the time: stays fled
+    EXPECT_FALSE(c.settling());
+    c.moved(false);
+    QTest::qWait(260);
+    EXPECT_FALSE(rig.window.fled());
+    EXPECT_FALSE(c.watchingMoves());
+    EXPECT_DOUBLE_EQ(c.panel().windowOpacity(), 1.0);
+
+    // Skittish again: no introduction this time.
+    rig.window.setSkittish(false);
+    rig.window.setSkittish(true);
+    PanelRig::settle();
+    EXPECT_EQ(rig.introductions, 1);
+}
+
+TEST(PanelControllerTest, UndoOfferHangsUnderThePanelAndGoesWhileFledOrHidden) {
+    PanelRig rig;
+    PanelController& c = rig.make();
+    c.show(false);
+    c.layout();
+    Ledger ledger;
+    ledger.setUndo({undoEntry(1, true, "Moved to Drawer")});
+    rig.hudRig.hud.show(Snapshot(ledger));
+    ASSERT_NE(c.toastWindow(), nullptr);
+    auto* label = c.toastWindow()->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "Moved to Drawer");
+    const QRect p = c.panel().geometry();
+    const QRect t = c.toastWindow()->geometry();
+    EXPECT_EQ(t.right(), p.right());
+    EXPECT_EQ(t.top(), p.bottom() + 1 + 6);
+
+    rig.window.setSkittish(true);
+    PanelRig::settle();
+    rig.window.setFled(true);
+    EXPECT_EQ(c.toastWindow(), nullptr);
+    rig.window.setFled(false);
+    EXPECT_NE(c.toastWindow(), nullptr);
+
+    // The offer's button undoes through the HUD.
+    c.toastWindow()->findChild<QPushButton*>()->click();
+    EXPECT_EQ(rig.hudRig.sent.size(), 1u);
+
+    rig.window.setTip(Tip("Hide", {10, 10, 20, 20}));
+    EXPECT_NE(c.tipWindow(), nullptr);
+    c.show(true);
+    EXPECT_EQ(c.toastWindow(), nullptr);
+    EXPECT_EQ(c.tipWindow(), nullptr);
+    EXPECT_FALSE(rig.window.tip());
+    EXPECT_FALSE(c.visible());
+}
+
+}  // namespace
+}  // namespace brindlecove
