@@ -1,0 +1,148 @@
+#include "AppShell/StatusItem.h"
+
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidgetAction>
+#include <cmath>
+
+namespace brindlecove {
+
+namespace {
+
+QString textOf(const std::string& s) { return QString::fromStdString(s); }
+
+// An entry with a second, smaller line: drawn by a label that lets the menu take the click.
+QAction* twoLineAction(QMenu& menu, const StatusEntry& e) {
+    auto* action = new QWidgetAction(&menu);
+    auto* label = new QLabel();
+    label->setTextFormat(Qt::RichText);
+    const QString mark = e.checked ? QStringLiteral("\u2713 ") : QStringLiteral("   ");
+    label->setText(mark + textOf(e.title).toHtmlEscaped() + "<br><small style=\"color: palette(mid)\">" +
+                   textOf(e.subtitle).toHtmlEscaped() + "</small>");
+    label->setContentsMargins(8, 3, 12, 3);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    action->setDefaultWidget(label);
+    action->setText(textOf(e.title));
+    action->setCheckable(true);
+    action->setChecked(e.checked);
+    return action;
+}
+
+}  // namespace
+
+void StatusMenuView::fill(QMenu& menu, const StatusMenuItems& items) {
+    for (const StatusEntry& e : items) {
+        switch (e.kind) {
+            case StatusEntry::Kind::separator:
+                menu.addSeparator();
+                continue;
+            case StatusEntry::Kind::submenu: {
+                QMenu* sub = menu.addMenu(textOf(e.title));
+                fill(*sub, e.items);
+                continue;
+            }
+            case StatusEntry::Kind::heading:
+            case StatusEntry::Kind::action:
+                break;
+        }
+        QAction* action = nullptr;
+        if (!e.subtitle.empty()) {
+            action = twoLineAction(menu, e);
+            menu.addAction(action);
+        } else {
+            QString text = textOf(e.title);
+            if (!e.shortcut.empty()) text += "\t" + textOf(e.shortcut);
+            action = menu.addAction(text);
+            if (e.checked) {
+                action->setCheckable(true);
+                action->setChecked(true);
+            }
+        }
+        action->setEnabled(e.enabled && e.kind == StatusEntry::Kind::action);
+        if (e.choose) {
+            QObject::connect(action, &QAction::triggered, action, [choose = e.choose] {
+                QTimer::singleShot(0, [choose] { choose(); });
+            });
+        }
+    }
+}
+
+StatusItem::StatusItem(std::function<void()> leftClick, std::function<StatusMenuItems()> menu)
+    : leftClick_(std::move(leftClick)), menu_(std::move(menu)) {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray_ = new QSystemTrayIcon(this);
+        tray_->setToolTip(QString::fromUtf8(StatusMenu::kToolTip));
+        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+            if (why == QSystemTrayIcon::Trigger) click(false);
+            if (why == QSystemTrayIcon::Context) click(true);
+        });
+        repaint();
+        tray_->show();
+    }
+}
+
+StatusItem::~StatusItem() = default;
+
+void StatusItem::show(int unread) {
+    QString text = QString::fromStdString(StatusMenu::countTitle(unread));
+    if (text == title_) return;
+    title_ = text;
+    ++changes_;
+    repaint();
+}
+
+void StatusItem::click(bool right) {
+    if (!right) {
+        if (leftClick_) leftClick_();
+        return;
+    }
+    std::unique_ptr<QMenu> menu = buildMenu();
+    menu->exec(QCursor::pos());
+}
+
+std::unique_ptr<QMenu> StatusItem::buildMenu() const {
+    auto menu = std::make_unique<QMenu>();
+    menu->setToolTipsVisible(true);
+    StatusMenuView::fill(*menu, menu_ ? menu_() : StatusMenuItems{});
+    return menu;
+}
+
+void StatusItem::repaint() {
+    if (!tray_) return;
+    // A four-pointed star, then the count in bold red.
+    const int h = 22;
+    const int w = title_.isEmpty() ? h : h + 8 * int(title_.size()) + 4;
+    QPixmap pixmap(w, h);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath star;
+    const QPointF c(h / 2.0, h / 2.0);
+    const double r = h / 2.0 - 2, in = r * 0.28;
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * 3.14159265358979 / 4 - 3.14159265358979 / 2;
+        const double d = i % 2 == 0 ? r : in;
+        QPointF pt(c.x() + d * std::cos(a), c.y() + d * std::sin(a));
+        if (i == 0) star.moveTo(pt); else star.lineTo(pt);
+    }
+    star.closeSubpath();
+    p.fillPath(star, QColor(0x40, 0x40, 0x40));
+    if (!title_.isEmpty()) {
+        QFont font = p.font();
+        font.setBold(true);
+        font.setPixelSize(14);
+        p.setFont(font);
+        p.setPen(QColor(0xff, 0x3b, 0x30));
+        p.drawText(QRect(h, 0, w - h, h), Qt::AlignVCenter | Qt::AlignLeft, title_);
+    }
+    p.end();
+    tray_->setIcon(QIcon(pixmap));
+}
+
+}  // namespace brindlecove
