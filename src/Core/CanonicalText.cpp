@@ -25,7 +25,29 @@ bool isValidUtf8(std::string_view s) {
     return true;
 }
 
+const icu::Normalizer2* decomposer() {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    return U_FAILURE(status) ? nullptr : nfd;
+}
+
 }  // namespace
+
+std::string canonicalKey(std::string_view text) {
+    if (isAscii(text)) return std::string(text);
+    // Compared by bytes alone, as canonicallyEqual does: a marker keeps them apart from real texts.
+    auto byBytes = [&](char marker) { return std::string(1, marker).append(text); };
+    if (!isValidUtf8(text)) return byBytes('\xFF');
+    const icu::Normalizer2* nfd = decomposer();
+    if (nfd == nullptr) return byBytes('\xFE');
+    UErrorCode status = U_ZERO_ERROR;
+    auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString normal = nfd->normalize(u, status);
+    if (U_FAILURE(status)) return byBytes('\xFE');
+    std::string key;
+    normal.toUTF8String(key);
+    return key;
+}
 
 bool canonicallyEqual(std::string_view a, std::string_view b) {
     if (a == b) return true;
@@ -34,9 +56,9 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
     // Replacement characters would make different broken texts look alike.
     if (!isValidUtf8(a) || !isValidUtf8(b)) return false;
 
+    const icu::Normalizer2* nfd = decomposer();
+    if (nfd == nullptr) return false;
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-    if (U_FAILURE(status) || nfd == nullptr) return false;
     auto ua = icu::UnicodeString::fromUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())));
     auto ub = icu::UnicodeString::fromUTF8(icu::StringPiece(b.data(), static_cast<int32_t>(b.size())));
     icu::UnicodeString na = nfd->normalize(ua, status);

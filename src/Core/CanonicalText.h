@@ -11,6 +11,11 @@ namespace brindlecove {
 // Byte-equal texts are equal at once; texts that are not valid UTF-8 compare by bytes.
 bool canonicallyEqual(std::string_view a, std::string_view b);
 
+// A key that two texts share exactly when they are canonically equal, for hashing and ordering:
+// plain ASCII is its own key, other valid UTF-8 its decomposed (NFD) form, and anything else its
+// bytes behind a marker byte that no valid UTF-8 holds.
+std::string canonicalKey(std::string_view text);
+
 inline bool canonicallyEqual(const std::optional<std::string>& a, const std::optional<std::string>& b) {
     if (!a || !b) return !a && !b;
     return canonicallyEqual(std::string_view(*a), std::string_view(*b));

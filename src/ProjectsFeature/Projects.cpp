@@ -1,21 +1,22 @@
 #include "ProjectsFeature/Projects.h"
 
-#include <algorithm>
+#include <unordered_set>
+
+#include "Core/CanonicalText.h"
 
 namespace brindlecove {
 
-namespace {
-
-bool isMember(const Project& project, const std::string& id) {
-    return std::any_of(project.sessions.begin(), project.sessions.end(),
-                       [&](const std::string& s) { return sameText(s, id); });
-}
-
-}  // namespace
-
 Projects::Projects(ProjectStore& store, Sessions& sessions, Closed& closed)
     : projects_(store.load()), store_(store), sessions_(sessions), closed_(closed) {
+    reindex();
     closed_.hold(held());
+}
+
+void Projects::reindex() {
+    holder_.clear();
+    for (std::size_t at = 0; at < projects_.size(); ++at) {
+        for (const std::string& id : projects_[at].sessions) holder_.emplace(canonicalKey(id), at);
+    }
 }
 
 Closed::Ids Projects::held() const {
@@ -25,16 +26,21 @@ Closed::Ids Projects::held() const {
 }
 
 std::optional<std::string> Projects::projectOf(const std::string& id) const {
-    return ProjectsRules::projectOf(id, projects_);
+    auto it = holder_.find(canonicalKey(id));
+    if (it == holder_.end()) return std::nullopt;
+    return projects_[it->second].name;
 }
 
 Projects::Members Projects::members(const Project& project) const {
+    std::unordered_set<std::string> keys;
+    for (const std::string& id : project.sessions) keys.insert(canonicalKey(id));
+    auto isMember = [&](const std::string& id) { return keys.count(canonicalKey(id)) > 0; };
     Members out;
     for (const Session& s : sessions_.sessions()) {
-        if (isMember(project, s.id())) out.live.push_back(s);
+        if (isMember(s.id())) out.live.push_back(s);
     }
     for (const Ended& e : closed_.ended()) {
-        if (isMember(project, e.id())) out.closed.push_back(e);
+        if (isMember(e.id())) out.closed.push_back(e);
     }
     return out;
 }
@@ -94,6 +100,7 @@ void Projects::saveIf(std::optional<ProjectList> next) {
 void Projects::save(ProjectList next) {
     willChange();
     projects_ = std::move(next);
+    reindex();
     store_.save(projects_);
     closed_.hold(held());
     closed_.reload();

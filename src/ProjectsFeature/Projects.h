@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ClosedFeature/Closed.h"
@@ -62,8 +63,12 @@ private:
     void save(ProjectList next);
     void saveIf(std::optional<ProjectList> next);
     Closed::Ids held() const;
+    // Rebuilds `holder_`; called wherever `projects_` is replaced.
+    void reindex();
 
     ProjectList projects_;
+    // Each member's canonical key to the position of the first project holding it.
+    std::unordered_map<std::string, std::size_t> holder_;
     ProjectStore& store_;
     Sessions& sessions_;
     Closed& closed_;

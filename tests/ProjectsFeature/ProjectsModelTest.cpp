@@ -165,5 +165,50 @@ TEST_F(ProjectsModelTest, Members_LiveInSessionOrderClosedNewestFirst) {
     EXPECT_EQ(m.projectOf("other"), std::nullopt);
 }
 
+TEST_F(ProjectsModelTest, ProjectOf_FollowsEveryChangeAtOnce) {
+    // The lookup is kept beside the list: each change must show in the very next answer.
+    auto& m = make("A[a1,dup]; B[b1,dup]; E[]");
+    std::optional<std::string> seenBeforeChange = "unset";
+    m.willChange.connect([&] { seenBeforeChange = m.projectOf("s"); });
+    auto expect = [&](std::vector<std::pair<const char*, std::optional<std::string>>> cases) {
+        for (const auto& [id, project] : cases) EXPECT_EQ(m.projectOf(id), project) << id;
+    };
+    expect({{"a1", "A"}, {"b1", "B"}, {"dup", "A"}, {"s", std::nullopt}});
+    m.add("s", "E");
+    EXPECT_EQ(seenBeforeChange, std::nullopt);  // announced while the old list still stands
+    expect({{"s", "E"}});
+    m.add("s", "B");
+    EXPECT_EQ(seenBeforeChange, "E");
+    expect({{"s", "B"}});
+    m.drop("s", "");
+    expect({{"s", std::nullopt}, {"b1", "B"}});
+    EXPECT_TRUE(m.rename("B", "Bee"));
+    expect({{"b1", "Bee"}, {"dup", "A"}});
+    EXPECT_TRUE(m.rename("A", "Bee"));  // merges: the renamed one keeps its place and takes the other's
+    expect({{"a1", "Bee"}, {"b1", "Bee"}, {"dup", "Bee"}});
+    m.add("n", "N");
+    m.move("N", "Bee");
+    m.remove("b1");
+    expect({{"n", "N"}, {"b1", std::nullopt}, {"a1", "Bee"}});
+    m.deleteProject("Bee");
+    expect({{"a1", std::nullopt}, {"dup", std::nullopt}, {"n", "N"}});
+}
+
+TEST_F(ProjectsModelTest, ProjectOfAndMembers_TakeCanonicallyEquivalentIds) {
+    const std::string composed = "caf\xC3\xA9", decomposed = "cafe\xCC\x81";
+    h.history.files = {endedRecord(decomposed, 100)};
+    auto& m = make("");
+    m.add(composed, "A");
+    EXPECT_EQ(m.projectOf(decomposed), "A");
+    EXPECT_EQ(endedIds(m.members(m.projects()[0]).closed), Ids{decomposed});
+    m.remove(decomposed);
+    EXPECT_EQ(m.projectOf(composed), std::nullopt);
+    // Broken UTF-8 matches only itself.
+    m.add("x\xFF", "A");
+    EXPECT_EQ(m.projectOf("x\xFF"), "A");
+    EXPECT_EQ(m.projectOf("x\xFE"), std::nullopt);
+    EXPECT_EQ(m.projectOf("x"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace brindlecove
