@@ -1,0 +1,158 @@
+#include "AppShell/SetupWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <algorithm>
+
+#include "PlatformAdapter/ManualExecutor.h"
+#include "support/QtApp.h"
+
+namespace brindlecove {
+namespace {
+
+using testing::qtApp;
+
+SetupStatus status(bool ready, Permission terminal = Permission::notAsked) {
+    SetupStatus s;
+    s.claudeInstalled = true;
+    s.hooks.claude = ready ? HookStatus::Agent::ok() : HookStatus::Agent::missing();
+    s.terminal = ready ? Permission::allowed : terminal;
+    return s;
+}
+
+struct SetupRig {
+    SetupRig() {
+        qtApp();
+        window = std::make_unique<SetupWindow>(SetupWindow::Parts{
+            main, background, [this] { return trust; }, [this] { return next; },
+            [this] { ++trustAlerts; },
+            [this](const std::string& id) {
+                calls.push_back("automation " + id);
+                return automationAnswer;
+            },
+            [this](const std::string& id) {
+                calls.push_back("ask " + id);
+                return Permission::allowed;
+            },
+            [this] { return trusted; }, [this] { calls.push_back("ask accessibility"); },
+            [this](const std::string& url) { calls.push_back("open " + url); },
+            [this](const std::string&) { return handlesCodex; },
+            [this](const std::string& id) { return id == "com.openai.codex" && codexInstalled; },
+            [this](const std::string& id) { calls.push_back("launch " + id); }});
+    }
+    void drain() {
+        for (int i = 0; i < 4; ++i) {
+            background.runPending();
+            main.runPending();
+        }
+    }
+    QString stateOf(const std::string& row) const {
+        auto* view = window->window()->findChild<QWidget*>(QString::fromStdString("row-" + row));
+        return view ? view->findChild<QLabel*>("state")->text() : QString();
+    }
+
+    ManualExecutor main, background;
+    SetupStatus next = status(false);
+    bool trust = false;
+    int trustAlerts = 0;
+    Permission automationAnswer = Permission::notAsked;
+    bool trusted = false;
+    bool handlesCodex = false;
+    bool codexInstalled = false;
+    std::vector<std::string> calls;
+    std::unique_ptr<SetupWindow> window;
+};
+
+TEST(SetupWindowTest, WatchOpensTheWindowOnlyWhenAReadySetupTurnsNotReady) {
+    SetupRig rig;
+    rig.window->watch();
+    rig.drain();
+    EXPECT_EQ(rig.window->window(), nullptr);
+    EXPECT_EQ(rig.window->lastReady(), false);
+
+    rig.next = status(true);
+    rig.window->woke();
+    rig.drain();
+    EXPECT_EQ(rig.window->window(), nullptr);
+    EXPECT_EQ(rig.window->lastReady(), true);
+
+    rig.next = status(false);
+    rig.trust = true;  // a repair that changed Codex's hook: the trust alert follows
+    rig.window->woke();
+    rig.drain();
+    ASSERT_NE(rig.window->window(), nullptr);
+    EXPECT_EQ(rig.window->window()->windowTitle(), "Set up Brindlecove");
+    EXPECT_TRUE(rig.window->refreshing());
+    EXPECT_EQ(rig.trustAlerts, 1);
+
+    // Another not-ready status updates the open window; it does not open a second one.
+    QWidget* open = rig.window->window();
+    rig.window->woke();
+    rig.drain();
+    EXPECT_EQ(rig.window->window(), open);
+
+    // "Done" closes it and stops the 5-second refresh.
+    auto buttons = open->findChildren<QPushButton*>();
+    auto done = std::find_if(buttons.begin(), buttons.end(), [](QPushButton* b) { return b->text() == "Done"; });
+    ASSERT_NE(done, buttons.end());
+    EXPECT_TRUE((*done)->isDefault());
+    (*done)->click();
+    EXPECT_EQ(rig.window->window(), nullptr);
+    EXPECT_FALSE(rig.window->refreshing());
+}
+
+TEST(SetupWindowTest, AllowWaitsForMacOSOnceAndShowsTheAnswer) {
+    SetupRig rig;
+    rig.window->show();
+    rig.drain();
+    ASSERT_NE(rig.window->window(), nullptr);
+    EXPECT_EQ(rig.stateOf("terminal"), "Allow control");
+
+    rig.window->perform(SetupAction::allow("com.apple.Terminal"));
+    EXPECT_EQ(rig.stateOf("terminal"), "Waiting for macOS");
+    rig.window->perform(SetupAction::allow("com.apple.Terminal"));  // pressed again meanwhile
+    rig.next = status(false, Permission::denied);
+    rig.drain();
+    EXPECT_EQ(std::count(rig.calls.begin(), rig.calls.end(), "ask com.apple.Terminal"), 1);
+    EXPECT_TRUE(rig.window->asking().empty());
+    EXPECT_EQ(rig.stateOf("terminal"), "Denied");
+}
+
+TEST(SetupWindowTest, ButtonsOpenTheRightPlaces) {
+    struct Case {
+        SetupAction action;
+        bool handlesCodex, codexInstalled, trusted;
+        Permission systemEvents;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {SetupAction::of(SetupAction::Kind::openAutomationSettings), false, false, true, Permission::allowed,
+         {std::string("open ") + SetupWindow::kAutomationSettings}},
+        {SetupAction::of(SetupAction::Kind::openCodexSettings), true, true, true, Permission::allowed,
+         {"open codex://settings"}},
+        {SetupAction::of(SetupAction::Kind::openCodexSettings), false, true, true, Permission::allowed,
+         {"launch com.openai.codex"}},
+        {SetupAction::of(SetupAction::Kind::openCodexSettings), false, false, true, Permission::allowed, {}},
+        {SetupAction::of(SetupAction::Kind::getClaudeCode), false, false, true, Permission::allowed,
+         {std::string("open ") + SetupWindow::kClaudeCodeSetup}},
+        {SetupAction::of(SetupAction::Kind::allowTabs), false, false, false, Permission::notAsked,
+         {"automation com.apple.systemevents", "ask com.apple.systemevents", "ask accessibility"}},
+        {SetupAction::of(SetupAction::Kind::allowTabs), false, false, true, Permission::allowed,
+         {"automation com.apple.systemevents"}},
+    };
+    for (const Case& c : cases) {
+        SetupRig rig;
+        rig.handlesCodex = c.handlesCodex;
+        rig.codexInstalled = c.codexInstalled;
+        rig.trusted = c.trusted;
+        rig.automationAnswer = c.systemEvents;
+        rig.window->perform(c.action);
+        rig.drain();
+        EXPECT_EQ(rig.calls, c.calls) << static_cast<int>(c.action.kind);
+    }
+}
+
+}  // namespace
+}  // namespace brindlecove
