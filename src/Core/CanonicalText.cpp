@@ -8,9 +8,10 @@ namespace brindlecove {
 namespace {
 
 bool isAscii(std::string_view s) {
-    for (unsigned char c : s)
-        if (c >= 0x80) return false;
-    return true;
+    // No early exit: the compiler turns the whole scan into wide operations.
+    unsigned char any = 0;
+    for (unsigned char c : s) any |= c;
+    return any < 0x80;
 }
 
 bool isValidUtf8(std::string_view s) {
@@ -32,6 +33,10 @@ const icu::Normalizer2* decomposer() {
 }
 
 }  // namespace
+
+bool isOwnCanonicalKey(std::string_view text) {
+    return isAscii(text);
+}
 
 std::string canonicalKey(std::string_view text) {
     if (isAscii(text)) return std::string(text);

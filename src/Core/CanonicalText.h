@@ -16,6 +16,15 @@ bool canonicallyEqual(std::string_view a, std::string_view b);
 // bytes behind a marker byte that no valid UTF-8 holds.
 std::string canonicalKey(std::string_view text);
 
+// Whether the text is its own canonical key (plain ASCII): a lookup can then use it as it is.
+bool isOwnCanonicalKey(std::string_view text);
+
+// Finds the text in a container keyed by canonical keys, making a key only when the text is not its own.
+template <class Container>
+auto findCanonical(const Container& keyed, const std::string& text) {
+    return isOwnCanonicalKey(text) ? keyed.find(text) : keyed.find(canonicalKey(text));
+}
+
 inline bool canonicallyEqual(const std::optional<std::string>& a, const std::optional<std::string>& b) {
     if (!a || !b) return !a && !b;
     return canonicallyEqual(std::string_view(*a), std::string_view(*b));

@@ -26,7 +26,7 @@ Closed::Ids Projects::held() const {
 }
 
 std::optional<std::string> Projects::projectOf(const std::string& id) const {
-    auto it = holder_.find(canonicalKey(id));
+    auto it = findCanonical(holder_, id);
     if (it == holder_.end()) return std::nullopt;
     return projects_[it->second].name;
 }
@@ -34,7 +34,7 @@ std::optional<std::string> Projects::projectOf(const std::string& id) const {
 Projects::Members Projects::members(const Project& project) const {
     std::unordered_set<std::string> keys;
     for (const std::string& id : project.sessions) keys.insert(canonicalKey(id));
-    auto isMember = [&](const std::string& id) { return keys.count(canonicalKey(id)) > 0; };
+    auto isMember = [&](const std::string& id) { return findCanonical(keys, id) != keys.end(); };
     Members out;
     for (const Session& s : sessions_.sessions()) {
         if (isMember(s.id())) out.live.push_back(s);
