@@ -1,0 +1,254 @@
+#include "AppShell/CompanionController.h"
+
+#include <QEvent>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "AppShell/PanelController.h"
+#include "CompanionSubsystem/CompanionLog.h"
+#include "CompanionSubsystem/CompanionService.h"
+#include "Core/WindowTriggers.h"
+#include "Kernel/Config.h"
+#include "PlatformAdapter/UserDefaults.h"
+#include "ScreensModel/HUD.h"
+#include "Screens/CompanionViews.h"
+#include "WindowFeature/HUDWindow.h"
+
+namespace brindlecove {
+
+namespace {
+
+// Tells the controller when the home window moved or the panel resized.
+class WatchFilter : public QObject {
+public:
+    WatchFilter(QObject* parent, QEvent::Type type, std::function<void()> f)
+        : QObject(parent), type_(type), f_(std::move(f)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == type_ && f_) f_();
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void()> f_;
+};
+
+template <class S, class F>
+std::function<void()> follow(S& signal, F slot) {
+    auto token = signal.connect(std::move(slot));
+    return [&signal, token] { signal.disconnect(token); };
+}
+
+Size fitted(QWidget* content) {
+    if (!content) return {};
+    QSize s = content->sizeHint();
+    return {double(s.width()), double(s.height())};
+}
+
+}  // namespace
+
+CompanionController::CompanionController(Parts parts)
+    : parts_(std::move(parts)), home_(makeWindow()), self_(std::make_shared<CompanionController*>(this)) {
+    homeOffset_ = CompanionPlanning::homeOffset(parts_.defaults.value(CompanionPlanning::kHomeKey));
+    auto soon = [this](auto&&...) { updateSoon(); };
+    following_.push_back(follow(parts_.companion.willChange, soon));
+    following_.push_back(follow(parts_.hud.snapshotPublisher(), soon));
+    following_.push_back(follow(parts_.window.rowsMoved, soon));
+    following_.push_back(follow(parts_.window.invisiblePublisher(), soon));
+    following_.push_back(follow(parts_.window.fledPublisher(), soon));
+    following_.push_back(follow(parts_.window.settingsPublisher(), soon));
+    parts_.parent.installEventFilter(new WatchFilter(this, QEvent::Resize, [this] { updateSoon(); }));
+    home_->installEventFilter(new WatchFilter(this, QEvent::Move, [this] { homeMoved(); }));
+}
+
+CompanionController::~CompanionController() {
+    for (auto& stop : following_) stop();
+    self_.reset();
+    for (auto& [id, w] : copies_) delete w.data();
+    delete home_;
+}
+
+QWidget* CompanionController::makeWindow() const {
+    auto* w = new QWidget(&parts_.parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                              Qt::WindowDoesNotAcceptFocus);
+    w->setAttribute(Qt::WA_ShowWithoutActivating);
+    w->setAttribute(Qt::WA_TranslucentBackground);
+    auto* box = new QVBoxLayout(w);
+    box->setContentsMargins(0, 0, 0, 0);
+    return w;
+}
+
+void CompanionController::host(QWidget* window, QWidget* content) {
+    QLayout* box = window->layout();
+    while (QLayoutItem* item = box->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    box->addWidget(content);
+}
+
+void CompanionController::updateSoon() {
+    if (pending_) return;
+    pending_ = true;
+    std::weak_ptr<CompanionController*> weak = self_;
+    QTimer::singleShot(0, this, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        (*self)->pending_ = false;
+        (*self)->update();
+    });
+}
+
+void CompanionController::update() {
+    HUDWindow& w = parts_.window;
+    CompanionPlanning::Inputs in;
+    in.hidden = parts_.companion.mode() == CompanionMode::off || !parts_.parent.isVisible() || w.faint() || w.stub();
+    if (in.hidden) {
+        hideAll();
+        return;
+    }
+    for (const auto& [id, n] : parts_.companion.notices()) in.notices.push_back(n);
+    in.snapshot = parts_.hud.snapshot();
+    in.panel = PanelController::screenRect(parts_.parent.geometry());
+    if (QScreen* screen = parts_.parent.screen())
+        in.screenMinX = PanelController::screenRect(screen->availableGeometry()).minX();
+    in.rowFrames = w.rowFrames();
+    in.showing = w.showing();
+    in.eye = w.eyeFrame();
+    in.homeOffset = homeOffset_;
+    in.speechSize = [](const std::string& label, const std::string& line, bool right) {
+        CompanionAim aim;
+        CompanionSpeech probe(QString::fromStdString(label), QString::fromStdString(line), right, aim, {});
+        return fitted(&probe);
+    };
+    in.homeSize = [](std::size_t more) {
+        CompanionHome probe(static_cast<long long>(more));
+        return fitted(&probe);
+    };
+    CompanionPlanning::Plan plan = CompanionPlanning::plan(in);
+
+    // The home.
+    const std::string homeKey = std::to_string(plan.more);
+    if (drawn_[home_] != homeKey || !home_->layout()->count()) {
+        host(home_, new CompanionHome(static_cast<long long>(plan.more)));
+        drawn_[home_] = homeKey;
+    }
+    const QRect homeRect = PanelController::qtRect(plan.home);
+    if (home_->geometry() != homeRect) {
+        placingHome_ = true;
+        home_->setGeometry(homeRect);
+        placingHome_ = false;
+    }
+    if (plan.homeVisible && !home_->isVisible()) home_->show();
+    if (!plan.homeVisible && home_->isVisible()) home_->hide();
+
+    // Bubbles no longer shown glide into the home and close.
+    std::set<std::string> keep;
+    for (const auto& b : plan.bubbles) keep.insert(b.notice.session);
+    for (auto it = copies_.begin(); it != copies_.end();) {
+        if (keep.count(it->first)) {
+            ++it;
+            continue;
+        }
+        QPointer<QWidget> gone = it->second;
+        if (gone) drawn_.erase(gone.data());
+        aims_.erase(it->first);
+        it = copies_.erase(it);
+        if (gone) glide(gone, homeRect, [gone] {
+            if (gone) gone->deleteLater();
+        });
+    }
+
+    for (const auto& b : plan.bubbles) {
+        const std::string id = b.notice.session;
+        QPointer<QWidget>& slot = copies_[id];
+        const bool isNew = !slot;
+        if (isNew) slot = makeWindow();
+        auto& aim = aims_[id];
+        if (!aim) aim = std::make_unique<CompanionAim>();
+        if (drawn_[slot] != b.key || !slot->layout()->count()) {
+            std::optional<PlaceID> place = b.place;
+            HUDWindow* window = &parts_.window;
+            auto reveal = parts_.reveal;
+            auto send = parts_.send;
+            std::weak_ptr<CompanionController*> weak = self_;
+            auto go = [weak, id, place, window, reveal, send] {
+                auto self = weak.lock();
+                if (!self) return;
+                CompanionController& c = **self;
+                CompanionPlanning::Inputs probe;
+                probe.snapshot = c.parts_.hud.snapshot();
+                probe.rowFrames = window->rowFrames();
+                probe.showing = window->showing();
+                probe.panel = PanelController::screenRect(c.parts_.parent.geometry());
+                if (!CompanionPlanning::rowOf(probe, id) && place) {
+                    window->expand();
+                    if (reveal) reveal(*place);
+                } else if (send) {
+                    send(AnyTrigger(FocusSession{id}));
+                }
+            };
+            host(slot, new CompanionSpeech(QString::fromStdString(b.label), QString::fromStdString(b.notice.line),
+                                           plan.pointsRight, *aim, go));
+            drawn_[slot] = b.key;
+        }
+        const QRect frame = PanelController::qtRect(b.frame);
+        if (isNew) {
+            QRect start(QPoint(0, 0), frame.size());
+            start.moveCenter(homeRect.center());
+            slot->setGeometry(start);
+            slot->show();
+        }
+        if (aim->rise() != b.rise) aim->setRise(b.rise);
+        if (slot->geometry() != frame) glide(slot, frame, {});
+    }
+    parts_.window.point(plan.pointedAt);
+
+    if (plan.shown != lastSaid_) {
+        lastSaid_ = plan.shown;
+        const std::string line = CompanionPlanning::logLine(plan.shown);
+        if (parts_.log) {
+            parts_.log(line);
+        } else {
+            CompanionLog::write(line);
+        }
+    }
+}
+
+void CompanionController::glide(QWidget* window, const QRect& to, std::function<void()> then) {
+    auto* animation = new QPropertyAnimation(window, "geometry", window);
+    animation->setDuration(static_cast<int>(Config::Companion::glide * 1000));
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setEndValue(to);
+    if (then) connect(animation, &QPropertyAnimation::finished, this, then);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void CompanionController::hideAll() {
+    for (auto& [id, w] : copies_) {
+        if (!w) continue;
+        drawn_.erase(w.data());
+        delete w.data();
+    }
+    copies_.clear();
+    aims_.clear();
+    if (home_->isVisible()) home_->hide();
+    parts_.window.point({});
+}
+
+void CompanionController::homeMoved() {
+    if (placingHome_ || !home_->isVisible()) return;
+    const Rect home = PanelController::screenRect(home_->geometry());
+    const Rect panel = PanelController::screenRect(parts_.parent.geometry());
+    const Point offset{home.minX() - panel.minX(), panel.maxY() - home.maxY()};
+    if (std::abs(offset.x - homeOffset_.x) < 0.5 && std::abs(offset.y - homeOffset_.y) < 0.5) return;
+    homeOffset_ = offset;
+    parts_.defaults.set(CompanionPlanning::kHomeKey, CompanionPlanning::storedHome(homeOffset_));
+}
+
+}  // namespace brindlecove

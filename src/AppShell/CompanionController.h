@@ -1,0 +1,79 @@
+#pragma once
+
+// Puts the companion's notices on screen beside the HUD panel: one small
+// window per shown notice (a speech bubble pointing at its row, or at the eye
+// button with its place named), and the home lantern that counts the notices
+// that did not fit and can be dragged anywhere. Bubbles come out of the home
+// and glide back into it. A click on a bubble focuses the session's terminal,
+// or shows the place that holds it. The decisions are `CompanionPlanning`;
+// this keeps the windows.
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppShell/CompanionPlan.h"
+#include "Core/Trigger.h"
+#include "Kernel/PlaceID.h"
+
+namespace brindlecove {
+
+class CompanionAim;
+class CompanionService;
+class HUD;
+class HUDWindow;
+class UserDefaults;
+
+class CompanionController : public QObject {
+    Q_OBJECT
+public:
+    struct Parts {
+        CompanionService& companion;
+        HUDWindow& window;
+        HUD& hud;
+        QWidget& parent;  // the HUD panel
+        UserDefaults& defaults;
+        std::function<void(const PlaceID&)> reveal;
+        std::function<void(const AnyTrigger&)> send;
+        std::function<void(const std::string& line)> log;  // none: the companion log
+    };
+
+    explicit CompanionController(Parts parts);
+    ~CompanionController() override;
+
+    // One update on a later turn; more calls before it runs add nothing.
+    void updateSoon();
+    void update();
+
+    QWidget& home() const noexcept { return *home_; }
+    // The speech windows by session id.
+    const std::map<std::string, QPointer<QWidget>>& copies() const noexcept { return copies_; }
+    const Point& homeOffset() const noexcept { return homeOffset_; }
+    // The home window moved (the user dragged it).
+    void homeMoved();
+
+private:
+    void hideAll();
+    void glide(QWidget* window, const QRect& to, std::function<void()> then);
+    QWidget* makeWindow() const;
+    void host(QWidget* window, QWidget* content);
+
+    Parts parts_;
+    QWidget* home_;
+    std::map<std::string, QPointer<QWidget>> copies_;
+    std::map<std::string, std::unique_ptr<CompanionAim>> aims_;
+    std::map<QWidget*, std::string> drawn_;
+    bool pending_ = false;
+    Point homeOffset_;
+    std::string lastSaid_;
+    bool placingHome_ = false;
+    std::vector<std::function<void()>> following_;
+    std::shared_ptr<CompanionController*> self_;
+};
+
+}  // namespace brindlecove

@@ -1,0 +1,122 @@
+#include "AppShell/CompanionController.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "CompanionSubsystem/CompanionService.h"
+#include "PlatformAdapter/ManualExecutor.h"
+#include "PlatformAdapter/UserDefaults.h"
+#include "Screens/CompanionViews.h"
+#include "WindowFeature/HUDWindow.h"
+#include "support/ModelFakes.h"
+#include "support/QtApp.h"
+#include "support/ScratchFolder.h"
+#include "support/ScreensModelFakes.h"
+#include "support/WindowFeatureFakes.h"
+
+namespace brindlecove {
+namespace {
+
+using namespace testing;
+
+const std::string kTranscript = std::string(BC_FIXTURES) + "/turn-claude-tools/transcript.jsonl";
+
+SessionRecord doneUnread(const std::string& id, double since) {
+    SessionRecord r = record(id);
+    Live live;
+    live.state = "done";
+    live.unread = true;
+    live.since = since;
+    r.life = Life::live(live);
+    r.title = "T" + id;
+    return r;
+}
+
+struct CompanionRig {
+    CompanionRig() {
+        qtApp();
+        defaults.setString("companionMode", "local");
+        service = std::make_unique<CompanionService>(
+            CompanionService::Models{{CompanionMode::local, std::make_shared<ReplyingModel>(
+                                                                 ModelReply{speaking("Ready."), std::nullopt})}},
+            [](const std::string&, Agent) -> std::optional<std::string> { return kTranscript; }, defaults,
+            CompanionService::Queues{main, worker}, [](const std::string&) {});
+        parent.setGeometry(900, 100, 300, 400);
+        parent.show();
+        PlaceInfo desk{PlaceID::desk, "Desk", "", std::nullopt, std::nullopt};
+        hudRig.hud.show(Snapshot(Ledger({doneUnread("a", 5)}, {"a"}, {}, {}, {desk}, {})));
+        window.show("desk");
+        window.report(HUDWindow::Frames{{"a", Rect{0, 60, 300, 30}}});
+        window.report(std::optional<Rect>(Rect{0, 40, 300, 300}));
+        controller = std::make_unique<CompanionController>(CompanionController::Parts{
+            *service, window, hudRig.hud, parent, defaults, [this](const PlaceID& p) { revealed.push_back(p.rawValue); },
+            [this](const AnyTrigger& t) { sent.push_back(std::string(t.traceName())); },
+            [this](const std::string& line) { logged.push_back(line); }});
+    }
+    void speak() {
+        service->review({TurnToRead{"a", Agent::claude, "Ta", 5}});
+        for (int i = 0; i < 6; ++i) {
+            worker.runPending();
+            main.runPending();
+        }
+    }
+
+    bool app = (qtApp(), true);
+    ScratchFolder folder;
+    UserDefaults defaults{folder.path(), "app.brindlecoveapp"};
+    ManualExecutor main, worker;
+    std::unique_ptr<CompanionService> service;
+    MemoryWindowSettings settings;
+    HUDWindow window{settings};
+    HUDRig hudRig;
+    QWidget parent;
+    std::vector<std::string> revealed, sent, logged;
+    std::unique_ptr<CompanionController> controller;
+};
+
+TEST(CompanionControllerTest, NoticeGetsABubbleAtItsRowAndGoesWhenTheCompanionIsOff) {
+    CompanionRig rig;
+    rig.speak();
+    ASSERT_EQ(rig.service->notices().size(), 1u);
+    rig.controller->update();
+    ASSERT_EQ(rig.controller->copies().size(), 1u);
+    EXPECT_EQ(rig.window.pointedAt(), (std::set<std::string>{"a"}));
+    EXPECT_FALSE(rig.controller->home().isVisible());  // one shown, none waiting
+    EXPECT_EQ(rig.logged, (std::vector<std::string>{"showing: Ta @row"}));
+
+    // A click focuses the session's terminal.
+    QWidget* bubble = rig.controller->copies().begin()->second;
+    auto* speech = bubble->findChild<CompanionSpeech*>();
+    ASSERT_NE(speech, nullptr);
+    speech->bubble().click();
+    EXPECT_EQ(rig.sent, (std::vector<std::string>{"FocusSession"}));
+
+    // The same state again writes no new log line.
+    rig.controller->update();
+    EXPECT_EQ(rig.logged.size(), 1u);
+
+    rig.service->setMode(CompanionMode::off);
+    rig.controller->update();
+    EXPECT_TRUE(rig.controller->copies().empty());
+    EXPECT_TRUE(rig.window.pointedAt().empty());
+    EXPECT_FALSE(rig.controller->home().isVisible());
+}
+
+TEST(CompanionControllerTest, HomeShowsWithNothingToSayAndItsDragIsRemembered) {
+    CompanionRig rig;
+    rig.controller->update();
+    EXPECT_TRUE(rig.controller->copies().empty());
+    ASSERT_TRUE(rig.controller->home().isVisible());
+    EXPECT_FALSE(rig.defaults.value("companionHome"));
+    const QRect home = rig.controller->home().geometry();
+    EXPECT_EQ(home.x(), 900 - 52);
+    EXPECT_EQ(home.y(), 100);
+
+    rig.controller->home().move(700, 140);
+    rig.controller->homeMoved();
+    EXPECT_EQ(rig.defaults.value("companionHome"), Json::array({-200.0, 40.0}));
+}
+
+}  // namespace
+}  // namespace brindlecove
