@@ -1,9 +1,9 @@
 #include "Brindlecove/LedgerProjection.h"
 
 #include <map>
-#include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -64,15 +64,18 @@ ProjectRecord projectRecord(const Project& p) {
 Ledger LedgerProjection::build(const FeatureModels& app) {
     // 1. The closed entries by id (the first of a repeated id wins), and the visible ids.
     std::unordered_map<std::string, const Ended*> closedById;
+    closedById.reserve(app.closed.ended().size());
     for (const Ended& e : app.closed.ended()) closedById.emplace(e.session_id, &e);
-    std::set<std::string> shown;
+    std::unordered_set<std::string> shown;
+    shown.reserve(app.closed.visible().size());
     for (const Ended& e : app.closed.visible()) shown.insert(e.session_id);
 
     // 2. The rows, each with the place that holds it.
     const auto& rows = app.sessions.rows();
     std::vector<SessionRecord> records;
-    records.reserve(rows.size());
-    std::set<std::string> rowIds;
+    records.reserve(rows.size() + app.closed.ended().size());
+    std::unordered_set<std::string> rowIds;
+    rowIds.reserve(rows.size());
     LedgerParts::Ids order;
     order.reserve(rows.size());
     for (const Row& row : rows) {
@@ -100,6 +103,7 @@ Ledger LedgerProjection::build(const FeatureModels& app) {
 
     // 5. The annotated records by id, the first of a repeated id winning, for the bars.
     std::unordered_map<std::string, const SessionRecord*> byId;
+    byId.reserve(records.size());
     for (const SessionRecord& r : records) byId.emplace(r.id, &r);
 
     // 6. Each place with the bar its behaviours offer for the records filed there, in list order.
