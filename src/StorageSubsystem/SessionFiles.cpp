@@ -3,6 +3,7 @@
 #include "Kernel/PlainName.h"
 #include "StorageSubsystem/FileOps.h"
 #include "StorageSubsystem/JsonFile.h"
+#include "StorageSubsystem/ManyReads.h"
 
 namespace brindlecove {
 
@@ -82,14 +83,18 @@ std::vector<Session> SessionFiles::list() noexcept {
     std::vector<Session> sessions;
     try {
         fs::path folder = paths_.sessions();
-        for (const std::string& name : jsonNames(folder)) {
-            auto bytes = files::readRegular(folder / name);
-            if (!bytes) continue;
+        std::vector<std::string> names = jsonNames(folder);
+        auto read = readEach<Session>(names.size(), [&](std::size_t i) -> std::optional<Session> {
+            auto bytes = files::readRegular(folder / names[i]);
+            if (!bytes) return std::nullopt;
             auto parsed = parseJson(*bytes);
-            if (!parsed) continue;
+            if (!parsed) return std::nullopt;
             auto session = Session::fromJson(*parsed);
-            if (session) sessions.push_back(std::move(session).value());
-        }
+            if (!session) return std::nullopt;
+            return std::move(session).value();
+        });
+        for (auto& session : read)
+            if (session) sessions.push_back(std::move(*session));
     } catch (...) {
     }
     return sessions;
@@ -174,8 +179,12 @@ std::vector<Ended> HistoryFiles::list() noexcept {
     std::vector<Ended> out;
     try {
         fs::path folder = paths_.history();
-        for (const std::string& name : SessionFiles::jsonNames(folder))
-            if (auto ended = cache_->value(folder / name, endedKind())) out.push_back(std::move(*ended));
+        std::vector<std::string> names = SessionFiles::jsonNames(folder);
+        auto read = readEach<Ended>(names.size(),
+                                    [&](std::size_t i) { return cache_->value(folder / names[i], endedKind()); });
+        out.reserve(read.size());
+        for (auto& ended : read)
+            if (ended) out.push_back(std::move(*ended));
     } catch (...) {
     }
     return out;

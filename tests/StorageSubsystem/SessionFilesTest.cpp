@@ -209,6 +209,35 @@ TEST_F(SessionFilesTest, History_ListsDecodableEndedRecordsThroughTheCache) {
     EXPECT_EQ(history.list().size(), 1u);
 }
 
+TEST_F(SessionFilesTest, ManyFiles_ListInListingOrderWithoutTheBrokenOnes) {
+    // Enough files that the folders are read on several threads.
+    HistoryFiles history(Paths(dir.path(), "/home/u"), cache);
+    std::vector<std::string> wanted;
+    for (int i = 0; i < 1500; ++i) {
+        std::string id = "s" + std::to_string(i);
+        bool broken = i % 7 == 3;
+        dir.write("history/" + id + ".json",
+                  broken ? std::string(R"({"session_id":)") : R"({"session_id":")" + id + R"(","ended":1})");
+        dir.write("sessions/" + id + ".json",
+                  broken ? std::string("[]")
+                         : R"({"session_id":")" + id + R"(","state":"done","since":1,"started":1})");
+    }
+    for (const std::string& name : SessionFiles::jsonNames(dir / "history")) {
+        int i = std::stoi(name.substr(1));
+        if (i % 7 != 3) wanted.push_back(name.substr(0, name.size() - 5));
+    }
+    std::vector<std::string> listed;
+    for (const Ended& e : history.list()) listed.push_back(e.id());
+    EXPECT_EQ(listed, wanted);
+
+    std::vector<std::string> liveWanted, live;
+    for (const std::string& name : SessionFiles::jsonNames(dir / "sessions")) {
+        if (std::stoi(name.substr(1)) % 7 != 3) liveWanted.push_back(name.substr(0, name.size() - 5));
+    }
+    for (const Session& s : files.list()) live.push_back(s.id());
+    EXPECT_EQ(live, liveWanted);
+}
+
 int calls = 0;
 std::optional<int> countingParse(const std::string& bytes) {
     ++calls;
