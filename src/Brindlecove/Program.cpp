@@ -19,6 +19,23 @@ RuntimeMaker Program::standardRuntime() {
     };
 }
 
+Wiring::Platform Program::platform(UserDefaults& defaults, Executor& main, Executor& worker, const Clock& clock,
+                                   Dialogs& dialogs) {
+    return Wiring::Platform{defaults,
+                            main,
+                            worker,
+                            clock,
+                            dialogs,
+                            Paths::homeFolder().string(),
+                            Setup::bundled(),
+                            Terminals::all(),
+                            Terminals::isInstalled,
+                            std::nullopt,
+                            nullptr,
+                            std::nullopt,
+                            standardRuntime()};
+}
+
 bool Program::wantsDump(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i)
         if (argv[i] && std::string_view(argv[i]) == "--dump") return true;
@@ -34,19 +51,7 @@ bool Program::dump() {
     auto* clock = new SystemClock();
     auto* dialogs = new HeadlessDialogs();
     auto* storage = new StorageAccess(StorageAccess::files());
-    Wiring::Platform platform{*defaults,
-                              *main,
-                              *worker,
-                              *clock,
-                              *dialogs,
-                              Paths::homeFolder().string(),
-                              Setup::bundled(),
-                              Terminals::all(),
-                              Terminals::isInstalled,
-                              std::nullopt,
-                              nullptr,
-                              std::nullopt,
-                              standardRuntime()};
+    Wiring::Platform platform = Program::platform(*defaults, *main, *worker, *clock, *dialogs);
     auto* app = new Wiring(*storage, std::move(platform));
     std::string text = Dump::run(*app);
     bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();

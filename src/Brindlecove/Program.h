@@ -12,6 +12,10 @@ namespace Program {
 // The session runtime over the sessions model, sending into the dispatcher.
 RuntimeMaker standardRuntime();
 
+// The process's platform for the composition root: the real terminals, setup folder and runtime.
+Wiring::Platform platform(UserDefaults& defaults, Executor& main, Executor& worker, const Clock& clock,
+                          Dialogs& dialogs);
+
 // Whether the arguments (after the program's name) hold exactly "--dump".
 bool wantsDump(int argc, const char* const* argv);
 

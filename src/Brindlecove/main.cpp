@@ -1,9 +1,10 @@
 // The program's entry: the settings of its earlier names are carried over once, then
-// "--dump" prints the state and ends the process at once.
+// "--dump" prints the state and ends the process at once; otherwise the application runs.
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "AppShell/Application.h"
 #include "Brindlecove/Program.h"
 #include "Brindlecove/RenameMigration.h"
 #include "PlatformAdapter/UserDefaults.h"
@@ -18,7 +19,5 @@ int main(int argc, char** argv) {
         bool written = Program::dump();
         std::_Exit(written ? 0 : 1);
     }
-    std::fputs("brindlecove: the HUD is not built yet; run \"brindlecove --dump\" to print the sessions\n",
-               stderr);
-    return 2;
+    return Application::run(argc, argv);
 }

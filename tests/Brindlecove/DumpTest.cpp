@@ -94,13 +94,13 @@ TEST_F(DumpRun, UnreadableLedger_KeptAsideAndTheDumpStillAnswers) {
     EXPECT_TRUE(keptAside) << "the damaged bytes survive beside the new ledger";
 }
 
-TEST_F(DumpRun, WithoutDump_SaysTheHUDIsNotBuiltAndFails) {
+TEST_F(DumpRun, WithoutDump_StartsTheApplicationWhichNeedsADisplay) {
     for (std::vector<std::string> args : {std::vector<std::string>{}, {"--dumpx"}, {"--Dump"}, {"-dump"}}) {
         LaunchResult result = run(args);
         ASSERT_TRUE(result.started);
         EXPECT_NE(result.exitCode, 0);
         EXPECT_EQ(result.output, "");
-        EXPECT_NE(result.errors.find("not built yet"), std::string::npos);
+        EXPECT_NE(result.errors.find("no display to show the HUD on"), std::string::npos);
     }
 }
 

@@ -1,0 +1,283 @@
+#include "AppShell/AppDelegate.h"
+
+#include <QApplication>
+
+#include "AppShell/PanelRules.h"
+#include "Brindlecove/StorageAccess.h"
+#include "Core/Integrations.h"
+#include "Kernel/Config.h"
+#include "AppShell/HUDViews.h"
+
+namespace brindlecove {
+
+namespace {
+
+template <class S, class F>
+std::function<void()> follow(S& signal, F slot) {
+    auto token = signal.connect(std::move(slot));
+    return [&signal, token] { signal.disconnect(token); };
+}
+
+unsigned pressedButtons() {
+    return static_cast<unsigned>(QApplication::mouseButtons().toInt());
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(Wiring& app, Shell shell)
+    : app(app), drag(pressedButtons), shell_(std::move(shell)), self_(std::make_shared<AppDelegate*>(this)) {}
+
+AppDelegate::~AppDelegate() {
+    for (auto& stop : watching_) stop();
+    self_.reset();
+    app.core->onSnapshot = nullptr;
+    app.core->onProblem = nullptr;
+    app.terminal->blocked = nullptr;
+    // The views go before the models they draw.
+    companion.reset();
+    panel.reset();
+    menuBar.reset();
+    loop.reset();
+}
+
+void AppDelegate::send(const AnyTrigger& trigger) { app.core->send(trigger); }
+
+bool AppDelegate::panelVisible() const { return panel && panel->visible(); }
+
+void AppDelegate::toggleHidden() { PanelRules::toggleHidden(*app.window, panelVisible()); }
+
+void AppDelegate::reveal() { PanelRules::reveal(*app.window); }
+
+StatusMenuItems AppDelegate::statusMenu() {
+    StatusMenu::State state;
+    state.mode = app.companion->mode();
+    state.problem = app.companion->problem();
+    for (const auto& host : app.terminal->openers()) state.openers.push_back({host->name(), host->bundleID()});
+    state.choice = app.terminal->choice();
+    state.appearance = appearance::current(app.platform.defaults);
+    state.skittish = app.window->skittish();
+    state.bundled = hookSetup && hookSetup->bundled().has_value();
+
+    std::weak_ptr<AppDelegate*> weak = self_;
+    auto with = [weak](auto f) {
+        return [weak, f](auto&&... args) {
+            if (auto self = weak.lock()) f(**self, args...);
+        };
+    };
+    StatusMenu::Actions actions;
+    actions.setMode = with([](AppDelegate& d, CompanionMode m) { d.app.companion->setMode(m); });
+    actions.setChoice = with([](AppDelegate& d, const std::optional<std::string>& id) { d.app.terminal->setChoice(id); });
+    actions.setAppearance = with([](AppDelegate& d, Appearance a) {
+        appearance::set(d.app.platform.defaults, a);
+        if (d.shell_.applyAppearance) d.shell_.applyAppearance(a);
+    });
+    actions.toggleSkittish = with([](AppDelegate& d) { PanelRules::toggleSkittish(*d.app.window, d.panelVisible()); });
+    actions.showSetup = with([](AppDelegate& d) {
+        if (d.setup) d.setup->show();
+    });
+    actions.uninstall = with([](AppDelegate& d) {
+        if (d.hookSetup) d.hookSetup->uninstall();
+    });
+    actions.quit = shell_.quit;
+    return StatusMenu::build(state, actions);
+}
+
+void AppDelegate::installHooks(HUDEnvironment& env) {
+    MenuContext context{*hud, nav, app.platform.dialogs, shell_.scheduler, app.platform.home, {}};
+    HUDViews::installHooks(env, context, shell_.scheduler, shell_.quit);
+}
+
+bool AppDelegate::launch() {
+    // 1: one running copy, and the hook set up.
+    hookSetup = std::make_unique<HookSetup>(HookSetup::Parts{app.platform.bundled, shell_.installed,
+                                                             app.platform.defaults, app.platform.dialogs,
+                                                             shell_.setupPlatform, shell_.main});
+    if (!hookSetup->atLaunch()) return false;
+
+    // 2: the chosen appearance.
+    if (shell_.applyAppearance) shell_.applyAppearance(appearance::current(app.platform.defaults));
+
+    // 3-4: the HUD model over the engine's snapshot; snapshots and problems.
+    std::weak_ptr<AppDelegate*> weak = self_;
+    hud = std::make_unique<HUD>(
+        app.core->snapshot(),
+        [weak](const AnyTrigger& t) {
+            if (auto self = weak.lock()) (*self)->send(t);
+        },
+        shell_.scheduler);
+    Sessions* sessions = app.sessions.get();
+    StorageAccess* access = dynamic_cast<StorageAccess*>(&app.storage);
+    Storage* storage = access ? access->storage() : nullptr;
+    std::vector<std::filesystem::path> folders;
+    if (storage) folders = {storage->liveFolder(), storage->historyFolder()};
+    std::vector<std::string> hosts;
+    for (const auto& host : app.terminal->hosts()) hosts.push_back(host->bundleID());
+    Terminals* terminal = app.terminal.get();
+    loop = std::make_unique<WatchingLoop>(WatchingLoop::Parts{
+        shell_.main,
+        shell_.utility,
+        app.platform.clock,
+        shell_.workspace,
+        [weak](AnyTrigger t) {
+            if (auto self = weak.lock()) (*self)->send(t);
+        },
+        [core = app.core.get()] { return core->snapshot(); },
+        [sessions]() -> const std::vector<Session>& { return sessions->sessions(); },
+        hosts,
+        [terminal](const std::optional<std::string>& front, const std::set<std::string>& running) {
+            return terminal->scan(front, running);
+        },
+        folders,
+        [storage](const std::string& text) {
+            if (storage) storage->heartbeat(text);
+        },
+        [this] { return drag.active(); },
+        [this] { drag.endIfReleased(); },
+    });
+    loop->showHUD = [this](const Snapshot& s) { hud->show(s); };
+    app.core->onSnapshot = [weak](const Snapshot& s) {
+        if (auto self = weak.lock()) (*self)->loop->published(s);
+    };
+    app.core->onProblem = [&dialogs = app.platform.dialogs](const Problem& problem) { Problems::show(dialogs, problem); };
+
+    // 5-6: the HUD's root view in the panel; the panel's undo key.
+    environment = std::make_unique<HUDEnvironment>(HUDEnvironment{*hud, *app.window, nav, drag, {}, {}, {}, {}});
+    installHooks(*environment);
+    content = HUDViews::content(*environment);
+    panel = std::make_unique<PanelController>(PanelController::Parts{
+        content, *app.window, *hud, app.platform.defaults,
+        HUDViews::showButton,
+        shell_.introduce});
+    panel->panel().onUndo = [weak] {
+        if (auto self = weak.lock()) (*self)->hud->undoLast();
+    };
+
+    // 7: the companion overlay.
+    companion = std::make_unique<CompanionController>(CompanionController::Parts{
+        *app.companion, *app.window, *hud, panel->panel(), app.platform.defaults,
+        [weak](const PlaceID& place) {
+            if (auto self = weak.lock()) (*self)->nav.setTab(Navigation::Tab::placeTab(place));
+        },
+        [weak](const AnyTrigger& t) {
+            if (auto self = weak.lock()) (*self)->send(t);
+        },
+        shell_.companionLog});
+
+    // 8: the status item.
+    menuBar = std::make_unique<StatusItem>(
+        [weak] {
+            if (auto self = weak.lock()) (*self)->toggleHidden();
+        },
+        [weak]() -> StatusMenuItems {
+            if (auto self = weak.lock()) return (*self)->statusMenu();
+            return {};
+        });
+    loop->showUnread = [this](int n) { menuBar->show(n); };
+
+    // 9: shown or hidden as saved.
+    panel->show(app.window->hidden());
+    companion->updateSoon();
+
+    // 10: the four hot keys, I, M, H, S.
+    for (const HotKeyCombo& combo : hotKeyCombos) {
+        const HotKeyCommand command = combo.command;
+        hotKeys.push_back(std::make_unique<HotKey>(
+            shell_.hotKeys, combo.key, combo.modifiers,
+            [weak, command] {
+                auto self = weak.lock();
+                if (!self) return;
+                AppDelegate& d = **self;
+                HotKeyActions::perform(command, *d.app.window, d.panelVisible(), [&d] { d.toggleHidden(); });
+            },
+            shell_.hotKeyLog));
+    }
+
+    // 11-12: follow the models; the setup window and its watch.
+    watch();
+    startSetup();
+
+    // 13: no software-update framework here, so no updater and no update item.
+
+    // 14-16: watching, then SummarizeTick now and every 600 seconds.
+    loop->startLooking();
+    send(AnyTrigger(SummarizeTick{}));
+    summarize.setInterval(static_cast<int>(Config::Loop::summarizeEvery * 1000));
+    summarize.setTimerType(Qt::VeryCoarseTimer);
+    connect(&summarize, &QTimer::timeout, this, [this] { send(AnyTrigger(SummarizeTick{})); });
+    summarize.start();
+    return true;
+}
+
+void AppDelegate::watch() {
+    auto layout = [this] {
+        if (panel) panel->layoutSoon();
+    };
+    watching_.push_back(follow(hud->willChange, layout));
+    watching_.push_back(follow(app.window->willChange, layout));
+    watching_.push_back(follow(nav.willChange, layout));
+    watching_.push_back(follow(drag.willChange, [this, layout] {
+        layout();
+        if (loop) loop->dragWillChange();
+    }));
+    auto hidden = std::make_shared<bool>(app.window->hidden());
+    watching_.push_back(follow(app.window->settingsPublisher(), [this, hidden](const WindowSettings& s) {
+        if (s.hidden == *hidden) return;
+        *hidden = s.hidden;
+        panel->show(s.hidden);
+        if (companion) companion->updateSoon();
+    }));
+    watching_.push_back(follow(app.names->willChange, [this] {
+        if (loop) loop->namesChanged();
+    }));
+}
+
+void AppDelegate::startSetup() {
+    Permissions* permissions = app.permissions.get();
+    HookSetup* hooks = hookSetup.get();
+    Terminals::Installed installed = app.platform.installed;
+    Workspace& workspace = shell_.workspace;
+    const std::filesystem::path home = app.platform.home;
+    const std::filesystem::path hud = shell_.installed;
+    setup = std::make_unique<SetupWindow>(SetupWindow::Parts{
+        shell_.main,
+        shell_.background,
+        [hooks] { return hooks->repairIfNeeded(); },
+        [=, &workspace] {
+            SetupCheck::Sources sources;
+            sources.home = home;
+            sources.installed = hud;
+            sources.hooks = [hooks] { return hooks->status(); };
+            sources.automation = [permissions](const std::string& id) { return permissions->automation(id); };
+            sources.accessibility = [permissions] { return permissions->accessibility(); };
+            sources.isInstalled = installed;
+            sources.running = [&workspace] { return workspace.running(); };
+            return SetupCheck::gather(sources);
+        },
+        [hooks] { hooks->askCodexTrust(); },
+        [permissions](const std::string& id) { return permissions->automation(id); },
+        [permissions](const std::string& id) { return permissions->ask(id); },
+        [permissions] { return permissions->accessibility(); },
+        [permissions] { permissions->askAccessibility(); },
+        [this](const std::string& url) { shell_.setupPlatform.openLink(url); },
+        [](const std::string&) { return false; },
+        installed,
+        [](const std::string&) {},
+    });
+    std::weak_ptr<AppDelegate*> weak = self_;
+    Executor& main = shell_.main;
+    app.terminal->blocked = [weak, &main](const std::string&) {
+        main.post([weak] {
+            if (auto self = weak.lock()) (*self)->setup->show();
+        });
+    };
+    if (shell_.observeReveal) {
+        shell_.observeReveal([weak] {
+            if (auto self = weak.lock()) (*self)->reveal();
+        });
+    }
+    if (!hookSetup->bundled()) return;
+    if (hookSetup->justSetUp()) setup->show();
+    setup->watch();
+}
+
+}  // namespace brindlecove

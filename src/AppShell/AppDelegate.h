@@ -1,0 +1,97 @@
+#pragma once
+
+// The application delegate: once the composition root exists, the launch
+// builds the HUD model, the panel with the HUD's root view, the companion
+// overlay and the status item, registers the four hot keys, follows the
+// models' changes, starts the setup watch and the watching loop, and sends
+// `SummarizeTick` now and every 600 seconds. It also answers the three
+// actions that show or hide the panel: the status item's click, the H key and
+// a second copy's reveal request.
+//
+//   AppDelegate delegate(app, shell);
+//   if (!delegate.launch()) return quit();   // another copy runs, or setup declined
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppShell/CompanionController.h"
+#include "AppShell/HotKeys.h"
+#include "AppShell/PanelController.h"
+#include "AppShell/SetupWindow.h"
+#include "AppShell/StatusItem.h"
+#include "Brindlecove/HookSetup.h"
+#include "Brindlecove/WatchingLoop.h"
+#include "Brindlecove/Wiring.h"
+#include "Screens/HUDEnvironment.h"
+#include "ScreensModel/DragState.h"
+#include "ScreensModel/HUD.h"
+#include "ScreensModel/Navigation.h"
+
+namespace brindlecove {
+
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    // What the process supplies besides the composition root; all of it outlives the delegate.
+    struct Shell {
+        Executor& main;
+        Executor& utility;     // the tab scan
+        Executor& background;  // the setup window's gathering and permission requests
+        Scheduler& scheduler;  // the HUD models' timers
+        HotKeys& hotKeys;
+        Workspace& workspace;
+        SetupPlatform& setupPlatform;
+        // Registers what a second copy's reveal request calls.
+        std::function<void(std::function<void()>)> observeReveal;
+        std::function<void(Appearance)> applyAppearance;
+        std::function<void()> quit;
+        std::filesystem::path installed;          // ~/.claude/hud
+        PanelController::Introduce introduce;     // none: the standard alert
+        std::function<void(const std::string&)> companionLog;  // none: the companion log
+        std::function<void(const std::string&)> hotKeyLog;     // none: the platform log
+    };
+
+    AppDelegate(Wiring& app, Shell shell);
+    ~AppDelegate() override;
+
+    // The launch sequence; false: quit now.
+    bool launch();
+    // The status item's left click and the H key.
+    void toggleHidden();
+    // A second copy's request: the panel back in full.
+    void reveal();
+    // The status menu as it would open now.
+    StatusMenuItems statusMenu();
+
+    Wiring& app;
+    Navigation nav;
+    DragState drag;
+    std::unique_ptr<HUD> hud;
+    std::unique_ptr<HUDEnvironment> environment;
+    QWidget* content = nullptr;  // the HUD's root view, owned by the panel
+    std::unique_ptr<PanelController> panel;
+    std::unique_ptr<CompanionController> companion;
+    std::unique_ptr<StatusItem> menuBar;
+    std::vector<std::unique_ptr<HotKey>> hotKeys;
+    std::unique_ptr<WatchingLoop> loop;
+    std::unique_ptr<HookSetup> hookSetup;
+    std::unique_ptr<SetupWindow> setup;
+    QTimer summarize;
+
+private:
+    void watch();
+    void startSetup();
+    void send(const AnyTrigger& trigger);
+    bool panelVisible() const;
+    void installHooks(HUDEnvironment& env);
+
+    Shell shell_;
+    std::vector<std::function<void()>> watching_;
+    std::shared_ptr<AppDelegate*> self_;
+};
+
+}  // namespace brindlecove

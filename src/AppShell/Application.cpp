@@ -1,0 +1,77 @@
+#include "AppShell/Application.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "AppShell/AppDelegate.h"
+#include "AppShell/QtMainQueue.h"
+#include "AppShell/QtPlatform.h"
+#include "Brindlecove/Program.h"
+#include "Brindlecove/Setup.h"
+#include "Brindlecove/StorageAccess.h"
+#include "PlatformAdapter/WorkerQueue.h"
+#include "Screens/QtDialogs.h"
+#include "Screens/TimerScheduler.h"
+
+namespace brindlecove {
+
+namespace {
+bool set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+}  // namespace
+
+int Application::run(int argc, char** argv) {
+    // Without a display Qt would abort; say so instead.
+    if (!set("QT_QPA_PLATFORM") && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+        std::fputs("brindlecove: no display to show the HUD on; run \"brindlecove --dump\" to print the sessions\n",
+                   stderr);
+        return 2;
+    }
+    auto* qt = new QApplication(argc, argv);
+    QApplication::setApplicationName("Brindlecove");
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // Everything lives until the process ends: it ends without tearing down what the
+    // worker threads may still touch.
+    auto* defaults = new UserDefaults();
+    auto* main = new QtMainQueue();
+    auto* worker = new SerialQueue();
+    auto* utility = new SerialQueue();
+    auto* background = new SerialQueue();
+    auto* clock = new SystemClock();
+    auto* dialogs = new QtDialogs();
+    auto* storage = new StorageAccess(StorageAccess::files());
+    Wiring::Platform platform = Program::platform(*defaults, *main, *worker, *clock, *dialogs);
+    auto* app = new Wiring(*storage, std::move(platform));
+
+    auto* instance = new LocalInstance();
+    auto* setupPlatform = new QtSetupPlatform(*instance);
+    auto* keys = new StubHotKeys();
+    auto* workspace = new QtWorkspace();
+    auto* scheduler = new TimerScheduler();
+    auto* delegate = new AppDelegate(
+        *app, AppDelegate::Shell{*main,
+                                 *utility,
+                                 *background,
+                                 *scheduler,
+                                 *keys,
+                                 *workspace,
+                                 *setupPlatform,
+                                 [instance](std::function<void()> reveal) { instance->onReveal = std::move(reveal); },
+                                 QtDesktop::applyAppearance,
+                                 [] { QCoreApplication::quit(); },
+                                 Setup::installed(),
+                                 {},
+                                 {},
+                                 {}});
+    int status = 0;
+    if (delegate->launch()) status = qt->exec();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+}
+
+}  // namespace brindlecove

@@ -1,0 +1,31 @@
+#include "AppShell/HUDViews.h"
+
+#include <QMenu>
+
+#include "Screens/HUDContent.h"
+#include "Screens/InteractionHooks.h"
+#include "Screens/MenuBuilder.h"
+#include "Screens/ProjectHeader.h"
+
+namespace brindlecove {
+
+QWidget* HUDViews::content(HUDEnvironment& env) { return new HUDContent(env); }
+
+QWidget* HUDViews::showButton(double size, std::function<void()> show) { return new ShowButton(size, std::move(show)); }
+
+void HUDViews::installHooks(HUDEnvironment& env, const MenuContext& context, Scheduler& scheduler,
+                            std::function<void()> quit) {
+    env.hooks.sessionMenu = [context](QMenu& menu, const SessionRecord& r) {
+        MenuBuilder::fill(menu, Menus::session(context, r));
+    };
+    env.hooks.placeItems = [context](QMenu& menu, const PlaceInfo& place) {
+        MenuBuilder::fill(menu, Menus::placeItems(context, place));
+    };
+    env.hooks.groupHeader = [context, &env](const ProjectRecord& group, const PlaceInfo&) -> QWidget* {
+        return new ProjectHeader(context, group, env.k());
+    };
+    env.hooks.quit = std::move(quit);
+    installInteractionHooks(env, scheduler);
+}
+
+}  // namespace brindlecove

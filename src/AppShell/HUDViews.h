@@ -1,0 +1,30 @@
+#pragma once
+
+// The HUD's views as the launch makes them: the root view over the shared
+// environment, the show button, and the hooks that join the menus, the group
+// headers and the row interactions to the place list. Kept apart from the
+// composition root's headers, whose place list type shares a name with the
+// view's.
+
+#include <functional>
+
+#include "Screens/HUDEnvironment.h"
+#include "ScreensModel/Menus.h"
+
+class QWidget;
+
+namespace brindlecove {
+
+namespace HUDViews {
+
+// The HUD's root view; the panel takes it.
+QWidget* content(HUDEnvironment& env);
+// The round eye button shown while the HUD is invisible.
+QWidget* showButton(double size, std::function<void()> show);
+// The session and place menus, group headers, swipe and drag, and quitting.
+void installHooks(HUDEnvironment& env, const MenuContext& context, Scheduler& scheduler,
+                  std::function<void()> quit);
+
+}  // namespace HUDViews
+
+}  // namespace brindlecove

@@ -1,0 +1,96 @@
+#include "AppShell/QtPlatform.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QPalette>
+#include <QStyle>
+#include <QTimer>
+#include <QUrl>
+#include <cstdio>
+#include <unistd.h>
+
+#include "AppShell/PanelController.h"
+
+namespace brindlecove {
+
+bool QtWorkspace::menuOpen() noexcept { return brindlecove::menuOpen(); }
+
+std::vector<std::int32_t> QtSetupPlatform::runningCopies() noexcept {
+    try {
+        return instance_.runningCopies();
+    } catch (...) {
+        return {self()};
+    }
+}
+
+std::int32_t QtSetupPlatform::self() noexcept { return ::getpid(); }
+
+void QtSetupPlatform::postReveal() noexcept {
+    try {
+        instance_.postReveal();
+    } catch (...) {
+    }
+}
+
+void QtSetupPlatform::openLink(const std::string& url) noexcept {
+    try {
+        QtDesktop::openLink(url);
+    } catch (...) {
+    }
+}
+
+void QtSetupPlatform::log(const std::string& message) noexcept {
+    std::fprintf(stderr, "brindlecove[setup]: %s\n", message.c_str());
+}
+
+void QtSetupPlatform::moveToTrash(std::function<void()> done) noexcept {
+    try {
+        QFile::moveToTrash(QCoreApplication::applicationFilePath());
+    } catch (...) {
+    }
+    if (done) done();
+}
+
+void QtSetupPlatform::quit() noexcept { QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); }); }
+
+void QtDesktop::openLink(const std::string& url) {
+    QUrl link(QString::fromStdString(url), QUrl::StrictMode);
+    if (!link.isValid() || link.scheme().isEmpty()) return;
+    QDesktopServices::openUrl(link);
+}
+
+bool QtDesktop::handlesLink(const std::string& url) {
+    QUrl link(QString::fromStdString(url), QUrl::StrictMode);
+    if (!link.isValid() || link.scheme().isEmpty()) return false;
+    const QString scheme = link.scheme();
+    if (scheme == "http" || scheme == "https" || scheme == "file") return true;
+    // No handler of other schemes (such as "codex:") is known here.
+    return false;
+}
+
+void QtDesktop::applyAppearance(Appearance appearance) {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app) return;
+    if (appearance == Appearance::system) {
+        app->setPalette(app->style()->standardPalette());
+        return;
+    }
+    QPalette p = app->style()->standardPalette();
+    if (appearance == Appearance::dark) {
+        p.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+        p.setColor(QPalette::WindowText, Qt::white);
+        p.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+        p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
+        p.setColor(QPalette::Text, Qt::white);
+        p.setColor(QPalette::Button, QColor(0x33, 0x33, 0x33));
+        p.setColor(QPalette::ButtonText, Qt::white);
+        p.setColor(QPalette::ToolTipBase, QColor(0x33, 0x33, 0x33));
+        p.setColor(QPalette::ToolTipText, Qt::white);
+        p.setColor(QPalette::PlaceholderText, QColor(0x99, 0x99, 0x99));
+    }
+    app->setPalette(p);
+}
+
+}  // namespace brindlecove

@@ -1,0 +1,49 @@
+#pragma once
+
+// What the app shell asks of the desktop, answered with Qt on this platform:
+// the workspace the watching loop reads (no frontmost application or running
+// list is known here; a menu open is Qt's open pop-up), the setup's desktop
+// pieces (the running copies and the reveal request over the local socket,
+// links, the log, the Trash, quitting), and the appearance.
+
+#include <string>
+
+#include "AppShell/LocalInstance.h"
+#include "AppShell/StatusMenu.h"
+#include "Brindlecove/HookSetup.h"
+#include "Brindlecove/WatchingLoop.h"
+
+namespace brindlecove {
+
+class QtWorkspace final : public Workspace {
+public:
+    std::optional<std::string> frontmost() noexcept override { return std::nullopt; }
+    std::set<std::string> running() noexcept override { return {}; }
+    bool menuOpen() noexcept override;
+};
+
+class QtSetupPlatform final : public SetupPlatform {
+public:
+    explicit QtSetupPlatform(LocalInstance& instance) : instance_(instance) {}
+    std::vector<std::int32_t> runningCopies() noexcept override;
+    std::int32_t self() noexcept override;
+    void postReveal() noexcept override;
+    void openLink(const std::string& url) noexcept override;
+    void log(const std::string& message) noexcept override;
+    void moveToTrash(std::function<void()> done) noexcept override;
+    void quit() noexcept override;
+
+private:
+    LocalInstance& instance_;
+};
+
+namespace QtDesktop {
+// Opens a link with the desktop; a text that is not a valid link opens nothing.
+void openLink(const std::string& url);
+// Whether some application handles links of the scheme of `url`.
+bool handlesLink(const std::string& url);
+// Light and dark palettes; the system's own for `system`.
+void applyAppearance(Appearance appearance);
+}  // namespace QtDesktop
+
+}  // namespace brindlecove

@@ -1,0 +1,150 @@
+#include "AppShell/AppDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <cstdlib>
+
+#include "AppShell/QtMainQueue.h"
+#include "AppShell/QtPlatform.h"
+#include "Brindlecove/StorageAccess.h"
+#include "PlatformAdapter/ManualExecutor.h"
+#include "Screens/TimerScheduler.h"
+#include "support/QtApp.h"
+#include "support/ScratchFolder.h"
+
+namespace brindlecove {
+namespace {
+
+using testing::qtApp;
+using testing::ScratchFolder;
+
+// The desktop as a test sees it: another copy may be running; links and log lines are recorded.
+class FakeDesktop final : public SetupPlatform {
+public:
+    std::vector<std::int32_t> runningCopies() noexcept override {
+        if (otherCopy) return {4242, self()};
+        return {self()};
+    }
+    std::int32_t self() noexcept override { return 100; }
+    void postReveal() noexcept override { ++reveals; }
+    void openLink(const std::string& url) noexcept override { links.push_back(url); }
+    void log(const std::string& message) noexcept override { logged.push_back(message); }
+    void moveToTrash(std::function<void()> done) noexcept override { done(); }
+    void quit() noexcept override { ++quits; }
+
+    bool otherCopy = false;
+    int reveals = 0, quits = 0;
+    std::vector<std::string> links, logged;
+};
+
+struct LaunchRig {
+    LaunchRig() {
+        qtApp();
+        ::setenv("HUD_ROOT", folder.str().c_str(), 1);
+        storage = std::make_unique<StorageAccess>(StorageAccess::files());
+        Wiring::Platform platform{defaults,         main,         worker,  clock,        dialogs, folder.str(),
+                                  std::nullopt,     Terminals::all(), {},  std::nullopt, nullptr, std::nullopt,
+                                  nullptr};
+        platform.installed = [](const std::string&) { return false; };
+        platform.models = CompanionService::Models{};
+        app = std::make_unique<Wiring>(*storage, std::move(platform));
+        delegate = std::make_unique<AppDelegate>(
+            *app, AppDelegate::Shell{main, utility, background, scheduler, keys, workspace, desktop,
+                                     [this](std::function<void()> f) { reveal = std::move(f); }, {},
+                                     [this] { ++quits; }, folder / "hud", [] { return false; },
+                                     [this](const std::string& line) { companionLog.push_back(line); },
+                                     [this](const std::string& line) { hotKeyLog.push_back(line); }});
+    }
+    ~LaunchRig() {
+        delegate.reset();
+        app.reset();
+        ::unsetenv("HUD_ROOT");
+    }
+    static void turn() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+
+    ScratchFolder folder;
+    UserDefaults defaults{folder.path(), "app.brindlecoveapp"};
+    QtMainQueue main;
+    ManualExecutor worker, utility, background;
+    SystemClock clock;
+    HeadlessDialogs dialogs;
+    TimerScheduler scheduler;
+    StubHotKeys keys;
+    QtWorkspace workspace;
+    FakeDesktop desktop;
+    std::function<void()> reveal;
+    int quits = 0;
+    std::vector<std::string> companionLog, hotKeyLog;
+    std::unique_ptr<StorageAccess> storage;
+    std::unique_ptr<Wiring> app;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST(AppDelegateTest, SecondCopyAsksTheFirstToShowItselfAndBuildsNothing) {
+    LaunchRig rig;
+    rig.desktop.otherCopy = true;
+    EXPECT_FALSE(rig.delegate->launch());
+    EXPECT_EQ(rig.desktop.reveals, 1);
+    EXPECT_EQ(rig.delegate->panel, nullptr);
+    EXPECT_TRUE(rig.keys.asked().empty());
+}
+
+TEST(AppDelegateTest, LaunchShowsThePanelRegistersFourKeysAndTheKeysActOnThePanel) {
+    LaunchRig rig;
+    ASSERT_TRUE(rig.delegate->launch());
+    LaunchRig::turn();
+    AppDelegate& d = *rig.delegate;
+    ASSERT_NE(d.panel, nullptr);
+    EXPECT_TRUE(d.panel->visible());
+    ASSERT_EQ(rig.keys.asked().size(), 4u);
+    EXPECT_EQ(rig.hotKeyLog.size(), 4u);
+    EXPECT_TRUE(d.summarize.isActive());
+    EXPECT_EQ(d.summarize.interval(), 600000);
+    // Without the hook set-up in the program there is no setup or uninstall item.
+    for (const StatusEntry& e : d.statusMenu()) {
+        EXPECT_NE(e.title, "Setup\u2026");
+        EXPECT_NE(e.title, "Uninstall Brindlecove\u2026");
+    }
+
+    const std::uint32_t first = d.hotKeys[0]->id();
+    auto press = [&](int index) { rig.keys.press(first + static_cast<std::uint32_t>(index)); };
+    press(2);  // H hides the visible panel
+    EXPECT_FALSE(d.panel->visible());
+    EXPECT_TRUE(rig.app->window->hidden());
+    press(0);  // I, M and S do nothing while hidden
+    press(1);
+    press(3);
+    EXPECT_FALSE(rig.app->window->invisible());
+    EXPECT_FALSE(rig.app->window->stub());
+    EXPECT_FALSE(rig.app->window->skittish());
+    press(2);  // H shows it again
+    EXPECT_TRUE(d.panel->visible());
+    press(0);  // I: invisible
+    EXPECT_TRUE(rig.app->window->invisible());
+    press(2);  // H turns invisible mode off instead of hiding
+    EXPECT_FALSE(rig.app->window->invisible());
+    EXPECT_TRUE(d.panel->visible());
+}
+
+TEST(AppDelegateTest, RevealBringsAStubbedHiddenInvisiblePanelBack) {
+    LaunchRig rig;
+    ASSERT_TRUE(rig.delegate->launch());
+    LaunchRig::turn();
+    HUDWindow& w = *rig.app->window;
+    w.setStub(true);
+    w.setInvisible(true);
+    w.setHidden(true);
+    EXPECT_FALSE(rig.delegate->panel->visible());
+    ASSERT_TRUE(rig.reveal);
+    rig.reveal();
+    EXPECT_TRUE(rig.delegate->panel->visible());
+    EXPECT_FALSE(w.stub());
+    EXPECT_FALSE(w.invisible());
+    EXPECT_FALSE(w.hidden());
+}
+
+}  // namespace
+}  // namespace brindlecove
