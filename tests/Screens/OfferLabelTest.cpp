@@ -1,0 +1,106 @@
+#include "Screens/OfferLabel.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <memory>
+
+#include "Core/WindowTriggers.h"
+#include "Screens/OfferRules.h"
+#include "support/QtApp.h"
+#include "support/ScreensModelFakes.h"
+
+namespace brindlecove {
+namespace {
+
+using testing::HUDRig;
+using testing::undoEntry;
+using testing::undoSnapshot;
+
+TEST(OfferRulesTest, TheDescriptionGetsWhatThePillLeavesBesideTheButton) {
+    EXPECT_DOUBLE_EQ(OfferRules::textRoom(1, 40), 320 - 24 - 8 - 40);
+    EXPECT_DOUBLE_EQ(OfferRules::textRoom(1.5, 60), 480 - 36 - 12 - 60);
+    EXPECT_DOUBLE_EQ(OfferRules::textRoom(1, 400), 0);
+}
+
+TEST(OfferRulesTest, UndoTakesBackOnlyTheEntryStillOffered) {
+    struct Case {
+        const char* what;
+        std::vector<UndoEntry> undo;  // published in turn
+        std::int64_t shown;
+        bool undone;
+    };
+    const Case cases[] = {
+        {"the offer shown", {undoEntry(7, true)}, 7, true},
+        {"replaced by a newer offer", {undoEntry(7, true), undoEntry(8, true)}, 7, false},
+        {"nothing offered", {undoEntry(7, false)}, 7, false},
+    };
+    for (const auto& c : cases) {
+        HUDRig rig;
+        std::vector<UndoEntry> history;
+        for (const auto& e : c.undo) {
+            history.push_back(e);
+            rig.hud.show(undoSnapshot(history));
+        }
+        const auto before = rig.hud.offer();
+        EXPECT_EQ(OfferRules::undoShown(rig.hud, c.shown), c.undone) << c.what;
+        if (c.undone) {
+            ASSERT_EQ(rig.sent.size(), 1u) << c.what;
+            EXPECT_EQ(rig.sent[0], AnyTrigger(UndoClick{c.shown})) << c.what;
+            EXPECT_FALSE(rig.hud.offer()) << c.what;
+        } else {
+            EXPECT_TRUE(rig.sent.empty()) << c.what;
+            EXPECT_EQ(rig.hud.offer(), before) << c.what;
+        }
+    }
+}
+
+struct WithApp {
+    WithApp() { testing::qtApp(); }
+};
+
+struct OfferRig : WithApp {
+    HUDRig rig;
+};
+
+TEST(OfferLabelTest, ShowsTheOfferAndItsButtonUndoesItThroughTheHUD) {
+    OfferRig t;
+    EXPECT_EQ(OfferLabel::ofHUD(t.rig.hud, 1), nullptr);
+    t.rig.hud.show(undoSnapshot({undoEntry(7, true, "Moved to Drawer")}));
+    std::unique_ptr<OfferLabel> pill(OfferLabel::ofHUD(t.rig.hud, 1));
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->description()->text(), "Moved to Drawer");
+    EXPECT_EQ(pill->undoButton()->text(), "Undo");
+    EXPECT_EQ(pill->undoButton()->focusPolicy(), Qt::NoFocus);
+    pill->show();
+    QTest::mouseClick(pill->undoButton(), Qt::LeftButton);
+    ASSERT_EQ(t.rig.sent.size(), 1u);
+    EXPECT_EQ(t.rig.sent[0], AnyTrigger(UndoClick{7}));
+    QTest::mouseClick(pill->undoButton(), Qt::LeftButton);  // the offer is gone: nothing more
+    EXPECT_EQ(t.rig.sent.size(), 1u);
+}
+
+TEST(OfferLabelTest, ALongDescriptionIsCutInTheMiddleAndTheButtonStaysWhole) {
+    OfferRig t;
+    for (double k : {1.0, 1.5}) {
+        std::string did = "Moved \"";
+        for (int i = 0; i < 40; ++i) did += "very long session name ";
+        did += "\" to the Cabinet";
+        int undos = 0;
+        OfferLabel pill(undoEntry(3, true, did), k, [&] { ++undos; });
+        pill.show();
+        const QString shown = pill.description()->text();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << k;
+        EXPECT_TRUE(shown.startsWith("Moved \"v")) << k;
+        EXPECT_TRUE(shown.endsWith("Cabinet")) << k;
+        EXPECT_EQ(pill.description()->toolTip().toStdString(), did);
+        EXPECT_LE(pill.width(), OfferRules::maxWidth(k) + 1) << k;
+        EXPECT_EQ(pill.undoButton()->text(), "Undo");
+        EXPECT_GE(pill.undoButton()->width(), pill.undoButton()->sizeHint().width()) << k;
+        QTest::mouseClick(pill.undoButton(), Qt::LeftButton);
+        EXPECT_EQ(undos, 1) << k;
+    }
+}
+
+}  // namespace
+}  // namespace brindlecove
