@@ -55,6 +55,10 @@ struct ScreensHooks {
     std::function<void()> quit;
     // Whether Option (Alt) is held; the keyboard's modifiers when empty.
     std::function<bool()> optionHeld;
+    // Gives a control the HUD's own tooltip with this text (the bubble after the
+    // pointer rests 0.6 seconds); called again whenever the text may have
+    // changed. The toolkit's tooltip shows when empty.
+    std::function<void(QWidget* control, const std::string& text)> tooltip;
 };
 
 // Per-place state of the list's views that outlives one drawing of the list.

@@ -179,10 +179,11 @@ void Header::refresh() {
     HeaderRules rules(snapshot, env_.nav, env_.window, k, env_.textMeasure());
 
     const auto mode = env_.window.mode();
-    auto setIcon = [k](QToolButton* b, const std::string& symbol, const std::string& tip) {
+    auto setIcon = [this, k](QToolButton* b, const std::string& symbol, const std::string& tip) {
         b->setText(ViewStyle::symbol(symbol));
         b->setProperty("symbol", QString::fromStdString(symbol));
         b->setToolTip(QString::fromStdString(tip));
+        if (env_.hooks.tooltip) env_.hooks.tooltip(b, tip);
         b->setFont(ViewStyle::font(12 * k, QFont::Bold));
         b->setFixedSize(static_cast<int>(20 * k), static_cast<int>(20 * k));
     };

@@ -12,6 +12,7 @@
 
 #include "Core/WindowTriggers.h"
 #include "Screens/DormantRow.h"
+#include "Screens/NewSessionPlus.h"
 #include "Screens/SessionRow.h"
 #include "Screens/ViewStyle.h"
 
@@ -149,6 +150,10 @@ PlaceList::PlaceList(const PlaceInfo& place, HUDEnvironment& env, QWidget* paren
         QWidget* header = env.hooks.groupHeader ? env.hooks.groupHeader(group.project, place) : nullptr;
         if (!header) header = ViewStyle::label(group.project.name, 13 * k, QFont::Bold, true);
         header->setParent(this);
+        if (env.hooks.tooltip) {
+            for (auto* plus : header->findChildren<NewSessionPlus*>())
+                env.hooks.tooltip(plus, plus->toolTip().toStdString());
+        }
         stack->addWidget(header);
         for (const auto& r : group.rows) stack->addWidget(row(r));
     }
@@ -184,6 +189,7 @@ QWidget* PlaceList::noGroupHeader() {
         if (QWidget* plus = env_.hooks.noGroupPlus(*sections_.baseRow)) {
             plus->setParent(header);
             plus->setToolTip(noGroupPlusTip);
+            if (env_.hooks.tooltip) env_.hooks.tooltip(plus, noGroupPlusTip);
             row->addWidget(plus);
         }
     }
