@@ -84,7 +84,14 @@ StatusMenuItems AppDelegate::statusMenu() {
 
 void AppDelegate::installHooks(HUDEnvironment& env) {
     MenuContext context{*hud, nav, app.platform.dialogs, shell_.scheduler, app.platform.home, {}};
-    HUDViews::installHooks(env, context, shell_.scheduler, shell_.quit);
+    std::weak_ptr<AppDelegate*> weak = self_;
+    HUDViews::installHooks(
+        env, context, shell_.scheduler,
+        [weak]() -> QWidget* {
+            auto self = weak.lock();
+            return self && (*self)->panel ? &(*self)->panel->panel() : nullptr;
+        },
+        shell_.quit);
 }
 
 bool AppDelegate::launch() {

@@ -1,10 +1,12 @@
 #include "AppShell/HUDViews.h"
 
 #include <QMenu>
+#include <QWindow>
 
 #include "Screens/HUDContent.h"
 #include "Screens/InteractionHooks.h"
 #include "Screens/MenuBuilder.h"
+#include "Screens/PanelGrabs.h"
 #include "Screens/ProjectHeader.h"
 
 namespace brindlecove {
@@ -14,7 +16,7 @@ QWidget* HUDViews::content(HUDEnvironment& env) { return new HUDContent(env); }
 QWidget* HUDViews::showButton(double size, std::function<void()> show) { return new ShowButton(size, std::move(show)); }
 
 void HUDViews::installHooks(HUDEnvironment& env, const MenuContext& context, Scheduler& scheduler,
-                            std::function<void()> quit) {
+                            std::function<QWidget*()> panel, std::function<void()> quit) {
     env.hooks.sessionMenu = [context](QMenu& menu, const SessionRecord& r) {
         MenuBuilder::fill(menu, Menus::session(context, r));
     };
@@ -26,6 +28,10 @@ void HUDViews::installHooks(HUDEnvironment& env, const MenuContext& context, Sch
     };
     env.hooks.quit = std::move(quit);
     installInteractionHooks(env, scheduler);
+    installPanelGrabs(env, scheduler, [panel = std::move(panel)] {
+        QWidget* window = panel ? panel() : nullptr;
+        return window && window->windowHandle() && window->windowHandle()->startSystemMove();
+    });
 }
 
 }  // namespace brindlecove
