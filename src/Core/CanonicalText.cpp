@@ -1,5 +1,8 @@
 #include "Core/CanonicalText.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -8,10 +11,16 @@ namespace brindlecove {
 namespace {
 
 bool isAscii(std::string_view s) {
-    // No early exit: the compiler turns the whole scan into wide operations.
-    unsigned char any = 0;
-    for (unsigned char c : s) any |= c;
-    return any < 0x80;
+    // Eight bytes at a time: any byte with its top bit set is not ASCII.
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        any |= word;
+    }
+    for (; i < s.size(); ++i) any |= static_cast<unsigned char>(s[i]);
+    return (any & 0x8080808080808080ULL) == 0;
 }
 
 bool isValidUtf8(std::string_view s) {

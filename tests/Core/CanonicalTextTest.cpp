@@ -27,6 +27,13 @@ const std::vector<std::string> kTexts = {
     "\xC3",          // a cut-off sequence
     "\xEF\xBF\xBD",  // the replacement character itself
     "00000000-0000-4000-8000-000000000001",
+    // Longer texts, the odd letter inside the first eight bytes, at the eighth or past them.
+    "abcdefghK",
+    "abcdefgh\xE2\x84\xAA",
+    "Kabcdefghijklmnop",
+    "\xE2\x84\xAA" "abcdefghijklmnop",
+    "abcdefgK",
+    "abcdefg\xE2\x84\xAA",
 };
 
 bool same(std::string_view a, std::string_view b) {
@@ -50,7 +57,12 @@ TEST(CanonicalTextTest, EqualityTakesCanonicalFormsAndKeepsBrokenTextsApart) {
     EXPECT_FALSE(same("x\xFF", "x\xFE"));
     EXPECT_FALSE(same("\xC3", "\xEF\xBF\xBD"));
     EXPECT_TRUE(same("x\xFF", "x\xFF"));
+    EXPECT_TRUE(same("abcdefgh\xE2\x84\xAA", "abcdefghK"));
+    EXPECT_FALSE(same("abcdefgh\xFF", "abcdefgh\xFE"));
     EXPECT_EQ(canonicalKey("plain"), "plain");
+    EXPECT_TRUE(isOwnCanonicalKey("00000000-0000-4000-8000-000000000001"));
+    EXPECT_FALSE(isOwnCanonicalKey("0000000000000000\xC3\xA9"));
+    EXPECT_FALSE(isOwnCanonicalKey("\xC3\xA9" "0000000000000000"));
 }
 
 }  // namespace
