@@ -40,7 +40,7 @@ int Application::run(int argc, char** argv) {
     auto* main = new QtMainQueue();
     auto* worker = new SerialQueue();
     auto* utility = new SerialQueue();
-    auto* background = new SerialQueue();
+    auto* background = new WorkerPool(2);  // the setup window: a refresh never waits for a permission request
     auto* clock = new SystemClock();
     auto* dialogs = new QtDialogs();
     auto* storage = new StorageAccess(StorageAccess::files());
