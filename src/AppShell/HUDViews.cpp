@@ -4,6 +4,7 @@
 #include <QWindow>
 
 #include "Screens/HUDContent.h"
+#include "Screens/HUDTips.h"
 #include "Screens/InteractionHooks.h"
 #include "Screens/MenuBuilder.h"
 #include "Screens/PanelGrabs.h"
@@ -28,6 +29,7 @@ void HUDViews::installHooks(HUDEnvironment& env, const MenuContext& context, Sch
     };
     env.hooks.quit = std::move(quit);
     installInteractionHooks(env, scheduler);
+    installTooltips(env, scheduler);
     installPanelGrabs(env, scheduler, [panel = std::move(panel)] {
         QWidget* window = panel ? panel() : nullptr;
         return window && window->windowHandle() && window->windowHandle()->startSystemMove();

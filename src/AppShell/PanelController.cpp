@@ -3,11 +3,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <cmath>
@@ -18,6 +15,7 @@
 #include "PlatformAdapter/UserDefaults.h"
 #include "ScreensModel/HUD.h"
 #include "ScreensModel/KeyRoute.h"
+#include "Screens/OfferLabel.h"
 #include "Screens/TooltipView.h"
 #include "WindowFeature/HUDWindow.h"
 
@@ -81,27 +79,6 @@ void KeyPanel::moveEvent(QMoveEvent* e) {
 void KeyPanel::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (onMoved) onMoved();
-}
-
-// ---- UndoOffer
-
-UndoOffer::UndoOffer(const UndoEntry& entry, double k, std::function<void()> undo, QWidget* parent)
-    : QWidget(parent), label_(new QLabel(QString::fromStdString(entry.did), this)),
-      button_(new QPushButton("Undo", this)) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(static_cast<int>(10 * k), static_cast<int>(6 * k), static_cast<int>(10 * k),
-                            static_cast<int>(6 * k));
-    row->setSpacing(static_cast<int>(8 * k));
-    QFont font = label_->font();
-    font.setPointSizeF(12 * k);
-    label_->setFont(font);
-    button_->setFont(font);
-    row->addWidget(label_);
-    row->addWidget(button_);
-    setAutoFillBackground(true);
-    connect(button_, &QPushButton::clicked, this, [undo = std::move(undo)] {
-        if (undo) undo();
-    });
 }
 
 // ---- PanelController
@@ -389,7 +366,7 @@ void PanelController::showOffer() {
     QWidget* child = childWindow(true);
     HUD* hud = &parts_.hud;
     auto alive = std::weak_ptr<PanelController*>(self_);
-    auto* label = new UndoOffer(*offer, parts_.window.textScale(), [hud, alive] {
+    auto* label = new OfferLabel(*offer, parts_.window.textScale(), [hud, alive] {
         if (alive.lock()) hud->undoOffer();
     });
     child->layout()->addWidget(label);

@@ -30,8 +30,6 @@
 #include "WindowFeature/Tip.h"
 
 class QKeyEvent;
-class QLabel;
-class QPushButton;
 
 namespace brindlecove {
 
@@ -63,19 +61,6 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-};
-
-// The undo offer's label: the entry's description and an "Undo" button.
-class UndoOffer : public QWidget {
-    Q_OBJECT
-public:
-    UndoOffer(const UndoEntry& entry, double k, std::function<void()> undo, QWidget* parent = nullptr);
-    QLabel& label() const noexcept { return *label_; }
-    QPushButton& button() const noexcept { return *button_; }
-
-private:
-    QLabel* label_;
-    QPushButton* button_;
 };
 
 class PanelController : public QObject {

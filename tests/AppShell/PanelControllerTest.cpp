@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
-#include <QLabel>
+#include <QToolButton>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
 #include "PlatformAdapter/UserDefaults.h"
+#include "Screens/OfferLabel.h"
 #include "WindowFeature/HUDWindow.h"
 #include "support/QtApp.h"
 #include "support/ScratchFolder.h"
@@ -165,9 +166,9 @@ TEST(PanelControllerTest, UndoOfferHangsUnderThePanelAndGoesWhileFledOrHidden) {
     ledger.setUndo({undoEntry(1, true, "Moved to Drawer")});
     rig.hudRig.hud.show(Snapshot(ledger));
     ASSERT_NE(c.toastWindow(), nullptr);
-    auto* label = c.toastWindow()->findChild<QLabel*>();
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text(), "Moved to Drawer");
+    auto* pill = c.toastWindow()->findChild<OfferLabel*>();
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->offer().did, "Moved to Drawer");
     const QRect p = c.panel().geometry();
     const QRect t = c.toastWindow()->geometry();
     EXPECT_EQ(t.right(), p.right());
@@ -181,7 +182,7 @@ TEST(PanelControllerTest, UndoOfferHangsUnderThePanelAndGoesWhileFledOrHidden) {
     EXPECT_NE(c.toastWindow(), nullptr);
 
     // The offer's button undoes through the HUD.
-    c.toastWindow()->findChild<QPushButton*>()->click();
+    c.toastWindow()->findChild<OfferLabel*>()->undoButton()->click();
     EXPECT_EQ(rig.hudRig.sent.size(), 1u);
 
     rig.window.setTip(Tip("Hide", {10, 10, 20, 20}));
