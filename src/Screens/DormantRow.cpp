@@ -38,11 +38,11 @@ DormantRow::DormantRow(const SessionRecord& record, const Life::Ended& ended, HU
     column->setSpacing(1);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(5);
-    titleRow->addWidget(ViewStyle::label(record.title, 14 * k, QFont::DemiBold, false, text));
+    titleRow->addWidget(ViewStyle::shrinkingLabel(record.title, 14 * k, QFont::DemiBold, false, text));
     if (record.agent != Agent::claude) titleRow->addWidget(new AgentTagView("Codex", k, text));
     titleRow->addStretch();
     column->addLayout(titleRow);
-    subtitle_ = ViewStyle::label(DormantText::subtitle(ended, env.time()), 13 * k, QFont::Normal, true, text);
+    subtitle_ = ViewStyle::shrinkingLabel(DormantText::subtitle(ended, env.time()), 13 * k, QFont::Normal, true, text);
     column->addWidget(subtitle_);
     auto* dim = new QGraphicsOpacityEffect(text);
     dim->setOpacity(0.55);

@@ -118,10 +118,12 @@ void HUDContent::refresh() {
             hint_ = ViewStyle::label(place->emptyHint, 13 * k, QFont::Normal, true);
             hint_->setObjectName("emptyHint");
             hint_->setContentsMargins(8, 8, 8, 8);
+            hint_->setWordWrap(true);  // a long hint wraps rather than widening the panel
             body = hint_;
         }
         scroll_->setWidget(body);
-        natural_ = body->sizeHint().height();
+        const int room = static_cast<int>(std::lround(env_.window.width() - 2 * PanelGeometry::outerPadding));
+        natural_ = body->hasHeightForWidth() ? body->heightForWidth(room) : body->sizeHint().height();
         listFixed_ = env_.window.sizing().listHeight(natural_, header_->sizeHint().height());
         scroll_->setVerticalScrollBarPolicy(listFixed_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         scroll_->setFixedHeight(static_cast<int>(std::lround(listFixed_.value_or(natural_))));
@@ -189,6 +191,11 @@ void HUDContent::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     fillPanelMenu(menu);
     menu.exec(event->globalPos());
+}
+
+QSize HUDContent::sizeHint() const {
+    // The width is the window model's, whatever the rows would like.
+    return QWidget::sizeHint().expandedTo(minimumSize()).boundedTo(maximumSize());
 }
 
 double HUDContent::gripWidth() const { return env_.window.width(); }

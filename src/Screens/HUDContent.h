@@ -42,6 +42,7 @@ public:
     ~HUDContent() override;
 
     HUDEnvironment& environment() noexcept { return env_; }
+    QSize sizeHint() const override;
 
     // Redraws now from the models (otherwise a change redraws on the next turn).
     void refresh();

@@ -31,7 +31,7 @@ PlaceBarView::PlaceBarView(const PlaceID& place, const BarInfo& bar, HUDEnvironm
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 3, 8, 3);
     row->setSpacing(6);
-    note_ = ViewStyle::label("", 13 * env.k(), QFont::DemiBold, true, this);
+    note_ = ViewStyle::shrinkingLabel("", 13 * env.k(), QFont::DemiBold, true, this);
     row->addWidget(note_);
     row->addStretch(1);
     if (bar.button) {
@@ -79,7 +79,7 @@ AmbientSection::AmbientSection(const PlaceID& place, const std::vector<SessionRe
     head->setContentsMargins(8, 4, 8, 4);
     head->setSpacing(5);
     head->addWidget(ViewStyle::label(ViewStyle::symbol("sparkles").toStdString(), 10 * k, QFont::DemiBold, true, this));
-    header_ = ViewStyle::label(ambientHeader(rows.size()), 11 * k, QFont::Medium, true, this);
+    header_ = ViewStyle::shrinkingLabel(ambientHeader(rows.size()), 11 * k, QFont::Medium, true, this);
     head->addWidget(header_);
     head->addStretch(1);
     chevron_ = ViewStyle::label("", 9 * k, QFont::Bold, true, this);
@@ -148,7 +148,7 @@ PlaceList::PlaceList(const PlaceInfo& place, HUDEnvironment& env, QWidget* paren
     if (sections_.bar) stack->addWidget(new PlaceBarView(place.id, *sections_.bar, env, this));
     for (const auto& group : sections_.groups) {
         QWidget* header = env.hooks.groupHeader ? env.hooks.groupHeader(group.project, place) : nullptr;
-        if (!header) header = ViewStyle::label(group.project.name, 13 * k, QFont::Bold, true);
+        if (!header) header = ViewStyle::shrinkingLabel(group.project.name, 13 * k, QFont::Bold, true);
         header->setParent(this);
         if (env.hooks.tooltip) {
             for (auto* plus : header->findChildren<NewSessionPlus*>())
@@ -176,7 +176,7 @@ QWidget* PlaceList::noGroupHeader() {
     auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(8, 4, 8, 0);
-    row->addWidget(ViewStyle::label(noGroupTitle, 13 * k, QFont::Bold, true, header));
+    row->addWidget(ViewStyle::shrinkingLabel(noGroupTitle, 13 * k, QFont::Bold, true, header));
     row->addStretch(1);
     if (sections_.noGroup == PlaceSections::NoGroup::dropHeader) {
         header->setObjectName("noGroupDrop");

@@ -7,6 +7,7 @@
 
 #include "Screens/MenuBuilder.h"
 #include "Screens/NewSessionPlus.h"
+#include "Screens/ViewStyle.h"
 
 namespace brindlecove {
 
@@ -15,7 +16,7 @@ ProjectHeader::ProjectHeader(const MenuContext& context, ProjectRecord project, 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 0);
     row->setSpacing(6);
-    name_ = new QLabel(QString::fromStdString(project_.name), this);
+    name_ = new ViewStyle::ShrinkingLabel(QString::fromStdString(project_.name), this);
     QFont font = name_->font();
     font.setPointSizeF(13 * k);
     font.setBold(true);

@@ -147,12 +147,12 @@ SessionRow::SessionRow(const SessionRecord& record, const Live& live, HUDEnviron
     column->setSpacing(1);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(5);
-    title_ = ViewStyle::label(record.title, 14 * k, QFont::DemiBold, false, this);
+    title_ = ViewStyle::shrinkingLabel(record.title, 14 * k, QFont::DemiBold, false, this);
     titleRow->addWidget(title_);
     if (auto tag = agentTag(record.agent)) titleRow->addWidget(new AgentTagView(*tag, k, this));
     titleRow->addStretch();
     column->addLayout(titleRow);
-    subtitle_ = ViewStyle::label("", 13 * k, QFont::Normal, true, this);
+    subtitle_ = ViewStyle::shrinkingLabel("", 13 * k, QFont::Normal, true, this);
     column->addWidget(subtitle_);
     row->addLayout(column, 1);
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QPainter>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -62,9 +63,8 @@ QString symbol(const std::string& name) {
     return it == glyphs.end() ? QString::fromStdString(name) : it->second;
 }
 
-QLabel* label(const std::string& text, double points, QFont::Weight weight, bool secondaryColour,
-              QWidget* parent) {
-    auto* l = new QLabel(QString::fromStdString(text), parent);
+namespace {
+QLabel* styled(QLabel* l, double points, QFont::Weight weight, bool secondaryColour) {
     l->setFont(font(points, weight));
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(false);
@@ -74,6 +74,31 @@ QLabel* label(const std::string& text, double points, QFont::Weight weight, bool
         l->setPalette(p);
     }
     return l;
+}
+}  // namespace
+
+QLabel* label(const std::string& text, double points, QFont::Weight weight, bool secondaryColour,
+              QWidget* parent) {
+    return styled(new QLabel(QString::fromStdString(text), parent), points, weight, secondaryColour);
+}
+
+QLabel* shrinkingLabel(const std::string& text, double points, QFont::Weight weight, bool secondaryColour,
+                       QWidget* parent) {
+    return styled(new ShrinkingLabel(QString::fromStdString(text), parent), points, weight, secondaryColour);
+}
+
+QSize ShrinkingLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
+void ShrinkingLabel::paintEvent(QPaintEvent* event) {
+    const QRect room = contentsRect();
+    const QFontMetrics metrics(font());
+    if (metrics.horizontalAdvance(text()) <= room.width()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setPen(palette().color(foregroundRole()));
+    p.drawText(room, static_cast<int>(alignment()), metrics.elidedText(text(), Qt::ElideRight, room.width()));
 }
 
 }  // namespace ViewStyle

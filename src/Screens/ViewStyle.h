@@ -4,10 +4,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLabel>
 #include <QString>
 #include <string>
 
-class QLabel;
 class QWidget;
 
 namespace brindlecove::ViewStyle {
@@ -32,5 +32,22 @@ inline QString text(const std::string& s) { return QString::fromStdString(s); }
 // A one-line label in a font and the secondary colour when asked.
 QLabel* label(const std::string& text, double points, QFont::Weight weight, bool secondaryColour,
               QWidget* parent = nullptr);
+
+// A one-line label that gives way when its row is short of room: it asks for its
+// text's width but may shrink to nothing, and draws its text cut with an ellipsis
+// while narrower than it. `text()` stays the whole text.
+class ShrinkingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// `label`, as a `ShrinkingLabel`: for the texts of rows, bars and group headers,
+// which must never make the list wider than the panel.
+QLabel* shrinkingLabel(const std::string& text, double points, QFont::Weight weight, bool secondaryColour,
+                       QWidget* parent = nullptr);
 
 }  // namespace brindlecove::ViewStyle

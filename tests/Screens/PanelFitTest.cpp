@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <string>
+#include <vector>
+
+#include "Screens/HUDContent.h"
+#include "Screens/PlaceList.h"
+#include "support/QtApp.h"
+#include "support/ScreensFixture.h"
+#include "support/ScreensRig.h"
+
+namespace brindlecove {
+namespace {
+
+// Every shown widget under the content that reaches past the content's right edge.
+std::vector<std::string> overflowing(HUDContent& content) {
+    std::vector<std::string> out;
+    const QRect room = content.rect();
+    for (QWidget* w : content.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&content) || w->isWindow()) continue;
+        const QRect at(w->mapTo(&content, QPoint(0, 0)), w->size());
+        if (at.right() > room.right() || at.left() < room.left()) {
+            out.push_back(std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() + " " +
+                          std::to_string(at.left()) + ".." + std::to_string(at.right()));
+        }
+    }
+    return out;
+}
+
+// A Desk with a bar and its button, a group, a long-titled Codex session, and
+// a dormant row with its Resume button; the Drawer empty with its long hint.
+Snapshot crowdedDesk() {
+    auto places = testing::fourPlaces();
+    places[0].bar = BarInfo{"1 paused by a restart", std::string("Resume"), std::nullopt};
+    auto waiting = testing::liveRecord("w", testing::liveState("waiting", 10), "desk", "A project with a long name");
+    auto codex = testing::liveRecord("c", testing::liveState("working", 10));
+    codex.agent = Agent::codex;
+    codex.title = "Web work on the checkout page and its many payment forms";
+    auto ended = testing::endedRecord("e", 5, true);
+    ended.title = "api gateway rewrite with the new router";
+    return testing::screensSnapshot({waiting, codex, ended}, {testing::project("A project with a long name", {"w"})},
+                                    places);
+}
+
+TEST(PanelFit, EveryViewLiesWithinThePanelWidth) {
+    testing::qtApp();
+    for (int zoom : {0, 5}) {  // scale 1 and 1.5
+        for (const char* tab : {"desk", "drawer", "cabinet", "bin"}) {
+            testing::ScreensRig rig(crowdedDesk());
+            rig.window.zoom(zoom);
+            rig.nav.setTab({tab});
+            HUDEnvironment env{rig.hud(), rig.window, rig.nav, rig.drag, {}, [] { return 100.0; }, {}, {}};
+            HUDContent content(env);
+            content.show();
+            content.refresh();
+            QApplication::processEvents();
+            SCOPED_TRACE(std::string(tab) + " at scale " + std::to_string(rig.window.textScale()));
+            const int width = static_cast<int>(rig.window.width()) + 6;  // the grip's strip on the left
+            EXPECT_EQ(content.width(), width);
+            EXPECT_LE(content.sizeHint().width(), width);
+            EXPECT_EQ(overflowing(content), std::vector<std::string>{});
+        }
+    }
+}
+
+}  // namespace
+}  // namespace brindlecove
