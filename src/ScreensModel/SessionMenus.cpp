@@ -1,6 +1,7 @@
 // The session menu of a live row and the pieces the dormant row shares.
 
 #include "Core/WindowTriggers.h"
+#include "ScreensModel/DormantMenus.h"
 #include "ScreensModel/Menus.h"
 
 namespace brindlecove::Menus {
@@ -63,11 +64,7 @@ Menu session(const MenuContext& c, const SessionRecord& r) {
     menu.push_back(MenuItem::action(
         "Mark unread", [c, id = r.id] { c.hud.deliver(FlagSession{id}); }, r.flagged));
     menu.push_back(MenuItem::separator());
-    menu.push_back(MenuItem::action("Rename\u2026", [c, r] { c.prompts().rename(r, c.hud); }));
-    if (auto branch = branchItem(c, r)) menu.push_back(std::move(*branch));
-    menu.push_back(MenuItem::separator());
-    menu.push_back(moveTo(c, r.id));
-    if (auto group = projectMenu(c, r.id)) menu.push_back(std::move(*group));
+    for (MenuItem& item : rowItems(c, r)) menu.push_back(std::move(item));
     return menu;
 }
 
