@@ -7,8 +7,10 @@
 #include "Screens/HUDTips.h"
 #include "Screens/InteractionHooks.h"
 #include "Screens/MenuBuilder.h"
+#include "Screens/NewSessionPlus.h"
 #include "Screens/PanelGrabs.h"
 #include "Screens/ProjectHeader.h"
+#include "ScreensModel/DormantMenus.h"
 
 namespace brindlecove {
 
@@ -20,6 +22,15 @@ void HUDViews::installHooks(HUDEnvironment& env, const MenuContext& context, Sch
                             std::function<QWidget*()> panel, std::function<void()> quit) {
     env.hooks.sessionMenu = [context](QMenu& menu, const SessionRecord& r) {
         MenuBuilder::fill(menu, Menus::session(context, r));
+    };
+    env.hooks.dormantMenu = [context](QMenu& menu, const SessionRecord& r) {
+        MenuBuilder::fill(menu, Menus::dormant(context, r));
+    };
+    env.hooks.noGroupMenu = [context](QMenu& menu) { MenuBuilder::fill(menu, Menus::noGroup(context)); };
+    env.hooks.noGroupPlus = [context, &env](const std::string& baseRow) -> QWidget* {
+        const PlusChoice choice = Menus::noGroupPlus(baseRow);
+        return new NewSessionPlus([context, choice] { return Menus::plusMenu(context, choice); },
+                                  Menus::plusTip(choice), env.k());
     };
     env.hooks.placeItems = [context](QMenu& menu, const PlaceInfo& place) {
         MenuBuilder::fill(menu, Menus::placeItems(context, place));

@@ -21,8 +21,9 @@ namespace HUDViews {
 QWidget* content(HUDEnvironment& env);
 // The round eye button shown while the HUD is invisible.
 QWidget* showButton(double size, std::function<void()> show);
-// The session and place menus, group headers, swipe and drag, moving and
-// widening the panel, and quitting. `panel` answers the panel window once it exists.
+// The session, dormant-row, "No group" and place menus, group headers and the
+// "No group" "+", swipe and drag, moving and widening the panel, and quitting.
+// `panel` answers the panel window once it exists.
 void installHooks(HUDEnvironment& env, const MenuContext& context, Scheduler& scheduler,
                   std::function<QWidget*()> panel, std::function<void()> quit);
 
