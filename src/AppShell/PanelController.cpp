@@ -63,7 +63,12 @@ bool KeyPanel::event(QEvent* e) {
                 break;
         }
     }
-    return QWidget::event(e);
+    // The content asks for a new size after it redrew: whatever announced the
+    // change, the panel follows the content's latest size.
+    const bool relayout = e->type() == QEvent::LayoutRequest;
+    const bool handled = QWidget::event(e);
+    if (relayout && onLayoutRequest) onLayoutRequest();
+    return handled;
 }
 
 void KeyPanel::enterEvent(QEnterEvent* e) {
@@ -137,6 +142,7 @@ PanelController::PanelController(Parts parts)
 
     HUDWindow& w = parts_.window;
     panel_->onZoom = [&w](int step) { w.zoom(step); };
+    panel_->onLayoutRequest = [this] { layoutSoon(); };
     panel_->onEnter = [this] {
         if (parts_.window.skittish() && !parts_.window.fled()) parts_.window.setFled(true);
     };

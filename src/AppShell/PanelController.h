@@ -52,6 +52,8 @@ public:
     std::function<void()> onEnter;
     // Called after the panel moved or was resized.
     std::function<void()> onMoved;
+    // Called when the content's size may have changed.
+    std::function<void()> onLayoutRequest;
 
     // The key's characters ignoring every modifier but Shift; none for keys without any.
     static std::optional<std::string> charactersOf(const QKeyEvent& event);

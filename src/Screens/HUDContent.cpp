@@ -136,6 +136,7 @@ void HUDContent::refresh() {
     setFixedWidth(width + static_cast<int>(PanelGeometry::gripOutside));
     if (layout()) layout()->activate();
     adjustSize();
+    updateGeometry();  // the window hosting the content follows its new size
     if (grip_) {
         grip_->setGeometry(0, 0, static_cast<int>(PanelGeometry::gripOutside + PanelGeometry::gripInside),
                            height());

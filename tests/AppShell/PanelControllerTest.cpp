@@ -88,6 +88,23 @@ TEST(PanelControllerTest, FirstLaunchPutsThePanelNearTheTopRightAndKeepsThatCorn
     EXPECT_EQ(rig.make().panel().geometry(), grown);
 }
 
+TEST(PanelControllerTest, FollowsTheContentWhenItAsksForANewSizeAfterRedrawing) {
+    // The content may redraw after the panel's own layout pass (both wait for
+    // the same change announcement): its geometry request is enough.
+    PanelRig rig;
+    PanelController& c = rig.make();
+    c.show(false);
+    c.layout();
+    PanelRig::settle();
+    const QRect tall = c.panel().geometry();
+    rig.box->hint = {300, 40};
+    rig.box->updateGeometry();
+    PanelRig::settle();
+    PanelRig::settle();
+    EXPECT_EQ(c.panel().geometry().size(), QSize(300, 40));
+    EXPECT_EQ(c.panel().geometry().topRight(), tall.topRight());
+}
+
 TEST(PanelControllerTest, KeysZoomUndoOrAreSwallowed) {
     PanelRig rig;
     PanelController& c = rig.make();
