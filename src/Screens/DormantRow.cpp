@@ -1,9 +1,11 @@
 #include "Screens/DormantRow.h"
 
+#include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "Core/WindowTriggers.h"
 #include "Screens/ClickGlow.h"
@@ -22,12 +24,16 @@ DormantRow::DormantRow(const SessionRecord& record, const Life::Ended& ended, HU
 
     mark_ = ViewStyle::label("", 9 * k, QFont::Bold, true, this);
     mark_->setText(ViewStyle::symbol("power"));
-    mark_->setFixedSize(16, 8);
+    // The mark's slot is 16 by 8, 4 below the row's top; the glyph is centred
+    // on it and may stand out above and below rather than being cut off.
+    const int glyph = QFontMetrics(mark_->font()).height();
+    const int above = std::max(0, 4 - (glyph - 8) / 2);
+    mark_->setFixedSize(16, glyph);
     mark_->setAlignment(Qt::AlignCenter);
     mark_->setObjectName(QString::fromStdString("mark-" + record.id));
     mark_->setAccessibleName(QString::fromStdString(DormantText::markLabel(ended)));
     auto* markBox = new QVBoxLayout;
-    markBox->setContentsMargins(0, 4, 0, 0);
+    markBox->setContentsMargins(0, above, 0, 0);
     markBox->addWidget(mark_);
     markBox->addStretch();
     row->addLayout(markBox);

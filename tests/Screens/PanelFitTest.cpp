@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,21 @@ std::vector<std::string> overflowing(HUDContent& content) {
     return out;
 }
 
+// Every shown one-line label of the list too short for its line of text (its glyphs cut off).
+std::vector<std::string> cutShort(HUDContent& content) {
+    std::vector<std::string> out;
+    if (!content.list()) return out;
+    for (QLabel* l : content.list()->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(content.list()) || l->wordWrap() || l->text().isEmpty()) continue;
+        const int line = QFontMetrics(l->font()).height();
+        if (l->contentsRect().height() < line) {
+            out.push_back(l->objectName().toStdString() + " \"" + l->text().toStdString() + "\" " +
+                          std::to_string(l->contentsRect().height()) + " < " + std::to_string(line));
+        }
+    }
+    return out;
+}
+
 // A Desk with a bar and its button, a group, a long-titled Codex session, and
 // a dormant row with its Resume button; the Drawer empty with its long hint.
 Snapshot crowdedDesk() {
@@ -43,7 +60,7 @@ Snapshot crowdedDesk() {
                                     places);
 }
 
-TEST(PanelFit, EveryViewLiesWithinThePanelWidth) {
+TEST(PanelFit, EveryViewLiesWithinThePanelWidthAndEveryLabelShowsItsWholeLine) {
     testing::qtApp();
     for (int zoom : {0, 5}) {  // scale 1 and 1.5
         for (const char* tab : {"desk", "drawer", "cabinet", "bin"}) {
@@ -60,6 +77,7 @@ TEST(PanelFit, EveryViewLiesWithinThePanelWidth) {
             EXPECT_EQ(content.width(), width);
             EXPECT_LE(content.sizeHint().width(), width);
             EXPECT_EQ(overflowing(content), std::vector<std::string>{});
+            EXPECT_EQ(cutShort(content), std::vector<std::string>{});
         }
     }
 }
