@@ -134,13 +134,20 @@ std::string ProjectsRules::landing(const std::string& dragging, const std::optio
 
 ProjectList ProjectsRules::grouped(const ProjectList& projects, const std::set<std::string>& present,
                                    bool dragging) {
+    // The present ids by canonical key, made once at the first member looked up: each member is
+    // then one lookup, not a Unicode comparison with every present id.
+    std::optional<std::set<std::string>> keys;
+    auto isPresent = [&](const std::string& id) {
+        if (!keys) {
+            keys.emplace();
+            for (const std::string& s : present) keys->insert(canonicalKey(s));
+        }
+        return findCanonical(*keys, id) != keys->end();
+    };
     ProjectList out;
     for (const Project& p : projects) {
-        bool shown = dragging || p.sessions.empty() ||
-                     std::any_of(p.sessions.begin(), p.sessions.end(), [&](const std::string& s) {
-                         return present.count(s) > 0 || holds(present, s);
-                     });
-        if (shown) out.push_back(p);
+        if (dragging || p.sessions.empty() || std::any_of(p.sessions.begin(), p.sessions.end(), isPresent))
+            out.push_back(p);
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,68 @@ TEST(ProjectsRules, Grouped_ShowsEmptyProjectsAndThoseWithAMemberPresent) {
     EXPECT_EQ(render(ProjectsRules::grouped(list, {}, false)), "E[]");
     EXPECT_EQ(render(ProjectsRules::grouped(list, {}, true)), "A[a1,a2]; B[b1]; E[]");
     EXPECT_EQ(ProjectsRules::grouped(projectList("A[a1]; B[b1]"), {"x"}, false), ProjectList{});
+}
+
+TEST(ProjectsRules, Grouped_MatchesMembersAsUnicodeTextByteForByteWhenBroken) {
+    struct Case {
+        const char* what;
+        std::string projects;
+        std::set<std::string> present;
+        bool dragging;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"a precomposed member, its decomposed form present",
+         "P[" + kCafe + "]; Q[q]",
+         {kCafeNfd},
+         false,
+         "P[" + kCafe + "]"},
+        {"a decomposed member, its precomposed form present",
+         "P[" + kCafeNfd + "]; Q[q]",
+         {kCafe},
+         false,
+         "P[" + kCafeNfd + "]"},
+        {"the Kelvin sign is canonically K", "P[\u212A]; Q[k]", {"K"}, false, "P[\u212A]"},
+        {"the ohm sign is canonically omega", "P[\u03A9]", {"\u2126"}, false, "P[\u03A9]"},
+        {"letter case still tells ids apart", "P[caf\u00E9]", {kCafe, kCafeNfd}, false, ""},
+        {"a compatibility form is another id", "P[\uFB01le]", {"file"}, false, ""},
+        {"two marks in either order are one id",
+         "P[a\u0301\u0323]",
+         {"a\u0323\u0301"},
+         false,
+         "P[a\u0301\u0323]"},
+        {"broken bytes match only the same bytes",
+         "P[s\xFF]; Q[s\xFE]; R[\xC3]",
+         {"s\xFF"},
+         false,
+         "P[s\xFF]"},
+        {"broken bytes are not the replacement character",
+         "P[\xFF]; Q[\uFFFD]",
+         {"\uFFFD"},
+         false,
+         "Q[\uFFFD]"},
+        {"a broken id that starts with a broken byte is not the shorter one",
+         "P[\xC3]; Q[\xFF\xC3]",
+         {"\xFF\xFF\xC3", "\xFF\xC3"},
+         false,
+         "Q[\xFF\xC3]"},
+        {"a broken id is no valid one that shares its tail", "P[\xFF" + kCafe + "]", {kCafe}, false, ""},
+        {"an id repeated in a project shows it once", "P[s,s]; Q[x,x]", {"s"}, false, "P[s,s]"},
+        {"an id in two projects shows both", "P[s]; Q[q]; R[t,s]", {"s"}, false, "P[s]; R[t,s]"},
+        {"both forms present count as one", "P[" + kCafe + "]", {kCafe, kCafeNfd}, false, "P[" + kCafe + "]"},
+        {"two projects of one name each stand alone", "A[a1]; A[a2]; A[]", {"a2"}, false, "A[a2]; A[]"},
+        {"the list order is kept",
+         "C[c]; A[a,x]; E[]; B[b]",
+         {"b", "a", "c"},
+         false,
+         "C[c]; A[a,x]; E[]; B[b]"},
+        {"the empty id is an id", "P[]; Q[,q]", {""}, false, "P[]; Q[,q]"},
+        {"while dragging everything shows, broken or not", "P[\xFF]; Q[q]", {}, true, "P[\xFF]; Q[q]"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(render(ProjectsRules::grouped(projectList(c.projects), c.present, c.dragging)), c.shown)
+            << c.what;
+    }
 }
 
 TEST(Project, Json_FolderLeftOutPlacesAlwaysWritten) {
