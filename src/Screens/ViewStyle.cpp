@@ -55,7 +55,7 @@ QString symbol(const std::string& name) {
         {"minus", QString::fromUtf8("\u2212")},
         {"chevron.down", QString::fromUtf8("\u2304")},
         {"chevron.right", QString::fromUtf8("\u203A")},
-        {"power", QString::fromUtf8("\u23FB")},
+        {"power", QString::fromUtf8("\u233D")},
         {"terminal.fill", QString::fromUtf8("\u276F")},
         {"sparkles", QString::fromUtf8("\u2726")},
     };

@@ -84,3 +84,35 @@ TEST(PanelFit, EveryViewLiesWithinThePanelWidthAndEveryLabelShowsItsWholeLine) {
 
 }  // namespace
 }  // namespace brindlecove
+
+#include <QGlyphRun>
+#include <QTextLayout>
+
+#include "Screens/ViewStyle.h"
+
+namespace brindlecove {
+namespace {
+
+// Whether the text draws with real glyphs of some installed font, not the missing-glyph box.
+bool drawable(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        for (quint32 glyph : run.glyphIndexes())
+            if (glyph == 0) return false;
+    }
+    return !layout.glyphRuns().isEmpty();
+}
+
+TEST(PanelFit, SymbolStandInsHaveGlyphs) {
+    testing::qtApp();
+    for (const char* name : {"eye.slash", "eye.fill", "hare", "menubar.arrow.up.rectangle", "minus", "chevron.down",
+                             "chevron.right", "power", "terminal.fill", "sparkles"}) {
+        EXPECT_TRUE(drawable(ViewStyle::symbol(name), ViewStyle::font(13, QFont::Bold))) << name;
+    }
+}
+
+}  // namespace
+}  // namespace brindlecove
