@@ -23,8 +23,8 @@ std::vector<std::string> overflowing(HUDContent& content) {
         if (!w->isVisibleTo(&content) || w->isWindow()) continue;
         const QRect at(w->mapTo(&content, QPoint(0, 0)), w->size());
         if (at.right() > room.right() || at.left() < room.left()) {
-            out.push_back(std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() + " " +
-                          std::to_string(at.left()) + ".." + std::to_string(at.right()));
+            out.push_back(std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() +
+                          " " + std::to_string(at.left()) + ".." + std::to_string(at.right()));
         }
     }
     return out;
@@ -50,34 +50,41 @@ std::vector<std::string> cutShort(HUDContent& content) {
 Snapshot crowdedDesk() {
     auto places = testing::fourPlaces();
     places[0].bar = BarInfo{"1 paused by a restart", std::string("Resume"), std::nullopt};
-    auto waiting = testing::liveRecord("w", testing::liveState("waiting", 10), "desk", "A project with a long name");
+    auto waiting =
+        testing::liveRecord("w", testing::liveState("waiting", 10), "desk", "A project with a long name");
     auto codex = testing::liveRecord("c", testing::liveState("working", 10));
     codex.agent = Agent::codex;
     codex.title = "Web work on the checkout page and its many payment forms";
     auto ended = testing::endedRecord("e", 5, true);
     ended.title = "api gateway rewrite with the new router";
-    return testing::screensSnapshot({waiting, codex, ended}, {testing::project("A project with a long name", {"w"})},
-                                    places);
+    return testing::screensSnapshot({waiting, codex, ended},
+                                    {testing::project("A project with a long name", {"w"})}, places);
 }
 
 TEST(PanelFit, EveryViewLiesWithinThePanelWidthAndEveryLabelShowsItsWholeLine) {
     testing::qtApp();
-    for (int zoom : {0, 5}) {  // scale 1 and 1.5
-        for (const char* tab : {"desk", "drawer", "cabinet", "bin"}) {
-            testing::ScreensRig rig(crowdedDesk());
-            rig.window.zoom(zoom);
-            rig.nav.setTab({tab});
-            HUDEnvironment env{rig.hud(), rig.window, rig.nav, rig.drag, {}, [] { return 100.0; }, {}, {}};
-            HUDContent content(env);
-            content.show();
-            content.refresh();
-            QApplication::processEvents();
-            SCOPED_TRACE(std::string(tab) + " at scale " + std::to_string(rig.window.textScale()));
-            const int width = static_cast<int>(rig.window.width()) + 6;  // the grip's strip on the left
-            EXPECT_EQ(content.width(), width);
-            EXPECT_LE(content.sizeHint().width(), width);
-            EXPECT_EQ(overflowing(content), std::vector<std::string>{});
-            EXPECT_EQ(cutShort(content), std::vector<std::string>{});
+    for (int zoom : {0, 5}) {                   // scale 1 and 1.5
+        for (bool narrowest : {false, true}) {  // the default width, and the grip's narrowest
+            for (const char* tab : {"desk", "drawer", "cabinet", "bin"}) {
+                if (narrowest && zoom != 0) continue;  // the header's fixed parts need more than 260 at 1.5
+                testing::ScreensRig rig(crowdedDesk());
+                rig.window.zoom(zoom);
+                if (narrowest) rig.window.resized(0);
+                rig.nav.setTab({tab});
+                const auto now = [] { return 100.0; };
+                HUDEnvironment env{rig.hud(), rig.window, rig.nav, rig.drag, {}, now, {}, {}};
+                HUDContent content(env);
+                content.show();
+                content.refresh();
+                QApplication::processEvents();
+                SCOPED_TRACE(std::string(tab) + " at scale " + std::to_string(rig.window.textScale()) +
+                             ", width " + std::to_string(rig.window.width()));
+                const int width = static_cast<int>(rig.window.width()) + 6;  // the grip's strip on the left
+                EXPECT_EQ(content.width(), width);
+                EXPECT_LE(content.sizeHint().width(), width);
+                EXPECT_EQ(overflowing(content), std::vector<std::string>{});
+                EXPECT_EQ(cutShort(content), std::vector<std::string>{});
+            }
         }
     }
 }
@@ -108,8 +115,8 @@ bool drawable(const QString& text, const QFont& font) {
 
 TEST(PanelFit, SymbolStandInsHaveGlyphs) {
     testing::qtApp();
-    for (const char* name : {"eye.slash", "eye.fill", "hare", "menubar.arrow.up.rectangle", "minus", "chevron.down",
-                             "chevron.right", "power", "terminal.fill", "sparkles"}) {
+    for (const char* name : {"eye.slash", "eye.fill", "hare", "menubar.arrow.up.rectangle", "minus",
+                             "chevron.down", "chevron.right", "power", "terminal.fill", "sparkles"}) {
         EXPECT_TRUE(drawable(ViewStyle::symbol(name), ViewStyle::font(13, QFont::Bold))) << name;
     }
 }
