@@ -63,6 +63,8 @@ DormantRow::DormantRow(const SessionRecord& record, const Life::Ended& ended, HU
         resume_->setFlat(true);
         resume_->setFocusPolicy(Qt::NoFocus);
         resume_->setFont(ViewStyle::font(11));
+        // A plain text button: as wide as its text, not the style's 80-point push button.
+        resume_->setFixedWidth(QFontMetrics(resume_->font()).horizontalAdvance(resume_->text()) + 12);
         NotARowClick::mark(resume_);
         connect(resume_, &QPushButton::clicked, this, reopen);
         row->addWidget(resume_, 0, Qt::AlignVCenter);
