@@ -393,7 +393,9 @@ TEST(CompanionThreads, WorkerOnItsOwnThreadPostsBackToMain) {
                 logged.push_back(line);
             });
         service.review({turn("a", 1), turn("b", 2)});
-        for (int i = 0; i < 2; ++i) {
+        // A quick worker may post the second answer while the first is being handled,
+        // so one runPending can take both: wait until the queue of turns is done.
+        while (service.busy() || !service.queued().empty() || service.notices().size() < 2) {
             ASSERT_TRUE(main.waitForPending(std::chrono::seconds(10)));
             main.runPending();
         }
