@@ -1,76 +1,19 @@
 #include "AppShell/StatusItem.h"
 
+#include "Screens/MenuBuilder.h"
+
 #include <QCursor>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QSystemTrayIcon>
-#include <QTimer>
-#include <QWidgetAction>
 #include <cmath>
 
 namespace brindlecove {
 
-namespace {
-
-QString textOf(const std::string& s) { return QString::fromStdString(s); }
-
-// An entry with a second, smaller line: drawn by a label that lets the menu take the click.
-QAction* twoLineAction(QMenu& menu, const StatusEntry& e) {
-    auto* action = new QWidgetAction(&menu);
-    auto* label = new QLabel();
-    label->setTextFormat(Qt::RichText);
-    const QString mark = e.checked ? QStringLiteral("\u2713 ") : QStringLiteral("   ");
-    label->setText(mark + textOf(e.title).toHtmlEscaped() + "<br><small style=\"color: palette(mid)\">" +
-                   textOf(e.subtitle).toHtmlEscaped() + "</small>");
-    label->setContentsMargins(8, 3, 12, 3);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    action->setDefaultWidget(label);
-    action->setText(textOf(e.title));
-    action->setCheckable(true);
-    action->setChecked(e.checked);
-    return action;
-}
-
-}  // namespace
-
 void StatusMenuView::fill(QMenu& menu, const StatusMenuItems& items) {
-    for (const StatusEntry& e : items) {
-        switch (e.kind) {
-            case StatusEntry::Kind::separator:
-                menu.addSeparator();
-                continue;
-            case StatusEntry::Kind::submenu: {
-                QMenu* sub = menu.addMenu(textOf(e.title));
-                fill(*sub, e.items);
-                continue;
-            }
-            case StatusEntry::Kind::heading:
-            case StatusEntry::Kind::action:
-                break;
-        }
-        QAction* action = nullptr;
-        if (!e.subtitle.empty()) {
-            action = twoLineAction(menu, e);
-            menu.addAction(action);
-        } else {
-            QString text = textOf(e.title);
-            if (!e.shortcut.empty()) text += "\t" + textOf(e.shortcut);
-            action = menu.addAction(text);
-            if (e.checked) {
-                action->setCheckable(true);
-                action->setChecked(true);
-            }
-        }
-        action->setEnabled(e.enabled && e.kind == StatusEntry::Kind::action);
-        if (e.choose) {
-            QObject::connect(action, &QAction::triggered, action, [choose = e.choose] {
-                QTimer::singleShot(0, [choose] { choose(); });
-            });
-        }
-    }
+    MenuBuilder::fill(menu, items, MenuBuilder::Run::nextTurn);
 }
 
 StatusItem::StatusItem(std::function<void()> leftClick, std::function<StatusMenuItems()> menu)

@@ -4,36 +4,6 @@
 
 namespace brindlecove {
 
-StatusEntry StatusEntry::action(std::string title, std::function<void()> choose, bool checked) {
-    StatusEntry e;
-    e.title = std::move(title);
-    e.choose = std::move(choose);
-    e.checked = checked;
-    return e;
-}
-
-StatusEntry StatusEntry::heading(std::string title) {
-    StatusEntry e;
-    e.kind = Kind::heading;
-    e.title = std::move(title);
-    e.enabled = false;
-    return e;
-}
-
-StatusEntry StatusEntry::separator() {
-    StatusEntry e;
-    e.kind = Kind::separator;
-    return e;
-}
-
-StatusEntry StatusEntry::submenu(std::string title, std::vector<StatusEntry> items) {
-    StatusEntry e;
-    e.kind = Kind::submenu;
-    e.title = std::move(title);
-    e.items = std::move(items);
-    return e;
-}
-
 const char* appearance::rawValue(Appearance a) noexcept {
     switch (a) {
         case Appearance::light: return "light";

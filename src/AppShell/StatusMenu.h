@@ -14,31 +14,16 @@
 #include <vector>
 
 #include "CompanionSubsystem/CompanionMode.h"
+#include "ScreensModel/Menus.h"
 
 namespace brindlecove {
 
 class UserDefaults;
 
 // One entry of the status menu.
-struct StatusEntry {
-    enum class Kind { action, heading, separator, submenu };
-
-    Kind kind = Kind::action;
-    std::string title;
-    std::string subtitle;  // a second, smaller line under the title
-    std::string shortcut;  // the key equivalent it is labelled with, e.g. "⌃⌥⌘S"
-    bool checked = false;
-    bool enabled = true;
-    std::vector<StatusEntry> items;  // a submenu's entries
-    std::function<void()> choose;    // an action's effect; none does nothing
-
-    static StatusEntry action(std::string title, std::function<void()> choose, bool checked = false);
-    static StatusEntry heading(std::string title);
-    static StatusEntry separator();
-    static StatusEntry submenu(std::string title, std::vector<StatusEntry> items);
-};
-
-using StatusMenuItems = std::vector<StatusEntry>;
+// The status menu is described like the HUD's own menus.
+using StatusEntry = MenuItem;
+using StatusMenuItems = Menu;
 
 // The light/dark choice, stored under "appearance".
 enum class Appearance { system, light, dark };

@@ -1,7 +1,6 @@
 #pragma once
 
-// Turns a menu description into a QMenu. Choosing an entry runs its action
-// after the menu has closed, so a prompt it opens is not stacked on the menu.
+// Turns a menu description into a QMenu.
 
 #include <QPoint>
 
@@ -11,9 +10,16 @@ class QMenu;
 
 namespace brindlecove::MenuBuilder {
 
-// Appends the entries to the menu: separators, submenus, and actions with
-// their check marks and enabled states.
-void fill(QMenu& menu, const Menu& items);
+// When a chosen entry's action runs: as the menu reports the choice (QMenu has
+// hidden itself by then), or on the next turn of the event loop, once the menu
+// and whatever opened it are done (the status menu, whose actions may quit or
+// rebuild what holds it).
+enum class Run { onChoice, nextTurn };
+
+// Appends the entries to the menu: headings (lines that cannot be chosen),
+// separators, submenus, and actions with their check marks, enabled states,
+// second lines and key labels.
+void fill(QMenu& menu, const Menu& items, Run run = Run::onChoice);
 
 // Shows the entries as a pop-up at a global position until one is chosen or
 // the menu is dismissed; the chosen entry's action has run when it returns.

@@ -41,6 +41,14 @@ MenuItem MenuItem::action(std::string title, std::function<void()> choose, bool 
     return item;
 }
 
+MenuItem MenuItem::heading(std::string title) {
+    MenuItem item;
+    item.kind = Kind::heading;
+    item.title = std::move(title);
+    item.enabled = false;
+    return item;
+}
+
 MenuItem MenuItem::separator() {
     MenuItem item;
     item.kind = Kind::separator;

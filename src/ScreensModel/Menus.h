@@ -25,16 +25,20 @@ namespace brindlecove {
 
 // One entry of a menu.
 struct MenuItem {
-    enum class Kind { action, separator, submenu };
+    enum class Kind { action, heading, separator, submenu };
 
     Kind kind = Kind::action;
     std::string title;
+    std::string subtitle;  // a second, smaller line under the title
+    std::string shortcut;  // the key equivalent it is labelled with, e.g. "\u2303\u2325\u2318S"
     bool checked = false;  // drawn with a check mark before the text
     bool enabled = true;
     std::vector<MenuItem> items;   // a submenu's entries
     std::function<void()> choose;  // an action's effect
 
     static MenuItem action(std::string title, std::function<void()> choose, bool checked = false);
+    // A line that cannot be chosen.
+    static MenuItem heading(std::string title);
     static MenuItem separator();
     static MenuItem submenu(std::string title, std::vector<MenuItem> items);
 };

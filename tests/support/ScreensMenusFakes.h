@@ -108,6 +108,7 @@ inline void outlineInto(const Menu& menu, const std::string& indent, std::vector
                 lines.push_back(indent + item.title + " >");
                 outlineInto(item.items, indent + "  ", lines);
                 break;
+            case MenuItem::Kind::heading:
             case MenuItem::Kind::action:
                 lines.push_back(indent + (item.checked ? "[x] " : "") + item.title);
                 break;
