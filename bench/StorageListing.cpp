@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "StorageSubsystem/FileOps.h"
+#include "FileAdapter/FileOps.h"
 #include "StorageSubsystem/SessionFiles.h"
 
 using namespace brindlecove;

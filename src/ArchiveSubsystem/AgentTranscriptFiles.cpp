@@ -6,9 +6,9 @@
 
 #include <vector>
 
+#include "FileAdapter/FileOps.h"
+#include "FileAdapter/Paths.h"
 #include "Kernel/PlainName.h"
-#include "StorageSubsystem/FileOps.h"
-#include "StorageSubsystem/Paths.h"
 
 namespace brindlecove {
 

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "FileAdapter/FileOps.h"
 #include "Kernel/PlainName.h"
-#include "StorageSubsystem/FileOps.h"
 
 namespace brindlecove {
 

@@ -1,6 +1,6 @@
 #include "ArchiveSubsystem/ForeverEntry.h"
 
-#include "StorageSubsystem/JsonFile.h"
+#include "FileAdapter/JsonFile.h"
 
 namespace brindlecove {
 

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "StorageSubsystem/FileOps.h"
+#include "FileAdapter/FileOps.h"
 
 namespace brindlecove {
 

@@ -1,6 +1,6 @@
 #include "ArchiveSubsystem/LocalArchive.h"
 
-#include "StorageSubsystem/FileOps.h"
+#include "FileAdapter/FileOps.h"
 
 namespace brindlecove {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ArchiveSubsystem/ArchivePorts.h"
-#include "StorageSubsystem/StateStores.h"
+#include "FileAdapter/StateStores.h"
 
 namespace brindlecove {
 

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "CompanionSubsystem/TurnText.h"
+#include "FileAdapter/FileOps.h"
+#include "FileAdapter/Paths.h"
 #include "Kernel/SingleInstance.h"
-#include "StorageSubsystem/FileOps.h"
-#include "StorageSubsystem/Paths.h"
 #include "SubprocessAdapter/Launcher.h"
 
 namespace brindlecove {

@@ -7,9 +7,9 @@
 #include "Brindlecove/MainQueue.h"
 #include "Brindlecove/Setup.h"
 #include "Brindlecove/StorageAccess.h"
+#include "FileAdapter/Paths.h"
 #include "PlatformAdapter/WorkerQueue.h"
 #include "RuntimeSubsystem/Runtime.h"
-#include "StorageSubsystem/Paths.h"
 
 namespace brindlecove {
 

@@ -5,8 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "FileAdapter/FileOps.h"
 #include "Kernel/Json.h"
-#include "StorageSubsystem/FileOps.h"
 #include "SubprocessAdapter/Launcher.h"
 
 namespace brindlecove {

@@ -9,9 +9,9 @@
 #include <ctime>
 #include <mutex>
 
+#include "FileAdapter/FileOps.h"
+#include "FileAdapter/Paths.h"
 #include "Kernel/Clock.h"
-#include "StorageSubsystem/FileOps.h"
-#include "StorageSubsystem/Paths.h"
 
 namespace brindlecove::CompanionLog {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "StorageSubsystem/FileOps.h"
+#include "FileAdapter/FileOps.h"
 
 namespace brindlecove {
 

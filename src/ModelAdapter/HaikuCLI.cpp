@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
+#include "FileAdapter/Paths.h"
 #include "Kernel/Json.h"
-#include "StorageSubsystem/Paths.h"
 
 namespace brindlecove {
 

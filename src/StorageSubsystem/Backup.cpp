@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "StorageSubsystem/FileOps.h"
+#include "FileAdapter/FileOps.h"
 
 namespace brindlecove {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "StorageSubsystem/Paths.h"
+#include "FileAdapter/Paths.h"
 
 namespace brindlecove {
 

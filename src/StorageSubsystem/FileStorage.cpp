@@ -4,9 +4,9 @@
 #include "ArchiveSubsystem/KeptFolder.h"
 #include "ArchiveSubsystem/LocalArchive.h"
 #include "ArchiveSubsystem/VaultFile.h"
-#include "StorageSubsystem/FileOps.h"
+#include "FileAdapter/FileOps.h"
+#include "FileAdapter/StateStores.h"
 #include "StorageSubsystem/SessionFiles.h"
-#include "StorageSubsystem/StateStores.h"
 
 namespace brindlecove {
 

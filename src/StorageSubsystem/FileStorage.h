@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "FileAdapter/Paths.h"
 #include "Kernel/Clock.h"
 #include "StorageSubsystem/LedgerFile.h"
 #include "StorageSubsystem/Migration.h"
-#include "StorageSubsystem/Paths.h"
 #include "StorageSubsystem/Storage.h"
 #include "StorageSubsystem/TraceFile.h"
 

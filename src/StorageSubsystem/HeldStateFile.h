@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "StorageSubsystem/JsonFile.h"
+#include "FileAdapter/JsonFile.h"
 
 namespace brindlecove {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "FileAdapter/Paths.h"
+#include "FileAdapter/StateStores.h"
 #include "StorageSubsystem/HeldStateFile.h"
 #include "StorageSubsystem/LedgerState.h"
 #include "StorageSubsystem/Migration.h"
-#include "StorageSubsystem/Paths.h"
-#include "StorageSubsystem/StateStores.h"
 
 namespace brindlecove {
 

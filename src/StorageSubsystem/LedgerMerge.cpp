@@ -1,9 +1,9 @@
 #include "StorageSubsystem/LedgerMerge.h"
 
+#include "FileAdapter/FileOps.h"
+#include "FileAdapter/JsonFile.h"
+#include "FileAdapter/StateStores.h"
 #include "StorageSubsystem/Backup.h"
-#include "StorageSubsystem/FileOps.h"
-#include "StorageSubsystem/JsonFile.h"
-#include "StorageSubsystem/StateStores.h"
 
 namespace brindlecove {
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "FileAdapter/Paths.h"
 #include "StorageSubsystem/LedgerState.h"
-#include "StorageSubsystem/Paths.h"
 
 namespace brindlecove {
 

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <set>
 
+#include "FileAdapter/FileOps.h"
+#include "FileAdapter/JsonFile.h"
 #include "PlatformAdapter/UserDefaults.h"
-#include "StorageSubsystem/FileOps.h"
-#include "StorageSubsystem/JsonFile.h"
 
 namespace brindlecove {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "ClosedFeature/ClosedState.h"
+#include "FileAdapter/Paths.h"
 #include "Kernel/Json.h"
 #include "SessionsFeature/SessionsState.h"
-#include "StorageSubsystem/Paths.h"
 #include "WindowFeature/WindowSettings.h"
 
 namespace brindlecove {

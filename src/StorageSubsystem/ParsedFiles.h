@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "StorageSubsystem/FileOps.h"
+#include "FileAdapter/FileOps.h"
 
 namespace brindlecove {
 

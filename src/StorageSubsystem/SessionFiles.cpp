@@ -1,8 +1,8 @@
 #include "StorageSubsystem/SessionFiles.h"
 
+#include "FileAdapter/FileOps.h"
+#include "FileAdapter/JsonFile.h"
 #include "Kernel/PlainName.h"
-#include "StorageSubsystem/FileOps.h"
-#include "StorageSubsystem/JsonFile.h"
 #include "StorageSubsystem/ManyReads.h"
 
 namespace brindlecove {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "ClosedFeature/ClosedPorts.h"
+#include "FileAdapter/Paths.h"
 #include "Kernel/Json.h"
 #include "SessionsFeature/SessionsPorts.h"
 #include "StorageSubsystem/ParsedFiles.h"
-#include "StorageSubsystem/Paths.h"
 
 namespace brindlecove {
 

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "StorageSubsystem/FileOps.h"
-#include "StorageSubsystem/Paths.h"
+#include "FileAdapter/FileOps.h"
+#include "FileAdapter/Paths.h"
 
 namespace brindlecove {
 

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "ArchiveSubsystem/AgentTranscriptFiles.h"
-#include "StorageSubsystem/FileOps.h"
+#include "FileAdapter/FileOps.h"
 #include "support/ArchiveSubsystemFakes.h"
 
 namespace brindlecove {

@@ -21,8 +21,8 @@
 #include "ArchiveSubsystem/ArchivePorts.h"
 #include "ArchiveSubsystem/LocalArchive.h"
 #include "ArchiveSubsystem/VaultFile.h"
+#include "FileAdapter/Paths.h"
 #include "Kernel/Clock.h"
-#include "StorageSubsystem/Paths.h"
 #include "StorageSubsystem/StorageTestFolder.h"
 
 namespace brindlecove::testing {

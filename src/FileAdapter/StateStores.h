@@ -7,11 +7,11 @@
 #include <filesystem>
 
 #include "ClosedFeature/ClosedPorts.h"
+#include "FileAdapter/JsonFile.h"
 #include "NamesFeature/NamesPorts.h"
 #include "PlacesFeature/PlacesPorts.h"
 #include "ProjectsFeature/ProjectsPorts.h"
 #include "SessionsFeature/SessionsPorts.h"
-#include "StorageSubsystem/JsonFile.h"
 #include "WindowFeature/WindowSettings.h"
 
 namespace brindlecove {

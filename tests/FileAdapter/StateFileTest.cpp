@@ -3,9 +3,9 @@
 #include <limits>
 #include <map>
 
-#include "StorageSubsystem/JsonFile.h"
-#include "StorageSubsystem/StateStores.h"
-#include "StorageTestFolder.h"
+#include "FileAdapter/JsonFile.h"
+#include "FileAdapter/StateStores.h"
+#include "StorageSubsystem/StorageTestFolder.h"
 
 namespace brindlecove {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "FileAdapter/FileOps.h"
 #include "Kernel/Json.h"
-#include "StorageSubsystem/FileOps.h"
 
 namespace brindlecove {
 

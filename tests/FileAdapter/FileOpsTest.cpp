@@ -1,11 +1,11 @@
-#include "StorageSubsystem/FileOps.h"
+#include "FileAdapter/FileOps.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "StorageTestFolder.h"
+#include "StorageSubsystem/StorageTestFolder.h"
 
 namespace brindlecove {
 namespace {

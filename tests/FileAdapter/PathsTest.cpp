@@ -1,4 +1,4 @@
-#include "StorageSubsystem/Paths.h"
+#include "FileAdapter/Paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "StorageSubsystem/JsonFile.h"
+#include "FileAdapter/JsonFile.h"
 
 #include <cmath>
 

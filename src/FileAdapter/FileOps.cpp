@@ -1,4 +1,4 @@
-#include "StorageSubsystem/FileOps.h"
+#include "FileAdapter/FileOps.h"
 
 #include <dirent.h>
 #include <fcntl.h>
