@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QFile>
 #include <QPalette>
 #include <QStyle>
 #include <QTimer>
@@ -12,6 +11,7 @@
 #include <unistd.h>
 
 #include "AppShell/PanelController.h"
+#include "AppShell/ProgramTrash.h"
 
 namespace brindlecove {
 
@@ -45,9 +45,17 @@ void QtSetupPlatform::log(const std::string& message) noexcept {
     std::fprintf(stderr, "brindlecove[setup]: %s\n", message.c_str());
 }
 
+bool QtSetupPlatform::movesToTrash() noexcept {
+    try {
+        return ProgramTrash::allowed(ProgramTrash::executable(), ProgramTrash::resources());
+    } catch (...) {
+        return false;
+    }
+}
+
 void QtSetupPlatform::moveToTrash(std::function<void()> done) noexcept {
     try {
-        QFile::moveToTrash(QCoreApplication::applicationFilePath());
+        ProgramTrash::move(ProgramTrash::executable(), ProgramTrash::resources());
     } catch (...) {
     }
     if (done) done();

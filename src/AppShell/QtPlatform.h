@@ -30,6 +30,7 @@ public:
     void postReveal() noexcept override;
     void openLink(const std::string& url) noexcept override;
     void log(const std::string& message) noexcept override;
+    bool movesToTrash() noexcept override;
     void moveToTrash(std::function<void()> done) noexcept override;
     void quit() noexcept override;
 

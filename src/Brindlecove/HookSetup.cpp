@@ -66,12 +66,16 @@ void SetupPrompts::failed(Dialogs& dialogs, const std::string& error) {
           {"OK"});
 }
 
-bool SetupPrompts::confirmUninstall(Dialogs& dialogs) {
+bool SetupPrompts::confirmUninstall(Dialogs& dialogs, bool movesProgram) {
+    const std::string removes =
+        "This removes its hook from Claude Code and Codex (your other hooks stay; the files are backed up "
+        "as .bak-hud-uninstall)";
     return alert(dialogs, "Uninstall Brindlecove?",
-                 "This removes its hook from Claude Code and Codex (your other hooks stay; the files are "
-                 "backed "
-                 "up as .bak-hud-uninstall) and moves the app to the Trash.\n\n"
-                 "Your session data in ~/.claude/hud stays. Delete that folder to remove it too.",
+                 removes +
+                     (movesProgram ? " and moves the app to the Trash."
+                                   : ". The program itself stays where it is: remove it the way you installed "
+                                     "it.") +
+                     "\n\nYour session data in ~/.claude/hud stays. Delete that folder to remove it too.",
                  {"Uninstall", "Cancel"}) == 0;
 }
 
@@ -91,8 +95,10 @@ HookSetup::Run HookSetup::run(const std::vector<std::string>& arguments) const {
     request.workingFolder = ec ? std::string("/") : here.string();
     request.output = OutputMode::capture;
     request.errors = OutputMode::capture;
+    request.deadline = parts_.deadline;
     LaunchResult result = Launcher().run(request);
     if (!result.started) return {false, "", trimmed(result.failure)};
+    if (result.timedOut) return {false, TurnText::decodeReplacing(result.output), kTimedOut, true};
     return {result.succeeded(), TurnText::decodeReplacing(result.output),
             trimmed(TurnText::decodeReplacing(result.errors))};
 }
@@ -127,12 +133,19 @@ bool HookSetup::atLaunch() {
         !files::entryExists(parts_.installed / "report.sh")) {
         if (!SetupPrompts::askToSetUp(parts_.dialogs)) return false;
         why = Why::first;
-    } else if (status().needsRepair()) {
-        why = Why::repair;
-    } else if (current()) {
-        return true;
     } else {
-        why = Why::update;
+        Run checked = run({"status"});
+        if (checked.timedOut) {
+            // A status that never came is no reason to install: say so and go on.
+            SetupPrompts::failed(parts_.dialogs, checked.err);
+            return true;
+        }
+        if (HookStatus::parse(checked.out).needsRepair())
+            why = Why::repair;
+        else if (current())
+            return true;
+        else
+            why = Why::update;
     }
 
     Run installed = install();
@@ -149,7 +162,8 @@ bool HookSetup::atLaunch() {
 
 bool HookSetup::repairIfNeeded() {
     if (!parts_.bundled || parts_.defaults.boolean(kHookSetUpKey) != true) return false;
-    if (!status().needsRepair()) return false;
+    Run checked = run({"status"});
+    if (checked.timedOut || !HookStatus::parse(checked.out).needsRepair()) return false;
     Run installed = install();
     if (!installed.ok) return false;
     parts_.platform.log(kRepairedLog);
@@ -158,7 +172,7 @@ bool HookSetup::repairIfNeeded() {
 
 void HookSetup::uninstall() {
     if (!parts_.bundled) return;
-    if (!SetupPrompts::confirmUninstall(parts_.dialogs)) return;
+    if (!SetupPrompts::confirmUninstall(parts_.dialogs, parts_.platform.movesToTrash())) return;
     parts_.main.post([weak = std::weak_ptr<HookSetup*>(self_)] {
         auto self = weak.lock();
         if (!self) return;

@@ -56,6 +56,8 @@ public:
     virtual void openLink(const std::string& url) noexcept = 0;
     // One line to the platform log's "setup" category.
     virtual void log(const std::string& message) noexcept = 0;
+    // Whether `moveToTrash` will move the program at all (the uninstall's question says so).
+    virtual bool movesToTrash() noexcept { return true; }
     // Moves the program to the Trash, then calls `done` whatever the outcome.
     virtual void moveToTrash(std::function<void()> done) noexcept = 0;
     // Ends the program.
@@ -70,7 +72,8 @@ std::size_t alert(Dialogs& dialogs, const std::string& message, const std::strin
 bool askToSetUp(Dialogs& dialogs);  // true for "Set Up"
 void codexTrust(Dialogs& dialogs);
 void failed(Dialogs& dialogs, const std::string& error);
-bool confirmUninstall(Dialogs& dialogs);  // true for "Uninstall"
+// True for "Uninstall"; `movesProgram` false: the text says the program itself stays.
+bool confirmUninstall(Dialogs& dialogs, bool movesProgram = true);
 }  // namespace SetupPrompts
 
 class HookSetup {
@@ -80,6 +83,9 @@ public:
     static constexpr const char* kRepairedLog = "setup.repaired";
     static constexpr const char* kCodexChanged = "codex-changed";
     static constexpr const char* kCodexSettings = "codex://settings";
+    // The error of a run that passed its deadline.
+    static constexpr const char* kTimedOut =
+        "The setup script didn't finish within a minute, so Brindlecove stopped it.";
 
     struct Parts {
         // The hooks folder, or none: setup is off.
@@ -92,6 +98,9 @@ public:
         // The main queue: the uninstall runs there once the menu action has returned.
         Executor& main;
         std::string shell = "/bin/bash";
+        // Seconds one run of the script may take; past it the script's process group is ended
+        // and the run counts as failed.
+        double deadline = 60;
     };
 
     // What one run of the script gave.
@@ -99,6 +108,7 @@ public:
         bool ok = false;
         std::string out;  // standard output as printed
         std::string err;  // standard error (or why the script could not start), trimmed
+        bool timedOut = false;  // stopped at the deadline (`err` says so)
         bool operator==(const Run&) const = default;
     };
 
@@ -118,7 +128,8 @@ public:
     // Opens Codex's settings and explains the trust step.
     void askCodexTrust();
 
-    // Runs the setup script with the arguments; (false, "", "") without a hooks folder.
+    // Runs the setup script with the arguments, within the deadline; (false, "", "") without a
+    // hooks folder.
     Run run(const std::vector<std::string>& arguments) const;
     // The status lines, parsed (a script that prints nothing reads as a missing hook).
     HookStatus status() const;

@@ -90,7 +90,7 @@ SetupRow codexRow(const SetupStatus& s) {
     switch (s.hooks.codex.state) {
         case HookStatus::Agent::State::absent:
             mark(r, Mark::waiting, "Open Codex once",
-                 "Codex hasn't run on this Mac yet, so there's nowhere for the hook to go. Open it once: "
+                 "Codex hasn't run on this computer yet, so there's nowhere for the hook to go. Open it once: "
                  "Brindlecove adds the hook within 5 minutes, then asks you to trust it.",
                  settings);
             break;

@@ -13,7 +13,7 @@ struct Words {
 const Words& words(CompanionMode mode) noexcept {
     static constexpr std::array<Words, 3> table{{
         {"off", "Off", "Reads nothing."},
-        {"local", "Local", "A model in Ollama. Nothing leaves this Mac."},
+        {"local", "Local", "A model in Ollama. Nothing leaves this computer."},
         {"haiku", "Haiku", "Finished turns go to Anthropic, Codex ones too."},
     }};
     switch (mode) {

@@ -88,12 +88,13 @@ void show(Dialogs& dialogs, const Problem& problem) {
 namespace ToolsPrompt {
 
 bool install(Dialogs& dialogs) {
-    const Alert alert{
-        "The session log needs Apple's command line tools",
-        "It's a free install from Apple, a few minutes. Open the session log again once it's done.",
-        {"Install", kCancel},
-        {}};
-    return dialogs.run(alert).button == 0;
+    // Nothing here can install python3 for the developer, so the alert only says what to do.
+    const Alert alert{"The session log needs python3",
+                      "Install python3 (on Debian: apt install python3), then open the session log again.",
+                      {"OK"},
+                      {}};
+    dialogs.run(alert);
+    return false;
 }
 
 }  // namespace ToolsPrompt

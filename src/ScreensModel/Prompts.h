@@ -102,7 +102,8 @@ void show(Dialogs& dialogs, const Problem& problem);
 }  // namespace Problems
 
 namespace ToolsPrompt {
-// True when "Install" was chosen; the caller then starts Apple's installer.
+// Says that the session log needs python3 (there is no installer to start here); false:
+// nothing was installed.
 bool install(Dialogs& dialogs);
 }  // namespace ToolsPrompt
 

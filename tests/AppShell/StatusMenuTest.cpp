@@ -70,7 +70,7 @@ TEST(StatusMenuTest, FullMenuHoldsEveryItemInOrderWithItsExactText) {
               (std::vector<std::string>{
                   "Companion (disabled)",
                   "Off / Reads nothing.",
-                  "[x] Local / A model in Ollama. Nothing leaves this Mac.",
+                  "[x] Local / A model in Ollama. Nothing leaves this computer.",
                   "Haiku / Finished turns go to Anthropic, Codex ones too.",
                   "---",
                   "Ollama isn't running (disabled)",
@@ -98,7 +98,7 @@ TEST(StatusMenuTest, SmallestMenuLeavesOutProblemTerminalsSetupAndUpdates) {
               (std::vector<std::string>{
                   "Companion (disabled)",
                   "[x] Off / Reads nothing.",
-                  "Local / A model in Ollama. Nothing leaves this Mac.",
+                  "Local / A model in Ollama. Nothing leaves this computer.",
                   "Haiku / Finished turns go to Anthropic, Codex ones too.",
                   "---",
                   "Appearance > [x] Match System Light Dark",

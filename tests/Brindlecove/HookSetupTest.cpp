@@ -2,13 +2,24 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <deque>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "Kernel/Json.h"
 #include "PlatformAdapter/ManualExecutor.h"
+#include "StorageSubsystem/FileOps.h"
+#include "SubprocessAdapter/Launcher.h"
 #include "support/ScratchFolder.h"
 
 namespace brindlecove {
@@ -19,6 +30,11 @@ namespace {
 constexpr const char* kFakeScript = R"SH(#!/bin/bash
 dir="$(cd "$(dirname "$0")" && pwd)"
 echo "$*" >> "$dir/calls"
+# A command named in "hang" never ends, nor does the child it leaves holding the pipes.
+if [ -f "$dir/hang" ] && [ "$(cat "$dir/hang")" = "$1" ]; then
+  sleep 1000 & echo $! > "$dir/hung.pid"
+  while :; do sleep 1; done
+fi
 case "$1" in
   status) [ -f "$dir/status.txt" ] && cat "$dir/status.txt" ;;
   install)
@@ -57,12 +73,13 @@ class RecordingPlatform final : public SetupPlatform {
 public:
     std::vector<std::int32_t> copies{4242};
     std::vector<std::string> calls;
-    std::function<void()> trashed;
+    bool moves = true;
     std::vector<std::int32_t> runningCopies() noexcept override { return copies; }
     std::int32_t self() noexcept override { return 4242; }
     void postReveal() noexcept override { calls.push_back("reveal"); }
     void openLink(const std::string& url) noexcept override { calls.push_back("open " + url); }
     void log(const std::string& message) noexcept override { calls.push_back("log " + message); }
+    bool movesToTrash() noexcept override { return moves; }
     void moveToTrash(std::function<void()> done) noexcept override {
         calls.push_back("trash");
         done();
@@ -80,14 +97,15 @@ struct SetupRig {
     ManualExecutor main;
     std::unique_ptr<HookSetup> setup;
 
-    explicit SetupRig(bool bundled = true) {
+    explicit SetupRig(bool bundled = true, double deadline = 60) {
         std::filesystem::create_directories(hooks);
         put("setup.sh", kFakeScript);
         ::chmod((hooks / "setup.sh").c_str(), 0700);
         put("report.sh", "#!/bin/sh\n# report v2\n");
         put("status.txt", "claude ok\ncodex absent\n");
         setup = std::make_unique<HookSetup>(HookSetup::Parts{bundled ? std::optional(hooks) : std::nullopt,
-                                                             installed, defaults, dialogs, platform, main});
+                                                             installed, defaults, dialogs, platform, main,
+                                                             "/bin/bash", deadline});
     }
     void put(const std::string& name, const std::string& bytes) { std::ofstream(hooks / name) << bytes; }
     void installedReport(const std::string& bytes) {
@@ -248,6 +266,18 @@ TEST(HookSetup, Uninstall_ConfirmedRunsOnALaterTurnRemovesTheFlagTrashesAndQuits
     EXPECT_EQ(rig.platform.calls, (std::vector<std::string>{"trash", "quit"}));
 }
 
+TEST(HookSetup, Uninstall_WhereTheProgramCannotMoveTheQuestionSaysItStays) {
+    SetupRig rig;
+    rig.platform.moves = false;
+    rig.dialogs.answers = {1};
+    rig.setup->uninstall();
+    ASSERT_EQ(rig.dialogs.shown.size(), 1u);
+    const std::string& text = rig.dialogs.shown[0].informative;
+    EXPECT_EQ(text.find("Trash"), std::string::npos) << text;
+    EXPECT_NE(text.find("The program itself stays where it is"), std::string::npos) << text;
+    EXPECT_NE(text.find("Your session data in ~/.claude/hud stays."), std::string::npos) << text;
+}
+
 TEST(HookSetup, Uninstall_FailureIsShownAndChangesNothing) {
     SetupRig rig;
     rig.defaults.setBool(HookSetup::kHookSetUpKey, true);
@@ -275,6 +305,175 @@ TEST(HookSetup, Run_ReportsAShellThatCannotStartAndReplacesInvalidBytes) {
     EXPECT_FALSE(ran.err.empty());
     EXPECT_EQ(broken.status(), HookStatus{});  // reads as a missing hook
 }
+
+bool processGone(pid_t pid) {
+    // The script's group was signalled; give the kernel a moment to finish it off.
+    for (int i = 0; i < 500; ++i) {
+        if (::kill(pid, 0) != 0) return true;
+        ::usleep(10'000);
+    }
+    return false;
+}
+
+TEST(HookSetup, ScriptPastItsDeadline_IsStoppedWithItsChildrenAndCountsAsFailed) {
+    struct Case {
+        const char* what;
+        const char* hangs;
+        bool installedBefore;
+    };
+    const Case cases[] = {
+        {"status at launch", "status", true},
+        {"first install", "install", false},
+    };
+    for (const Case& c : cases) {
+        SetupRig rig(/*bundled=*/true, /*deadline=*/0.3);
+        rig.put("hang", c.hangs);
+        if (c.installedBefore) rig.installedReport("#!/bin/sh\n# report v1\n");
+        EXPECT_TRUE(rig.setup->atLaunch()) << c.what;
+        // A status that never came leads into no install.
+        EXPECT_EQ(rig.calls(), std::vector<std::string>{c.installedBefore ? "status" : rig.installCall()})
+            << c.what;
+        ASSERT_FALSE(rig.dialogs.shown.empty()) << c.what;
+        EXPECT_EQ(rig.dialogs.shown.back().message, "Brindlecove couldn't set up its hook") << c.what;
+        EXPECT_EQ(rig.dialogs.shown.back().informative, HookSetup::kTimedOut) << c.what;
+        EXPECT_FALSE(rig.hookSetUp()) << c.what;
+        EXPECT_FALSE(rig.setup->justSetUp()) << c.what;
+        std::ifstream hung(rig.hooks / "hung.pid");
+        pid_t child = 0;
+        ASSERT_TRUE(hung >> child) << c.what;
+        EXPECT_TRUE(processGone(child)) << c.what << ": the script's child still runs";
+    }
+}
+
+TEST(HookSetup, RepairWhoseStatusNeverEnds_ShowsNothingAndInstallsNothing) {
+    SetupRig rig(/*bundled=*/true, /*deadline=*/0.3);
+    rig.defaults.setBool(HookSetup::kHookSetUpKey, true);
+    rig.put("hang", "status");
+    EXPECT_FALSE(rig.setup->repairIfNeeded());
+    EXPECT_EQ(rig.calls(), std::vector<std::string>{"status"});
+    EXPECT_TRUE(rig.dialogs.shown.empty());
+    HookSetup::Run ran = rig.setup->run({"status"});
+    EXPECT_FALSE(ran.ok);
+    EXPECT_TRUE(ran.timedOut);
+}
+
+TEST(SetupTrash, MovesOnlyAProgramTheUserMayWriteOutsideUsr) {
+    testing::ScratchFolder root;
+    std::filesystem::create_directories(root / "bin");
+    std::filesystem::create_directories(root / "share" / "brindlecove");
+    std::ofstream(root / "bin" / "brindlecove") << "x";
+    EXPECT_TRUE(Setup::trashable(root / "bin" / "brindlecove", root / "share" / "brindlecove"));
+    EXPECT_FALSE(Setup::trashable(root / "bin" / "gone", root / "share" / "brindlecove"));
+    EXPECT_FALSE(Setup::trashable(root / "bin" / "brindlecove", root / "share" / "gone"));
+    EXPECT_FALSE(Setup::trashable("/usr/bin/env", root / "share" / "brindlecove"));
+    EXPECT_FALSE(Setup::trashable(root / "bin" / "brindlecove", "/usr/share"));
+    if (::geteuid() != 0) {  // root may write anything
+        ::chmod((root / "share").c_str(), 0500);
+        EXPECT_FALSE(Setup::trashable(root / "bin" / "brindlecove", root / "share" / "brindlecove"));
+        ::chmod((root / "share").c_str(), 0700);
+    }
+}
+
+#ifdef BC_PROGRAM
+// The whole road on this machine with HOME alone (no HUD_ROOT): the launch gate installs the
+// program's own hook when the developer answers "Set Up", Claude Code runs the registered
+// command (`sh -c` with the event on standard input) from its own process, and `--dump` shows
+// the session in the state the hook wrote.
+class HookEndToEnd : public ::testing::Test {
+protected:
+    testing::ScratchFolder root;
+    std::filesystem::path home = root / "home";
+    std::optional<std::string> savedHome, savedRoot;
+    pid_t agent = -1;
+
+    void SetUp() override {
+        std::filesystem::create_directories(home);
+        if (const char* h = std::getenv("HOME")) savedHome = h;
+        if (const char* r = std::getenv("HUD_ROOT")) savedRoot = r;
+        ::setenv("HOME", home.c_str(), 1);
+        ::unsetenv("HUD_ROOT");
+    }
+    void TearDown() override {
+        if (agent > 0) {
+            ::kill(agent, SIGKILL);
+            ::waitpid(agent, nullptr, 0);
+        }
+        if (savedHome) ::setenv("HOME", savedHome->c_str(), 1);
+        if (savedRoot) ::setenv("HUD_ROOT", savedRoot->c_str(), 1);
+    }
+
+    // A stand-in for Claude Code: a process named "claude" that runs the hook command on the
+    // event, then stays alive, as a session does.
+    void startAgent(const std::string& command, const std::filesystem::path& event) {
+        std::filesystem::create_directories(root / "bin");
+        const auto program = root / "bin" / "claude";
+        std::ofstream(program) << "#!/bin/bash\nsh -c \"$1\" < \"$2\"\nexec sleep 60\n";
+        ::chmod(program.c_str(), 0700);
+        std::string path = program.string(), ev = event.string();
+        std::vector<char*> argv{path.data(), const_cast<char*>(command.c_str()), ev.data(), nullptr};
+        ASSERT_EQ(::posix_spawn(&agent, path.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    }
+};
+
+TEST_F(HookEndToEnd, SetUpAtLaunchThenAHookEventShowsInTheDump) {
+    const std::filesystem::path hooks =
+        std::filesystem::path(BC_PROGRAM).parent_path().parent_path() / "share" / "brindlecove" / "hooks";
+    ASSERT_TRUE(std::filesystem::exists(hooks / "setup.sh")) << hooks;
+    UserDefaults defaults{root / "defaults", "app.brindlecoveapp"};
+    RecordingDialogs dialogs;
+    dialogs.answers = {0};  // "Set Up"
+    RecordingPlatform platform;
+    ManualExecutor main;
+    HookSetup setup({hooks, home / ".claude" / "hud", defaults, dialogs, platform, main});
+
+    ASSERT_TRUE(setup.atLaunch());
+    EXPECT_EQ(dialogs.messages(), std::vector<std::string>{"Set up Brindlecove"});
+    EXPECT_TRUE(setup.justSetUp());
+    EXPECT_TRUE(setup.current());
+    EXPECT_EQ(setup.status(), HookStatus::parse("claude ok\ncodex absent\n"));
+
+    auto parsed = parseJson(files::readRegular(home / ".claude" / "settings.json").value_or(""));
+    ASSERT_TRUE(parsed);
+    const Json settings = *parsed;
+    const std::string command = settings.at("hooks").at("UserPromptSubmit").at(0).at("hooks").at(0).at("command");
+    const std::string id = "3f9c2a1e-5b7d-4e8f-9a0b-1c2d3e4f5a6b";
+    auto event = root.write("prompt.json", R"({"session_id":")" + id + R"(","transcript_path":")" +
+                                               (home / ".claude/projects/-w" / (id + ".jsonl")).string() +
+                                               R"(","cwd":")" + root.str() +
+                                               R"(","permission_mode":"default","hook_event_name":"UserPromptSubmit","prompt":"hello"})");
+    startAgent(command, event);
+
+    const auto live = home / ".claude" / "hud" / "sessions" / (id + ".json");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(live) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto read = parseJson(files::readRegular(live).value_or(""));
+    ASSERT_TRUE(read) << "the hook wrote no session file";
+    const Json record = *read;
+    EXPECT_EQ(record.value("state", ""), "working");
+    EXPECT_EQ(record.value("pid", 0), agent);  // the agent, not the shell that ran the hook
+
+    LaunchRequest dump;
+    dump.program = BC_PROGRAM;
+    dump.arguments = {"--dump"};
+    dump.environment = {{"PATH", "/usr/bin:/bin"},
+                        {"HOME", home.string()},
+                        {"XDG_CONFIG_HOME", (root / "config").string()}};
+    dump.output = OutputMode::capture;
+    dump.errors = OutputMode::capture;
+    dump.deadline = 60;
+    LaunchResult result = Launcher().run(dump);
+    ASSERT_TRUE(result.succeeded()) << result.failure << result.errors;
+    auto dumped = parseJson(result.output);
+    ASSERT_TRUE(dumped) << result.output;
+    const Json document = *dumped;
+    std::optional<std::string> state;
+    for (const auto& group : document.at("running"))
+        for (const auto& session : group.at("sessions"))
+            if (session.value("id", "") == id) state = session.value("state", "");
+    EXPECT_EQ(state, "working") << result.output;
+}
+#endif
 
 }  // namespace
 }  // namespace brindlecove

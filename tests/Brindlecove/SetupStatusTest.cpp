@@ -123,7 +123,7 @@ TEST(SetupStatus, Rows_AgentRowsByInstallationHookAndSessionsSeen) {
     s.hooks.codex = Agent::absent();
     EXPECT_EQ(
         *find(s.rows(), "codex")->loss,
-        "Codex hasn't run on this Mac yet, so there's nowhere for the hook to go. Open it once: Brindlecove "
+        "Codex hasn't run on this computer yet, so there's nowhere for the hook to go. Open it once: Brindlecove "
         "adds the hook within 5 minutes, then asks you to trust it.");
 
     s.hooks = HookStatus::parse("claude missing\ncodex missing\n");

@@ -116,13 +116,13 @@ TEST(PromptsTest, ProblemAlerts) {
     EXPECT_EQ(noTarget.informative, "No subsystem runs Settle (a wiring bug).");
 }
 
-TEST(PromptsTest, ToolsPrompt_TrueOnInstall) {
+TEST(PromptsTest, ToolsPrompt_SaysWhatTheLogNeedsAndOffersNoInstall) {
     ScriptedDialogs dialogs;
-    dialogs.answers = {{0, 0, ""}, {1, 0, ""}};
-    EXPECT_TRUE(ToolsPrompt::install(dialogs));
+    dialogs.answers = {{0, 0, ""}};
     EXPECT_FALSE(ToolsPrompt::install(dialogs));
-    EXPECT_EQ(dialogs.alerts[0].message, "The session log needs Apple's command line tools");
-    EXPECT_EQ(dialogs.alerts[0].buttons, (std::vector<std::string>{"Install", "Cancel"}));
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    EXPECT_EQ(dialogs.alerts[0].message, "The session log needs python3");
+    EXPECT_EQ(dialogs.alerts[0].buttons, (std::vector<std::string>{"OK"}));
 }
 
 TEST(PromptsTest, Headless_DeclinesEverything) {
