@@ -18,7 +18,7 @@
 
 #include "Kernel/Json.h"
 #include "PlatformAdapter/ManualExecutor.h"
-#include "StorageSubsystem/FileOps.h"
+#include "FileAdapter/FileOps.h"
 #include "SubprocessAdapter/Launcher.h"
 #include "support/ScratchFolder.h"
 
