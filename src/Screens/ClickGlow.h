@@ -13,7 +13,7 @@
 #include <QPointer>
 #include <functional>
 
-#include "Screens/ClickRule.h"
+#include "ScreensModel/ClickRule.h"
 
 class QPainter;
 class QVariantAnimation;

@@ -9,8 +9,8 @@
 
 #include "Core/WindowTriggers.h"
 #include "Screens/ClickGlow.h"
-#include "Screens/RowText.h"
 #include "Screens/ViewStyle.h"
+#include "ScreensModel/RowText.h"
 
 namespace brindlecove {
 

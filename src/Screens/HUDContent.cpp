@@ -13,12 +13,12 @@
 #include <cmath>
 
 #include "Core/WindowTriggers.h"
-#include "Screens/ContentRules.h"
 #include "Screens/Header.h"
 #include "Screens/PlaceList.h"
-#include "Screens/RowText.h"
 #include "Screens/SessionRow.h"
 #include "Screens/ViewStyle.h"
+#include "ScreensModel/ContentRules.h"
+#include "ScreensModel/RowText.h"
 #include "WindowFeature/PanelGeometry.h"
 
 namespace brindlecove {

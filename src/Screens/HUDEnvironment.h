@@ -11,11 +11,11 @@
 #include <string>
 
 #include "Core/Ledger.h"
-#include "Screens/HeaderRules.h"
-#include "Screens/PlaceSections.h"
 #include "ScreensModel/DragState.h"
 #include "ScreensModel/HUD.h"
+#include "ScreensModel/HeaderRules.h"
 #include "ScreensModel/Navigation.h"
+#include "ScreensModel/PlaceSections.h"
 #include "WindowFeature/HUDWindow.h"
 
 class QMenu;

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <utility>
 
-#include "Screens/OfferRules.h"
 #include "Screens/ViewStyle.h"
 #include "ScreensModel/HUD.h"
+#include "ScreensModel/OfferRules.h"
 
 namespace brindlecove {
 

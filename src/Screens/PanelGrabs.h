@@ -30,8 +30,8 @@
 #include <functional>
 #include <memory>
 
-#include "Screens/GrabRules.h"
 #include "Screens/HUDEnvironment.h"
+#include "ScreensModel/GrabRules.h"
 #include "ScreensModel/ScreensPorts.h"
 
 namespace brindlecove {

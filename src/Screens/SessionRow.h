@@ -21,7 +21,7 @@
 
 #include "Core/SessionRecord.h"
 #include "Screens/HUDEnvironment.h"
-#include "Screens/RowText.h"
+#include "ScreensModel/RowText.h"
 
 class QMenu;
 

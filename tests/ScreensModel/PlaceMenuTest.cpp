@@ -25,7 +25,7 @@ PlaceInfo withBar(PlaceInfo place, std::optional<std::string> button, bool confi
 }
 
 TEST(PlaceMenuTest, Items_FollowThePlaceAndItsRows) {
-    const auto places = testing::fourPlaces();
+    const auto places = testing::menuPlaces();
     const PlaceInfo &desk = places[0], &drawer = places[1], &bin = places[3];
     struct Case {
         const char* what;
@@ -52,7 +52,7 @@ TEST(PlaceMenuTest, Items_FollowThePlaceAndItsRows) {
 
 TEST(PlaceMenuTest, Items_DeliverTheirTriggers_TheBarOnlyWhenConfirmed) {
     MenuRig rig(menuSnapshot({filed("a", PlaceID::bin)}));
-    const Menu menu = Menus::placeItems(rig.context, withBar(testing::fourPlaces()[3], "Empty Bin", true));
+    const Menu menu = Menus::placeItems(rig.context, withBar(testing::menuPlaces()[3], "Empty Bin", true));
     rig.dialogs.answers = {DialogScript::button(1), DialogScript::button(0)};
     for (const Lines& path : {Lines{"Clear Bin (1)"}, Lines{"Empty Bin\u2026"}, Lines{"Empty Bin\u2026"},
                               Lines{"Show Kept Transcripts\u2026"}})

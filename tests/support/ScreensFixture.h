@@ -39,6 +39,13 @@ inline Live liveState(std::string state, double since = 1000, std::optional<std:
     return l;
 }
 
+// A working session shown as ambient.
+inline Live ambientLive() {
+    auto l = liveState("working");
+    l.ambient = true;
+    return l;
+}
+
 inline SessionRecord liveRecord(std::string id, Live live, PlaceID place = PlaceID::desk,
                                 std::optional<std::string> project = std::nullopt,
                                 std::optional<std::string> cwd = std::string("/Users/ann/src/brook")) {

@@ -48,7 +48,7 @@ public:
 };
 
 // The four places as the desk feature titles them; the Drawer, Cabinet and Bin clear into the Desk.
-inline std::vector<PlaceInfo> fourPlaces() {
+inline std::vector<PlaceInfo> menuPlaces() {
     auto place = [](std::string id, std::string title, std::optional<PlaceID> into) {
         PlaceInfo p;
         p.id = PlaceID(std::move(id));
@@ -75,7 +75,7 @@ inline ProjectRecord group(std::string name, std::vector<std::string> sessions =
 
 // Records listed in `order` as given (ended ones go in `history`), with the four places.
 inline Snapshot menuSnapshot(std::vector<SessionRecord> records, std::vector<ProjectRecord> projects = {},
-                             std::vector<PlaceInfo> places = fourPlaces()) {
+                             std::vector<PlaceInfo> places = menuPlaces()) {
     std::vector<std::string> order, history;
     for (const auto& r : records) (r.life.isLive() || r.place ? order : history).push_back(r.id);
     return Snapshot(Ledger(std::move(records), std::move(order), std::move(history), std::move(projects),

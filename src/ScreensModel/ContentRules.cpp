@@ -1,4 +1,4 @@
-#include "Screens/ContentRules.h"
+#include "ScreensModel/ContentRules.h"
 
 #include <algorithm>
 

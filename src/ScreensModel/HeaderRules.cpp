@@ -1,4 +1,4 @@
-#include "Screens/HeaderRules.h"
+#include "ScreensModel/HeaderRules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Screens/PlaceSections.h"
+#include "ScreensModel/PlaceSections.h"
 
 #include <algorithm>
 

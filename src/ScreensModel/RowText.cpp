@@ -1,4 +1,4 @@
-#include "Screens/RowText.h"
+#include "ScreensModel/RowText.h"
 
 #include <unicode/calendar.h>
 #include <unicode/dtptngen.h>
