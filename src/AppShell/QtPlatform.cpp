@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "AppShell/PanelController.h"
-#include "AppShell/ProgramTrash.h"
+#include "Brindlecove/ProgramTrash.h"
 
 namespace brindlecove {
 

@@ -55,8 +55,7 @@ bool SetupPrompts::askToSetUp(Dialogs& dialogs) {
 
 void SetupPrompts::codexTrust(Dialogs& dialogs) {
     alert(dialogs, "One step for Codex",
-          "Codex runs a new hook only once you trust it. Its settings are opening now: Hooks \u2192 Trust "
-          "all.\n"
+          "Codex runs a new hook only once you trust it: in Codex's settings, Hooks \u2192 Trust all.\n"
           "Until then Codex chats don't show in the HUD. Claude sessions already do.",
           {"OK"});
 }
