@@ -7,6 +7,7 @@
 #include "Core/Integrations.h"
 #include "Kernel/Config.h"
 #include "AppShell/HUDViews.h"
+#include "Screens/ViewLife.h"
 
 namespace brindlecove {
 
@@ -142,6 +143,7 @@ bool AppDelegate::launch() {
         [this] { drag.endIfReleased(); },
     });
     loop->showHUD = [this](const Snapshot& s) { hud->show(s); };
+    loop->dragRunning = [] { return DragRun::running(); };
     app.core->onSnapshot = [weak](const Snapshot& s) {
         if (auto self = weak.lock()) (*self)->loop->published(s);
     };

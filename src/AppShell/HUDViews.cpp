@@ -20,20 +20,22 @@ QWidget* HUDViews::showButton(double size, std::function<void()> show) { return 
 
 void HUDViews::installHooks(HUDEnvironment& env, const MenuContext& context, Scheduler& scheduler,
                             std::function<QWidget*()> panel, std::function<void()> quit) {
-    env.hooks.sessionMenu = [context](QMenu& menu, const SessionRecord& r) {
-        MenuBuilder::fill(menu, Menus::session(context, r));
+    // A chosen item runs once its menu has closed, so a prompt it opens runs outside the menu.
+    constexpr auto later = MenuBuilder::Run::nextTurn;
+    env.hooks.sessionMenu = [context, later](QMenu& menu, const SessionRecord& r) {
+        MenuBuilder::fill(menu, Menus::session(context, r), later);
     };
-    env.hooks.dormantMenu = [context](QMenu& menu, const SessionRecord& r) {
-        MenuBuilder::fill(menu, Menus::dormant(context, r));
+    env.hooks.dormantMenu = [context, later](QMenu& menu, const SessionRecord& r) {
+        MenuBuilder::fill(menu, Menus::dormant(context, r), later);
     };
-    env.hooks.noGroupMenu = [context](QMenu& menu) { MenuBuilder::fill(menu, Menus::noGroup(context)); };
+    env.hooks.noGroupMenu = [context, later](QMenu& menu) { MenuBuilder::fill(menu, Menus::noGroup(context), later); };
     env.hooks.noGroupPlus = [context, &env](const std::string& baseRow) -> QWidget* {
         const PlusChoice choice = Menus::noGroupPlus(baseRow);
         return new NewSessionPlus([context, choice] { return Menus::plusMenu(context, choice); },
                                   Menus::plusTip(choice), env.k());
     };
-    env.hooks.placeItems = [context](QMenu& menu, const PlaceInfo& place) {
-        MenuBuilder::fill(menu, Menus::placeItems(context, place));
+    env.hooks.placeItems = [context, later](QMenu& menu, const PlaceInfo& place) {
+        MenuBuilder::fill(menu, Menus::placeItems(context, place), later);
     };
     env.hooks.groupHeader = [context, &env](const ProjectRecord& group, const PlaceInfo&) -> QWidget* {
         return new ProjectHeader(context, group, env.k());

@@ -17,11 +17,13 @@
 #include "ScreensModel/KeyRoute.h"
 #include "Screens/OfferLabel.h"
 #include "Screens/TooltipView.h"
+#include "Screens/ViewLife.h"
 #include "WindowFeature/HUDWindow.h"
 
 namespace brindlecove {
 
-bool menuOpen() { return QApplication::activePopupWidget() != nullptr; }
+// A running drag counts as a menu: the toolkit tracks the mouse in a loop of its own meanwhile.
+bool menuOpen() { return QApplication::activePopupWidget() != nullptr || DragRun::running(); }
 
 // ---- KeyPanel
 

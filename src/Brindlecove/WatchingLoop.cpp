@@ -151,6 +151,7 @@ void WatchingLoop::run(Chore chore) {
             scanTabs(weakly([](WatchingLoop& loop) { loop.look(Look::Why::scanning); }));
             return;
         case Chore::endDrag:
+            if (dragRunning && dragRunning()) return;
             if (parts_.endDrag) parts_.endDrag();
             return;
         case Chore::net:

@@ -95,6 +95,10 @@ public:
     // Set by the launch once the HUD model and the status item exist; empty until then.
     std::function<void(const Snapshot&)> showHUD;
     std::function<void(int unread)> showUnread;
+    // Whether the toolkit's drag loop is running now. While it runs the drag is
+    // under way whatever the mouse buttons say (during a drag X11 reports
+    // none held), so the end-of-drag check leaves it alone.
+    std::function<bool()> dragRunning;
 
     // The dispatcher's snapshot handler.
     void published(const Snapshot& snapshot);

@@ -1,5 +1,7 @@
 #include "Screens/CompanionViews.h"
 
+#include "Screens/ViewStyle.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -41,18 +43,13 @@ public:
         stack->setContentsMargins(12, 10, 12, 10);
         stack->setSpacing(3);
         title_ = new QLabel(title, this);
-        QFont tf = title_->font();
-        tf.setPointSizeF(11);
-        tf.setWeight(QFont::Medium);
-        title_->setFont(tf);
+        title_->setFont(ViewStyle::font(11, QFont::Medium));
         title_->setStyleSheet(QStringLiteral("color: rgba(158, 158, 158, 255);"));  // white 0.62
         title_->setWordWrap(false);
         // One line: a long title is cut at the bubble's edge.
         title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         line_ = new QLabel(line, this);
-        QFont lf = line_->font();
-        lf.setPointSizeF(13);
-        line_->setFont(lf);
+        line_->setFont(ViewStyle::font(13));
         line_->setStyleSheet(QStringLiteral("color: rgba(242, 242, 242, 255);"));  // white 0.95
         line_->setWordWrap(true);
         for (auto* l : {title_, line_}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -205,9 +202,7 @@ void CompanionHome::paintEvent(QPaintEvent*) {
     if (text.isEmpty()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QFont f = font();
-    f.setPointSizeF(10);
-    f.setBold(true);
+    const QFont f = ViewStyle::font(10, QFont::Bold);
     p.setFont(f);
     const QFontMetricsF m(f);
     const QSizeF size(m.horizontalAdvance(text) + 8, m.height() + 2);

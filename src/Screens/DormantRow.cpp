@@ -6,34 +6,61 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "Core/WindowTriggers.h"
 #include "Screens/ClickGlow.h"
+#include "Screens/MenuBuilder.h"
 #include "Screens/ViewStyle.h"
 #include "ScreensModel/RowText.h"
 
 namespace brindlecove {
 
+namespace {
+// The symbol's height relative to its font size.
+constexpr double kPowerHeight = 0.9;
+}  // namespace
+
+PowerMark::PowerMark(double k, QWidget* parent) : QWidget(parent), k_(k) { setScale(k); }
+
+void PowerMark::setScale(double k) {
+    k_ = k;
+    const int h = std::max(8, static_cast<int>(std::ceil(9 * k_ * kPowerHeight)) + 2);
+    setFixedSize(16, h);
+    update();
+}
+
+int PowerMark::overhang() const { return (height() - 8) / 2; }
+
+void PowerMark::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double size = 9 * k_ * kPowerHeight;
+    const double line = std::max(1.2, 9 * k_ * 0.16);  // the bold weight's stroke
+    const QRectF ring(8 - size / 2 + line / 2, height() / 2.0 - size / 2 + line / 2, size - line, size - line);
+    QPen pen(ViewStyle::secondary(this), line, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    // Angles in sixteenths of a degree, counter-clockwise from three o'clock: leave 60° open at the top.
+    p.drawArc(ring, (90 + 30) * 16, (360 - 60) * 16);
+    p.drawLine(QPointF(8, ring.top() - line / 2), QPointF(8, ring.center().y()));
+}
+
 DormantRow::DormantRow(const SessionRecord& record, const Life::Ended& ended, HUDEnvironment& env,
                        QWidget* parent)
-    : RowWidget(record.id, parent) {
+    : RowWidget(record.id, parent), record_(record), ended_(ended), env_(env) {
     const double k = env.k();
     auto* row = new QHBoxLayout(this);
     row->setSpacing(8);
     row->setContentsMargins(8, 5, 8, 5);
 
-    mark_ = ViewStyle::label("", 9 * k, QFont::Bold, true, this);
-    mark_->setText(ViewStyle::symbol("power"));
-    // The mark's slot is 16 by 8, 4 below the row's top; the glyph is centred
+    // The mark's slot is 16 by 8, 4 below the row's top; the mark is centred
     // on it and may stand out above and below rather than being cut off.
-    const int glyph = QFontMetrics(mark_->font()).height();
-    const int above = std::max(0, 4 - (glyph - 8) / 2);
-    mark_->setFixedSize(16, glyph);
-    mark_->setAlignment(Qt::AlignCenter);
+    mark_ = new PowerMark(k, this);
     mark_->setObjectName(QString::fromStdString("mark-" + record.id));
     mark_->setAccessibleName(QString::fromStdString(DormantText::markLabel(ended)));
     auto* markBox = new QVBoxLayout;
-    markBox->setContentsMargins(0, above, 0, 0);
+    markBox->setContentsMargins(0, std::max(0, 4 - mark_->overhang()), 0, 0);
     markBox->addWidget(mark_);
     markBox->addStretch();
     row->addLayout(markBox);
@@ -44,8 +71,11 @@ DormantRow::DormantRow(const SessionRecord& record, const Life::Ended& ended, HU
     column->setSpacing(1);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(5);
-    titleRow->addWidget(ViewStyle::shrinkingLabel(record.title, 14 * k, QFont::DemiBold, false, text));
-    if (record.agent != Agent::claude) titleRow->addWidget(new AgentTagView("Codex", k, text));
+    title_ = ViewStyle::shrinkingLabel(record.title, 14 * k, QFont::DemiBold, false, text);
+    titleRow->addWidget(title_);
+    tag_ = new AgentTagView("Codex", k, text);
+    tag_->setVisible(record.agent != Agent::claude);
+    titleRow->addWidget(tag_);
     titleRow->addStretch();
     column->addLayout(titleRow);
     subtitle_ = ViewStyle::shrinkingLabel(DormantText::subtitle(ended, env.time()), 13 * k, QFont::Normal, true, text);
@@ -58,18 +88,32 @@ DormantRow::DormantRow(const SessionRecord& record, const Life::Ended& ended, HU
     HUD& hud = env.hud;
     const std::string id = record.id;
     auto reopen = [&hud, id] { hud.deliver(ReopenSessions{{id}}); };
-    if (DormantText::showsResume(ended)) {
-        resume_ = new QPushButton("Resume", this);
-        resume_->setFlat(true);
-        resume_->setFocusPolicy(Qt::NoFocus);
-        resume_->setFont(ViewStyle::font(11));
-        // A plain text button: as wide as its text, not the style's 80-point push button.
-        resume_->setFixedWidth(QFontMetrics(resume_->font()).horizontalAdvance(resume_->text()) + 12);
-        NotARowClick::mark(resume_);
-        connect(resume_, &QPushButton::clicked, this, reopen);
-        row->addWidget(resume_, 0, Qt::AlignVCenter);
-    }
+    resume_ = new QPushButton(MenuBuilder::title("Resume"), this);
+    resume_->setObjectName("resume");
+    resume_->setFlat(true);
+    resume_->setFocusPolicy(Qt::NoFocus);
+    resume_->setFont(ViewStyle::font(11));
+    // A plain text button: as wide as its text, not the style's 80-point push button.
+    resume_->setFixedWidth(QFontMetrics(resume_->font()).horizontalAdvance("Resume") + 12);
+    NotARowClick::mark(resume_);
+    connect(resume_, &QPushButton::clicked, this, reopen);
+    row->addWidget(resume_, 0, Qt::AlignVCenter);
+    resume_->setVisible(DormantText::showsResume(ended));
     setAction(reopen);
+}
+
+void DormantRow::setRecord(const SessionRecord& record, const Life::Ended& ended) {
+    const double k = env_.k();
+    record_ = record;
+    ended_ = ended;
+    ViewStyle::setLine(title_, record.title);
+    title_->setFont(ViewStyle::font(14 * k, QFont::DemiBold));
+    tag_->showName(record.agent != Agent::claude ? std::optional<std::string>("Codex") : std::nullopt, k);
+    ViewStyle::setLine(subtitle_, DormantText::subtitle(ended, env_.time()));
+    subtitle_->setFont(ViewStyle::font(13 * k));
+    mark_->setScale(k);
+    mark_->setAccessibleName(QString::fromStdString(DormantText::markLabel(ended)));
+    resume_->setVisible(DormantText::showsResume(ended));
 }
 
 void DormantRow::paintEvent(QPaintEvent*) {

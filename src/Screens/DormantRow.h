@@ -12,24 +12,49 @@
 
 namespace brindlecove {
 
+// The power symbol, painted: a ring open at the top with a stroke through
+// the gap, 9k high, centred on the mark's 16-by-8 frame.
+class PowerMark : public QWidget {
+    Q_OBJECT
+public:
+    PowerMark(double k, QWidget* parent = nullptr);
+    void setScale(double k);
+    // How far the painted mark stands out above the 8-high frame.
+    int overhang() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    double k_;
+};
+
 class DormantRow : public RowWidget {
     Q_OBJECT
 public:
     DormantRow(const SessionRecord& record, const Life::Ended& ended, HUDEnvironment& env,
                QWidget* parent = nullptr);
 
+    // Shows a newer state of the same ended session in place.
+    void setRecord(const SessionRecord& record, const Life::Ended& ended);
+
     QString subtitle() const { return subtitle_->text(); }
-    QLabel& mark() const { return *mark_; }
+    QWidget& mark() const { return *mark_; }
     // None while the session is reopening.
-    QPushButton* resumeButton() const { return resume_; }
+    QPushButton* resumeButton() const { return resume_->isHidden() ? nullptr : resume_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    SessionRecord record_;
+    Life::Ended ended_;
+    HUDEnvironment& env_;
+    QLabel* title_;
+    AgentTagView* tag_;
     QLabel* subtitle_;
-    QLabel* mark_;
-    QPushButton* resume_ = nullptr;
+    PowerMark* mark_;
+    QPushButton* resume_;
 };
 
 }  // namespace brindlecove

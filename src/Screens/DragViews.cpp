@@ -12,14 +12,20 @@
 #include <memory>
 #include <utility>
 
+#include "Screens/ViewLife.h"
+
 namespace brindlecove {
 
 namespace {
 
 void runQDrag(QWidget& source, QMimeData* payload) {
-    auto* drag = new QDrag(&source);
+    // The drag belongs to the panel, which lives for the process, not to the
+    // row: whatever happens to the row while the drag's loop runs, the drag
+    // object stays until exec returns.
+    QPointer<QDrag> drag = new QDrag(source.window());
     drag->setMimeData(payload);
     drag->exec(Qt::MoveAction);
+    if (drag) drag->deleteLater();
 }
 
 double yOf(const QDropEvent& e) {
@@ -51,10 +57,16 @@ bool DragSourceFilter::eventFilter(QObject* watched, QEvent* event) {
             if ((e.position().toPoint() - *pressedAt_).manhattanLength() < QApplication::startDragDistance())
                 break;
             pressedAt_.reset();
+            // The filter and its source may only go once the drag is over
+            // (see ViewLife): keep what the run needs on the stack.
+            QPointer<QWidget> source = source_;
+            Run run = run_;
+            DragRun::begin(source);
             if (started_) started_();
             auto* payload = new QMimeData;
             payload->setText(payload_);
-            run_(*source_, payload);
+            run(*source, payload);
+            DragRun::end();
             return true;
         }
         case QEvent::MouseButtonRelease:
@@ -114,8 +126,15 @@ void reorderable(QWidget* row, const std::string& id, DragState& drag, const HUD
     new DragSourceFilter(
         row, QString::fromStdString(id), [&drag, id] { drag.setSession(id); }, std::move(run));
     DropFilter::Handlers h;
-    h.enter = [&drag, &hud, id](double y, double height) { SessionDrop{id, height, drag, hud}.enter(y); };
-    h.update = [&drag, &hud, id](double y, double height) { SessionDrop{id, height, drag, hud}.update(y); };
+    // A reorder moves the list's rows with the reorder animation.
+    h.enter = [&drag, &hud, id](double y, double height) {
+        ViewLife::askReorderMotion();
+        SessionDrop{id, height, drag, hud}.enter(y);
+    };
+    h.update = [&drag, &hud, id](double y, double height) {
+        ViewLife::askReorderMotion();
+        SessionDrop{id, height, drag, hud}.update(y);
+    };
     h.drop = [&drag, &hud, id] { SessionDrop{id, 0, drag, hud}.drop(); };
     new DropFilter(row, std::move(h));
 }
@@ -127,7 +146,10 @@ void projectDropTarget(QWidget* header, const std::string& name, bool draggable,
             header, QString::fromStdString(name), [&drag, name] { drag.setProject(name); }, std::move(run));
     }
     DropFilter::Handlers h;
-    h.enter = [&drag, &hud, name](double, double) { ProjectDrop{name, drag, hud}.enter(); };
+    h.enter = [&drag, &hud, name](double, double) {
+        if (drag.project()) ViewLife::askReorderMotion();
+        ProjectDrop{name, drag, hud}.enter();
+    };
     h.drop = [&drag, &hud, name] { ProjectDrop{name, drag, hud}.drop(); };
     new DropFilter(header, std::move(h));
 }

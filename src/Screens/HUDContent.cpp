@@ -16,6 +16,7 @@
 #include "Screens/Header.h"
 #include "Screens/PlaceList.h"
 #include "Screens/SessionRow.h"
+#include "Screens/ViewLife.h"
 #include "Screens/ViewStyle.h"
 #include "ScreensModel/ContentRules.h"
 #include "ScreensModel/RowText.h"
@@ -50,6 +51,19 @@ HUDContent::HUDContent(HUDEnvironment& env, QWidget* parent) : QWidget(parent), 
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
+    body_ = new QWidget;
+    body_->setObjectName("listBody");
+    auto* bodyStack = new QVBoxLayout(body_);
+    bodyStack->setContentsMargins(0, 0, 0, 0);
+    bodyStack->setSpacing(0);
+    hintView_ = ViewStyle::label("", 13 * env.k(), QFont::Normal, true, body_);
+    hintView_->setObjectName("emptyHint");
+    hintView_->setContentsMargins(8, 8, 8, 8);
+    hintView_->setWordWrap(true);  // a long hint wraps rather than widening the panel
+    hintView_->hide();
+    bodyStack->addWidget(hintView_);
+    bodyStack->addStretch(1);
+    scroll_->setWidget(body_);
     stack_->addWidget(scroll_);
     outer->addWidget(content_);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { reportFrames(); });
@@ -100,33 +114,55 @@ void HUDContent::refresh() {
     const double k = env_.k();
     header_->refresh();
 
-    if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
     list_ = nullptr;
     hint_ = nullptr;
-    listFixed_.reset();
-    natural_ = 0;
     const bool showsList = env_.window.mode().showsList();
     scroll_->setVisible(showsList);
     const Snapshot& snapshot = env_.hud.snapshot();
     const PlaceInfo* place = showsList ? ContentRules::shownPlace(snapshot, env_.nav.tab()) : nullptr;
-    if (place) {
-        QWidget* body = nullptr;
-        if (ContentRules::showsList(snapshot, *place)) {
-            list_ = new PlaceList(*place, env_);
-            body = list_;
+    // The list and the hint are made once and updated in place from now on.
+    if (place && ContentRules::showsList(snapshot, *place)) {
+        if (!listView_) {
+            listView_ = new PlaceList(*place, env_, body_);
+            listView_->setObjectName("list");
+            static_cast<QVBoxLayout*>(body_->layout())->insertWidget(0, listView_);
+            connect(listView_, &PlaceList::heightChanged, this, [this] { remeasure(); });
         } else {
-            hint_ = ViewStyle::label(place->emptyHint, 13 * k, QFont::Normal, true);
-            hint_->setObjectName("emptyHint");
-            hint_->setContentsMargins(8, 8, 8, 8);
-            hint_->setWordWrap(true);  // a long hint wraps rather than widening the panel
-            body = hint_;
+            listView_->refresh(*place);
         }
-        scroll_->setWidget(body);
+        listView_->setObjectName(QString::fromStdString("list-" + place->id.rawValue));
+        listView_->show();
+        list_ = listView_;
+    } else if (listView_ && place) {
+        // A place with nothing to list shows its hint; the rows of the last one go.
+        listView_->clear();
+        listView_->hide();
+    }
+    if (place && !list_) {
+        ViewStyle::setLine(hintView_, place->emptyHint);
+        hintView_->setFont(ViewStyle::font(13 * k));
+        hintView_->show();
+        hint_ = hintView_;
+    } else {
+        hintView_->hide();
+    }
+    remeasure();
+    update();
+}
+
+void HUDContent::remeasure() {
+    if (remeasuring_) return;
+    remeasuring_ = true;
+    listFixed_.reset();
+    natural_ = 0;
+    QWidget* body = list_ ? static_cast<QWidget*>(list_) : static_cast<QWidget*>(hint_);
+    if (body) {
         const int room = static_cast<int>(std::lround(env_.window.width() - 2 * PanelGeometry::outerPadding));
         natural_ = body->hasHeightForWidth() ? body->heightForWidth(room) : body->sizeHint().height();
         listFixed_ = env_.window.sizing().listHeight(natural_, header_->sizeHint().height());
         scroll_->setVerticalScrollBarPolicy(listFixed_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         scroll_->setFixedHeight(static_cast<int>(std::lround(listFixed_.value_or(natural_))));
+        body_->setMinimumHeight(static_cast<int>(std::lround(natural_)));
     } else {
         scroll_->setFixedHeight(0);
     }
@@ -142,8 +178,9 @@ void HUDContent::refresh() {
                            height());
         grip_->raise();
     }
+    header_->placeBadges();
     reportFrames();
-    update();
+    remeasuring_ = false;
 }
 
 void HUDContent::reportFrames() {
@@ -151,7 +188,9 @@ void HUDContent::reportFrames() {
     RowFrames::Map frames;
     if (list_) {
         for (RowWidget* row : list_->rows()) {
-            if (row->isHidden() && row->maximumHeight() == 0) continue;
+            const ListRow* entry = nullptr;
+            for (QWidget* w = row; w && !entry; w = w->parentWidget()) entry = qobject_cast<const ListRow*>(w);
+            if (entry && entry->lifted()) continue;  // dragged away to another section
             RowFrames::reduce(frames, {{row->id(), rectIn(row, window)}});
         }
     }
@@ -189,9 +228,7 @@ void HUDContent::fillPanelMenu(QMenu& menu) {
 }
 
 void HUDContent::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    fillPanelMenu(menu);
-    menu.exec(event->globalPos());
+    ViewLife::popUp(this, [this](QMenu& menu) { fillPanelMenu(menu); }, event->globalPos());
 }
 
 QSize HUDContent::sizeHint() const {

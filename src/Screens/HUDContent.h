@@ -66,6 +66,8 @@ public:
 
     // Sends the visible rows' frames and the list's viewport to the window model.
     void reportFrames();
+    // Sizes the list part and the content again (after the list's height changed).
+    void remeasure();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -80,8 +82,12 @@ private:
     QVBoxLayout* stack_;
     Header* header_;
     QScrollArea* scroll_;
+    QWidget* body_;
+    PlaceList* listView_ = nullptr;
+    QLabel* hintView_ = nullptr;
     PlaceList* list_ = nullptr;
     QLabel* hint_ = nullptr;
+    bool remeasuring_ = false;
     QWidget* grip_ = nullptr;
     std::optional<double> listFixed_;
     double natural_ = 0;

@@ -33,12 +33,16 @@ struct ScreensHooks {
     std::function<void(QMenu&, const SessionRecord&)> dormantMenu;
     // A place's clear items; used by the panel menu and each tab's menu.
     std::function<void(QMenu&, const PlaceInfo&)> placeItems;
-    // Wraps or decorates a row of the list (swipe, reorder, slot look, eject
-    // slide, drop targets); returns the widget to insert (the row itself when
-    // nothing wraps it). Not called for the ambient rows.
+    // Wraps or decorates a row of the list once, when it is made (swipe,
+    // drag and drop); returns the widget to insert (the row itself when
+    // nothing wraps it). Not called for the ambient rows nor for the dragged
+    // row's visiting copy.
     std::function<QWidget*(RowWidget* row, const RowPlacement& placement)> decorateRow;
-    // The header of a group's section; a plain title when empty.
+    // The header of a group's section; a plain title when empty. Made once
+    // per group name; the list keeps it and updates it in place.
     std::function<QWidget*(const ProjectRecord& group, const PlaceInfo& place)> groupHeader;
+    // Makes a group's header take dropped sessions and drag its group.
+    std::function<void(QWidget* header, const std::string& name)> groupDrop;
     // The "+" of the "No group" header, starting from the base row's folder.
     std::function<QWidget*(const std::string& baseRow)> noGroupPlus;
     // Items of the "No group" header's menu (group eject with no group, new group).

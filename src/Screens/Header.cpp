@@ -6,45 +6,84 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
+#include "Screens/MenuBuilder.h"
 #include "Screens/SessionRow.h"
+#include "Screens/ViewLife.h"
 #include "Screens/ViewStyle.h"
 
 namespace brindlecove {
 
 namespace {
-
-QLabel* alertBadge(int count, double k, QWidget* parent) {
-    auto* b = new QLabel(QString::number(count), parent);
-    b->setObjectName("alertBadge");
-    b->setFont(ViewStyle::font(9.5 * k, QFont::Bold));
-    b->setAlignment(Qt::AlignCenter);
-    b->setMinimumSize(static_cast<int>(14 * k), static_cast<int>(14 * k));
-    b->setContentsMargins(static_cast<int>(3.5 * k), 0, static_cast<int>(3.5 * k), 0);
-    b->setAttribute(Qt::WA_TransparentForMouseEvents);
-    b->setStyleSheet(QString("color: white; background: rgb(255,59,48); border-radius: %1px;").arg(7 * k));
-    b->adjustSize();
-    return b;
-}
-
-// Over the top-right corner, moved 7k right and 6k up.
-void placeBadge(QLabel* badge, const QWidget* host, double k) {
-    badge->move(host->width() - badge->width() / 2 + static_cast<int>(7 * k) - badge->width() / 2,
-                -static_cast<int>(6 * k) + 0);
-    badge->raise();
-}
-
+int whole(double v) { return static_cast<int>(std::lround(v)); }
+int up(double v) { return static_cast<int>(std::ceil(v - 1e-9)); }
 }  // namespace
 
-TabLabel::TabLabel(const TabModel& tab, double k, QWidget* parent) : QWidget(parent), tab_(tab), k_(k) {
+// ---- AlertBadge
+
+AlertBadge::AlertBadge(QWidget* parent) : QLabel(parent) {
+    setObjectName("alertBadge");
+    setAlignment(Qt::AlignCenter);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+}
+
+void AlertBadge::setCount(int count, double k) {
+    setText(QString::number(count));
+    setFont(ViewStyle::font(9.5 * k, QFont::Bold));
+    setMinimumSize(whole(14 * k), whole(14 * k));
+    setContentsMargins(whole(3.5 * k), 0, whole(3.5 * k), 0);
+    setStyleSheet(QString("color: white; background: rgb(255,59,48); border-radius: %1px;").arg(7 * k));
+    adjustSize();
+}
+
+void AlertBadge::placeOver(const QWidget* host, double k) {
+    if (!host || !parentWidget()) return;
+    // Centred on the host's top-right corner, then moved 7k right and 6k up.
+    const QPoint corner = host->mapTo(parentWidget(), QPoint(host->width(), 0));
+    move(corner.x() - width() / 2 + whole(7 * k) - width() / 2, corner.y() - height() / 2 - whole(6 * k) + height() / 2);
+    raise();
+}
+
+// ---- TabLabel
+
+TabLabel::TabLabel(const TabModel& tab, double k, double width, QWidget* parent)
+    : QWidget(parent), tab_(tab), k_(k), width_(width) {
     setObjectName(QString::fromStdString("tab-" + tab.place.id.rawValue));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(static_cast<int>(6 * k), static_cast<int>(2 * k), static_cast<int>(6 * k),
-                            static_cast<int>(2 * k));
-    row->setSpacing(static_cast<int>((tab.summary.empty() ? 3 : 8) * k));
-    auto* title = ViewStyle::label(tab.title, 13 * k, tab.on ? QFont::DemiBold : QFont::Normal, false, this);
+    new QHBoxLayout(this);
+    build();
+}
+
+void TabLabel::setModel(const TabModel& tab, double k, double width) {
+    const bool same = tab.title == tab_.title && tab.count == tab_.count && tab.on == tab_.on &&
+                      tab.alert == tab_.alert && tab.summary == tab_.summary && k == k_ && width == width_;
+    tab_ = tab;
+    if (same) return;
+    k_ = k;
+    width_ = width;
+    build();
+    update();
+}
+
+void TabLabel::build() {
+    const double k = k_;
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    while (QLayoutItem* item = row->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    // Drawn exactly as wide as the fitting measured it.
+    setFixedWidth(up(width_));
+    row->setContentsMargins(whole(6 * k), whole(2 * k), 0, whole(2 * k));
+    row->setSpacing(0);
+    auto* title = ViewStyle::label(tab_.title, 13 * k, tab_.on ? QFont::DemiBold : QFont::Normal, false, this);
     title->setObjectName("title");
-    if (!tab.on) {
+    title->setFixedWidth(up(TabFit::width(tab_.title, tab_.on, k, ViewStyle::textWidth)));
+    if (!tab_.on) {
         QPalette p = title->palette();
         QColor c = p.color(QPalette::WindowText);
         c.setAlphaF(0.85f);
@@ -52,27 +91,35 @@ TabLabel::TabLabel(const TabModel& tab, double k, QWidget* parent) : QWidget(par
         title->setPalette(p);
     }
     row->addWidget(title);
-    if (!tab.summary.empty()) {
-        for (const auto& entry : tab.summary) {
-            auto* mark = new StatusMarkView(TabStatus::markState(entry.kind),
-                                            entry.kind == TabStatus::Kind::unread, k, this);
-            row->addWidget(mark);
-            auto* n = ViewStyle::label(std::to_string(entry.count), 12 * k, QFont::Medium, true, this);
-            n->setObjectName("summaryCount");
-            row->addWidget(n);
+    auto count = [&](int n, const char* name) {
+        auto* label = ViewStyle::label(std::to_string(n), 12 * k, QFont::Medium, true, this);
+        label->setObjectName(name);
+        // Measured in the regular weight, as the fitting does.
+        label->setFixedWidth(up(ViewStyle::textWidth(std::to_string(n), 12 * k, false)));
+        return label;
+    };
+    if (!tab_.summary.empty()) {
+        bool first = true;
+        for (const auto& entry : tab_.summary) {
+            row->addSpacing(whole((first ? 8 : 8) * k));
+            first = false;
+            const int markWidth = whole(TabStatus::markWidth(entry.kind));
+            auto* mark = new StatusMarkView(TabStatus::markState(entry.kind), entry.kind == TabStatus::Kind::unread,
+                                            k, this, markWidth);
+            row->addWidget(mark, 0, Qt::AlignVCenter);
+            row->addSpacing(whole(3 * k));
+            row->addWidget(count(entry.count, "summaryCount"), 0, Qt::AlignVCenter);
         }
-    } else if (tab.count >= 1) {
-        auto* n = ViewStyle::label(std::to_string(tab.count), 12 * k, QFont::Medium, true, this);
-        n->setObjectName("count");
-        row->addWidget(n, 0, Qt::AlignBaseline);
+    } else if (tab_.count >= 1) {
+        row->addSpacing(whole(3 * k));
+        row->addWidget(count(tab_.count, "count"), 0, Qt::AlignBaseline);
     }
-    if (tab.alert >= 1) badge_ = alertBadge(tab.alert, k, this);
+    row->addStretch(1);
 }
 
-QString TabLabel::badge() const { return badge_ ? badge_->text() : QString(); }
+QString TabLabel::badge() const { return tab_.alert >= 1 ? QString::number(tab_.alert) : QString(); }
 
 void TabLabel::paintEvent(QPaintEvent*) {
-    if (badge_) placeBadge(badge_, this, k_);
     if (!tab_.on) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -89,10 +136,10 @@ void TabLabel::mouseReleaseEvent(QMouseEvent* e) {
 
 void TabLabel::contextMenuEvent(QContextMenuEvent* e) {
     if (!menu) return;
-    QMenu m(this);
-    menu(m);
-    if (!m.isEmpty()) m.exec(e->globalPos());
+    ViewLife::popUp(this, menu, e->globalPos());
 }
+
+// ---- Header
 
 Header::Header(HUDEnvironment& env, QWidget* parent) : QWidget(parent), env_(env) {
     setObjectName("header");
@@ -116,6 +163,16 @@ Header::Header(HUDEnvironment& env, QWidget* parent) : QWidget(parent), env_(env
     row->addWidget(hide_);
     row->addWidget(stub_);
 
+    more_ = new QToolButton(tabsBox);
+    more_->setObjectName("more");
+    more_->setText(HeaderHints::more);
+    more_->setAutoRaise(true);
+    more_->setFocusPolicy(Qt::NoFocus);
+    more_->installEventFilter(this);
+    more_->hide();
+    connect(more_, &QToolButton::pressed, this, [this] { openMore(); });
+    moreBadge_ = new AlertBadge(overlay());
+
     connect(eye_, &QToolButton::clicked, this, [this] {
         const bool option = env_.hooks.optionHeld ? env_.hooks.optionHeld()
                                                   : (QGuiApplication::keyboardModifiers() & Qt::AltModifier);
@@ -123,15 +180,15 @@ Header::Header(HUDEnvironment& env, QWidget* parent) : QWidget(parent), env_(env
     });
     eye_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(eye_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QMenu m(this);
-        fillEyeMenu(m);
-        m.exec(eye_->mapToGlobal(at));
+        ViewLife::popUp(eye_, [this](QMenu& m) { fillEyeMenu(m); }, eye_->mapToGlobal(at));
     });
     connect(hide_, &QToolButton::clicked, this, [this] { env_.window.setHidden(true); });
     connect(stub_, &QToolButton::clicked, this, [this] { env_.window.toggleStub(); });
     if (env_.hooks.movesPanel) env_.hooks.movesPanel(this);
     refresh();
 }
+
+QWidget* Header::overlay() { return parentWidget() ? parentWidget() : this; }
 
 QToolButton* Header::button(const char* key) {
     auto* b = new QToolButton(this);
@@ -143,24 +200,37 @@ QToolButton* Header::button(const char* key) {
 }
 
 void Header::fillEyeMenu(QMenu& menu) {
-    menu.addAction(HeaderHints::skittishItem, this, [this] { env_.window.setSkittish(true); });
+    HUDWindow* window = &env_.window;
+    menu.addAction(MenuBuilder::title(HeaderHints::skittishItem), [window] { window->setSkittish(true); });
 }
 
 void Header::setHovered(std::optional<std::string> hint) {
+    if (hint == hovered_) return;
     hovered_ = std::move(hint);
     refresh();
 }
 
 bool Header::eventFilter(QObject* watched, QEvent* event) {
     auto* b = qobject_cast<QToolButton*>(watched);
-    if (b && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+    if (b && b != more_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
         setHovered(event->type() == QEvent::Enter ? std::optional(b->toolTip().toStdString()) : std::nullopt);
     }
     if (watched == eye_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
                             event->type() == QEvent::Show)) {
         reportEyeFrame();
     }
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) placeBadges();
     return QWidget::eventFilter(watched, event);
+}
+
+void Header::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    placeBadges();
+}
+
+void Header::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    placeBadges();
 }
 
 void Header::reportEyeFrame() {
@@ -173,8 +243,42 @@ void Header::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) env_.window.toggleStub();
 }
 
+QLabel* Header::badgeOf(const TabLabel* tab) const {
+    if (!tab) return nullptr;
+    auto it = badges_.find(tab->model().place.id);
+    return it != badges_.end() && it->second && !it->second->isHidden() ? it->second.data() : nullptr;
+}
+
+QMenu* Header::openMore() {
+    more_->setDown(false);
+    if (hidden_.empty()) return nullptr;
+    HeaderRules rules(env_.hud.snapshot(), env_.nav, env_.window, env_.k(), env_.textMeasure());
+    Navigation* nav = &env_.nav;
+    HUDWindow* window = &env_.window;
+    std::vector<std::pair<std::string, PlaceInfo>> items;
+    for (const auto& place : hidden_) items.emplace_back(rules.label(place), place);
+    return ViewLife::popUp(
+        more_,
+        [items, nav, window](QMenu& m) {
+            for (const auto& [label, place] : items) {
+                m.addAction(MenuBuilder::title(label), [nav, window, place = place] { selectTab(place, *nav, *window); });
+            }
+        },
+        more_->mapToGlobal(QPoint(0, more_->height())));
+}
+
+void Header::placeBadges() {
+    for (auto& [place, badge] : badges_) {
+        if (!badge || badge->isHidden()) continue;
+        auto tab = byPlace_.find(place);
+        if (tab != byPlace_.end() && tab->second) badge->placeOver(tab->second, k_);
+    }
+    if (!moreBadge_->isHidden()) moreBadge_->placeOver(more_, k_);
+}
+
 void Header::refresh() {
     const double k = env_.k();
+    k_ = k;
     const Snapshot& snapshot = env_.hud.snapshot();
     HeaderRules rules(snapshot, env_.nav, env_.window, k, env_.textMeasure());
 
@@ -185,58 +289,95 @@ void Header::refresh() {
         b->setToolTip(QString::fromStdString(tip));
         if (env_.hooks.tooltip) env_.hooks.tooltip(b, tip);
         b->setFont(ViewStyle::font(12 * k, QFont::Bold));
-        b->setFixedSize(static_cast<int>(20 * k), static_cast<int>(20 * k));
+        b->setFixedSize(whole(20 * k), whole(20 * k));
     };
     setIcon(eye_, HeaderHints::eyeSymbol(env_.window.skittish()), HeaderHints::eye);
     setIcon(hide_, HeaderHints::hideSymbol, HeaderHints::hide);
     setIcon(stub_, std::string(mode.toggleIcon()), HeaderHints::stub(mode));
 
-    while (auto* item = tabsRow_->takeAt(0)) {
-        if (auto* w = item->widget()) w->deleteLater();
-        delete item;
-    }
-    tabs_.clear();
-    more_ = nullptr;
-    moreBadge_ = nullptr;
-
     hint_->setVisible(hovered_.has_value());
     tabsRow_->parentWidget()->setVisible(!hovered_);
     if (hovered_) {
         hint_->setFont(ViewStyle::font(13 * k, QFont::DemiBold));
-        hint_->setText(QString::fromStdString(*hovered_));
+        ViewStyle::setLine(hint_, *hovered_);
+        for (auto& [place, badge] : badges_)
+            if (badge) badge->hide();
+        moreBadge_->hide();
         return;
     }
 
+    // The tabs by place: kept, updated, moved, and retired when their place goes.
     const auto layout = rules.layout();
+    while (QLayoutItem* item = tabsRow_->takeAt(0)) delete item;  // the widgets stay
+    std::map<PlaceID, QPointer<TabLabel>> kept;
+    std::map<PlaceID, QPointer<AlertBadge>> keptBadges;
+    tabs_.clear();
     for (const auto& model : layout.shown) {
-        auto* tab = new TabLabel(model, k, tabsRow_->parentWidget());
         const PlaceInfo place = model.place;
-        tab->clicked = [this, place] { selectTab(place, env_.nav, env_.window); };
-        if (env_.hooks.placeItems) tab->menu = [this, place](QMenu& m) { env_.hooks.placeItems(m, place); };
-        if (env_.hooks.movesPanel) env_.hooks.movesPanel(tab);
+        const double width = rules.tabWidth(place, model.on);
+        TabLabel* tab = nullptr;
+        if (auto it = byPlace_.find(place.id); it != byPlace_.end() && it->second) {
+            tab = it->second;
+            tab->setModel(model, k, width);
+            byPlace_.erase(it);
+        } else {
+            tab = new TabLabel(model, k, width, tabsRow_->parentWidget());
+            if (env_.hooks.movesPanel) env_.hooks.movesPanel(tab);
+            tab->installEventFilter(this);
+        }
+        Navigation* nav = &env_.nav;
+        HUDWindow* window = &env_.window;
+        tab->clicked = [nav, window, place] { selectTab(place, *nav, *window); };
+        if (env_.hooks.placeItems) {
+            HUDEnvironment* env = &env_;
+            tab->menu = [env, place](QMenu& m) { env->hooks.placeItems(m, place); };
+        }
         tabsRow_->addWidget(tab);
+        tab->show();
         tabs_.push_back(tab);
+        kept[place.id] = tab;
+
+        QPointer<AlertBadge> badge;
+        if (auto it = badges_.find(place.id); it != badges_.end()) {
+            badge = it->second;
+            badges_.erase(it);
+        }
+        if (model.alert >= 1) {
+            if (!badge) badge = new AlertBadge(overlay());
+            badge->setCount(model.alert, k);
+            badge->show();
+        } else if (badge) {
+            badge->hide();
+        }
+        if (badge) keptBadges[place.id] = badge;
     }
-    if (!layout.hidden.empty()) {
-        more_ = new QToolButton(tabsRow_->parentWidget());
-        more_->setObjectName("more");
-        more_->setText(HeaderHints::more);
+    for (auto& [place, tab] : byPlace_) ViewLife::retire(tab);
+    for (auto& [place, badge] : badges_) {
+        if (badge) badge->deleteLater();
+    }
+    byPlace_ = std::move(kept);
+    badges_ = std::move(keptBadges);
+
+    hidden_ = layout.hidden;
+    if (!hidden_.empty()) {
         more_->setFont(ViewStyle::font(13 * k));
-        more_->setAutoRaise(true);
-        more_->setFocusPolicy(Qt::NoFocus);
-        more_->setPopupMode(QToolButton::InstantPopup);
-        auto* menu = new QMenu(more_);
-        for (const auto& place : layout.hidden) {
-            menu->addAction(QString::fromStdString(rules.label(place)), this,
-                            [this, place] { selectTab(place, env_.nav, env_.window); });
-        }
-        more_->setMenu(menu);
-        if (layout.moreAlert >= 1) {
-            moreBadge_ = alertBadge(layout.moreAlert, k, more_);
-            moreBadge_->move(more_->sizeHint().width() - moreBadge_->width() / 2, 0);
-        }
+        // As wide as the fitting counts it: the title's width and 14k.
+        more_->setFixedWidth(up(up(ViewStyle::textWidth(HeaderHints::more, 13 * k, false)) + 14 * k));
         tabsRow_->addWidget(more_);
+        more_->show();
+        if (layout.moreAlert >= 1) {
+            moreBadge_->setCount(layout.moreAlert, k);
+            moreBadge_->show();
+        } else {
+            moreBadge_->hide();
+        }
+    } else {
+        more_->hide();
+        moreBadge_->hide();
     }
+    tabsRow_->activate();
+    if (QLayout* l = QWidget::layout()) l->activate();
+    placeBadges();
 }
 
 }  // namespace brindlecove

@@ -8,6 +8,8 @@
 // HeaderRules; this draws them and turns clicks into calls on the models.
 
 #include <QLabel>
+#include <QPointer>
+#include <map>
 #include <QToolButton>
 #include <QWidget>
 #include <optional>
@@ -21,11 +23,15 @@ class QMenu;
 
 namespace brindlecove {
 
-// One tab's face: the title, the number or the summary, and the badge.
+// One tab's face: the title and the number or the summary, exactly as wide
+// as the fitting measured it. Its badge is drawn by the header over the
+// tab's top-right corner (it stands out past the tab, so it is not the tab's child).
 class TabLabel : public QWidget {
     Q_OBJECT
 public:
-    TabLabel(const TabModel& tab, double k, QWidget* parent = nullptr);
+    TabLabel(const TabModel& tab, double k, double width, QWidget* parent = nullptr);
+    // Shows a newer look of the same place's tab in place.
+    void setModel(const TabModel& tab, double k, double width);
     const TabModel& model() const noexcept { return tab_; }
     // The badge's text; empty when there is no badge.
     QString badge() const;
@@ -38,9 +44,21 @@ protected:
     void contextMenuEvent(QContextMenuEvent*) override;
 
 private:
+    void build();
+
     TabModel tab_;
     double k_;
-    QLabel* badge_ = nullptr;
+    double width_;
+};
+
+// The red capsule with a count, over the top-right corner of a tab or "More".
+class AlertBadge : public QLabel {
+    Q_OBJECT
+public:
+    AlertBadge(QWidget* parent);
+    void setCount(int count, double k);
+    // Places it 7k right and 6k up from the host's top-right corner.
+    void placeOver(const QWidget* host, double k);
 };
 
 class Header : public QWidget {
@@ -53,8 +71,14 @@ public:
 
     const std::vector<TabLabel*>& tabs() const noexcept { return tabs_; }
     // The "More" menu's button; none when every tab fits.
-    QToolButton* more() const noexcept { return more_; }
-    QLabel* moreBadge() const noexcept { return moreBadge_; }
+    QToolButton* more() const noexcept { return more_->isHidden() ? nullptr : more_; }
+    QLabel* moreBadge() const noexcept { return more() && !moreBadge_->isHidden() ? moreBadge_ : nullptr; }
+    // The badge over a shown tab; none when it has none.
+    QLabel* badgeOf(const TabLabel* tab) const;
+    // Opens the "More" menu, as a click on it does; answers it.
+    QMenu* openMore();
+    // Puts the badges over their tabs again (after the header moved or was laid out).
+    void placeBadges();
     QToolButton* eyeButton() const noexcept { return eye_; }
     QToolButton* hideButton() const noexcept { return hide_; }
     QToolButton* stubButton() const noexcept { return stub_; }
@@ -67,17 +91,24 @@ public:
 protected:
     void mouseDoubleClickEvent(QMouseEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
     QToolButton* button(const char* hintKey);
     void reportEyeFrame();
+    QWidget* overlay();
 
     HUDEnvironment& env_;
     QHBoxLayout* tabsRow_;
     QLabel* hint_;
     std::vector<TabLabel*> tabs_;
+    std::map<PlaceID, QPointer<TabLabel>> byPlace_;
+    std::map<PlaceID, QPointer<AlertBadge>> badges_;
+    std::vector<PlaceInfo> hidden_;
     QToolButton* more_ = nullptr;
-    QLabel* moreBadge_ = nullptr;
+    AlertBadge* moreBadge_ = nullptr;
+    double k_ = 1;
     QToolButton* eye_;
     QToolButton* hide_;
     QToolButton* stub_;

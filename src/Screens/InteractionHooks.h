@@ -1,34 +1,22 @@
 #pragma once
 
 // Joins swipe to eject and drag and drop to the place list through its row
-// hooks: every live and dormant row can be swiped aside to eject and dragged
-// to another place in the list; the dragged row's own slot takes the drop;
-// the "No group" drop header takes a session out of its group.
+// and header hooks: every live and dormant row can be swiped aside to eject;
+// live rows can be dragged to another place in the list (dormant ones are
+// neither dragged nor dropped on); every named group header takes dropped
+// sessions and drags its group; the "No group" drop header takes a session
+// out of its group.
 
 #include <QWidget>
 
 #include "Screens/HUDEnvironment.h"
 #include "ScreensModel/ScreensPorts.h"
+#include "Screens/DragViews.h"
 
 namespace brindlecove {
 
-// The dragged row's empty place: the row stays in the layout, drawn fully
-// transparent, over the slot's dashed outline.
-class SlotFrame : public QWidget {
-    Q_OBJECT
-public:
-    explicit SlotFrame(QWidget* row, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QWidget* row_;
-};
-
-// Sets `decorateRow` and `noGroupDrop`; the scheduler must outlive the views.
-void installInteractionHooks(HUDEnvironment& env, Scheduler& scheduler);
+// Sets `decorateRow`, `groupDrop` and `noGroupDrop`; the scheduler must
+// outlive the views. `run` runs the drags (the toolkit's drag when empty).
+void installInteractionHooks(HUDEnvironment& env, Scheduler& scheduler, DragSourceFilter::Run run = {});
 
 }  // namespace brindlecove

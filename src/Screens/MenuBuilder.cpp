@@ -7,11 +7,14 @@
 #include <QTimer>
 #include <QWidgetAction>
 
+#include "Screens/ViewLife.h"
+#include "Screens/ViewStyle.h"
+
 namespace brindlecove::MenuBuilder {
 
 namespace {
 
-QString textOf(const std::string& s) { return QString::fromStdString(s); }
+QString textOf(const std::string& s) { return title(s); }
 
 // An entry with a second, smaller line: drawn by a label that lets the menu take the click.
 QAction* twoLineAction(QMenu& menu, const MenuItem& item) {
@@ -19,8 +22,9 @@ QAction* twoLineAction(QMenu& menu, const MenuItem& item) {
     auto* label = new QLabel();
     label->setTextFormat(Qt::RichText);
     const QString mark = item.checked ? QStringLiteral("\u2713 ") : QStringLiteral("   ");
-    label->setText(mark + textOf(item.title).toHtmlEscaped() + "<br><small style=\"color: palette(mid)\">" +
-                   textOf(item.subtitle).toHtmlEscaped() + "</small>");
+    label->setText(mark + ViewStyle::oneLine(item.title).toHtmlEscaped() +
+                   "<br><small style=\"color: palette(mid)\">" + ViewStyle::oneLine(item.subtitle).toHtmlEscaped() +
+                   "</small>");
     label->setContentsMargins(8, 3, 12, 3);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     action->setDefaultWidget(label);
@@ -74,10 +78,10 @@ void fill(QMenu& menu, const Menu& items, Run run) {
     }
 }
 
-void popUp(const Menu& items, const QPoint& at) {
-    QMenu menu;
-    fill(menu, items);
-    menu.exec(at);
+QMenu* popUp(const Menu& items, const QPoint& at, QWidget* owner) {
+    return ViewLife::popUp(owner, [&items](QMenu& menu) { fill(menu, items, Run::nextTurn); }, at);
 }
+
+QString title(const std::string& text) { return ViewStyle::oneLine(text).replace('&', QStringLiteral("&&")); }
 
 }  // namespace brindlecove::MenuBuilder

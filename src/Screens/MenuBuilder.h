@@ -7,6 +7,8 @@
 #include "ScreensModel/Menus.h"
 
 class QMenu;
+class QString;
+class QWidget;
 
 namespace brindlecove::MenuBuilder {
 
@@ -21,8 +23,15 @@ enum class Run { onChoice, nextTurn };
 // second lines and key labels.
 void fill(QMenu& menu, const Menu& items, Run run = Run::onChoice);
 
-// Shows the entries as a pop-up at a global position until one is chosen or
-// the menu is dismissed; the chosen entry's action has run when it returns.
-void popUp(const Menu& items, const QPoint& at);
+// Shows the entries as a pop-up at a global position and returns at once.
+// The menu has no parent (a change to the views cannot delete it) and goes
+// when closed; a chosen entry's action runs on the next turn of the event
+// loop, after the menu has closed, so a prompt it opens never runs inside the
+// menu. `owner` (the widget it was opened from) is kept while it shows.
+QMenu* popUp(const Menu& items, const QPoint& at, QWidget* owner = nullptr);
+
+// The text a menu or button shows for a title: one line, with "&" shown as
+// itself rather than taken as a shortcut marker.
+QString title(const std::string& text);
 
 }  // namespace brindlecove::MenuBuilder

@@ -5,27 +5,35 @@
 #include <cmath>
 
 #include "Screens/MenuBuilder.h"
+#include "Screens/ViewStyle.h"
 
 namespace brindlecove {
 
 NewSessionPlus::NewSessionPlus(Entries entries, const std::string& tip, double k, QWidget* parent)
-    : QToolButton(parent), entries_(std::move(entries)), menu_(new QMenu(this)) {
-    const int side = static_cast<int>(std::lround(22 * k));
-    setFixedSize(side, side);
+    : QToolButton(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAutoRaise(true);
-    setPopupMode(QToolButton::InstantPopup);
-    setToolTip(QString::fromStdString(tip));
-    QFont font = this->font();
-    font.setPointSizeF(12 * k);
-    font.setWeight(QFont::DemiBold);
-    setFont(font);
     setText(QStringLiteral("+"));
-    setMenu(menu_);
-    connect(menu_, &QMenu::aboutToShow, this, [this] {
-        menu_->clear();
-        if (entries_) MenuBuilder::fill(*menu_, entries_());
-    });
+    setScale(k);
+    setEntries(std::move(entries), tip);
+    connect(this, &QToolButton::pressed, this, [this] { openMenu(); });
+}
+
+void NewSessionPlus::setEntries(Entries entries, const std::string& tip) {
+    entries_ = std::move(entries);
+    setToolTip(QString::fromStdString(tip));
+}
+
+void NewSessionPlus::setScale(double k) {
+    const int side = static_cast<int>(std::lround(22 * k));
+    setFixedSize(side, side);
+    setFont(ViewStyle::font(12 * k, QFont::DemiBold));
+}
+
+QMenu* NewSessionPlus::openMenu() {
+    shown_ = MenuBuilder::popUp(entries(), mapToGlobal(QPoint(0, height())), this);
+    setDown(false);
+    return shown_;
 }
 
 void NewSessionPlus::enterEvent(QEnterEvent* event) {
@@ -51,9 +59,15 @@ void NewSessionPlus::paintEvent(QPaintEvent*) {
         painter.setBrush(fill);
         painter.drawEllipse(rect());
     }
-    painter.setPen(hovered_ ? primary : palette().color(QPalette::PlaceholderText));
-    painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignCenter, text());
+    // The plus symbol, painted: two strokes a little over half the button's size.
+    const double k = width() / 22.0;
+    const double arm = 5.5 * k;
+    QPen pen(hovered_ ? primary : palette().color(QPalette::PlaceholderText), std::max(1.0, 1.7 * k),
+             Qt::SolidLine, Qt::RoundCap);
+    painter.setPen(pen);
+    const QPointF c = QRectF(rect()).center();
+    painter.drawLine(QPointF(c.x() - arm, c.y()), QPointF(c.x() + arm, c.y()));
+    painter.drawLine(QPointF(c.x(), c.y() - arm), QPointF(c.x(), c.y() + arm));
 }
 
 }  // namespace brindlecove

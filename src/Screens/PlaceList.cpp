@@ -1,71 +1,113 @@
 #include "Screens/PlaceList.h"
 
+#include <QEasingCurve>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
 
 #include "Core/WindowTriggers.h"
+#include "Kernel/Config.h"
 #include "Screens/DormantRow.h"
+#include "Screens/DragViews.h"
+#include "Screens/MenuBuilder.h"
 #include "Screens/NewSessionPlus.h"
+#include "Screens/ProjectHeader.h"
 #include "Screens/SessionRow.h"
+#include "Screens/ViewLife.h"
 #include "Screens/ViewStyle.h"
 
 namespace brindlecove {
 
+namespace {
+
+constexpr int kSpacing = 2;
+constexpr int kReorderMs = 150;
+
+int heightOf(const QWidget* w, int width) {
+    if (w->hasHeightForWidth()) return std::max(0, w->heightForWidth(width));
+    return std::max(0, w->sizeHint().height());
+}
+
+// The menu of a row, read from the snapshot when it opens.
+RowWidget::MenuProvider rowMenu(HUDEnvironment& env, const std::string& id, bool dormant) {
+    HUDEnvironment* e = &env;
+    return [e, id, dormant](QMenu& m) {
+        const SessionRecord* r = e->hud.snapshot()[id];
+        if (!r) return;
+        if (dormant && e->hooks.dormantMenu) e->hooks.dormantMenu(m, *r);
+        if (!dormant && e->hooks.sessionMenu) e->hooks.sessionMenu(m, *r);
+    };
+}
+
+}  // namespace
+
+// ---- PlaceBarView
+
 PlaceBarView::PlaceBarView(const PlaceID& place, const BarInfo& bar, HUDEnvironment& env, QWidget* parent)
-    : QWidget(parent), place_(place), env_(env) {
+    : QWidget(parent), env_(env) {
     setObjectName("placeBar");
-    auto& bars = env.memory.bars;
-    auto it = bars.find(place);
-    if (it == bars.end()) {
-        it = bars.emplace(place, PlaceBarState(bar)).first;
-    } else {
-        it->second.update(bar);
-    }
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 3, 8, 3);
     row->setSpacing(6);
     note_ = ViewStyle::shrinkingLabel("", 13 * env.k(), QFont::DemiBold, true, this);
     row->addWidget(note_);
     row->addStretch(1);
-    if (bar.button) {
-        button_ = new QPushButton(this);
-        button_->setFocusPolicy(Qt::NoFocus);
-        row->addWidget(button_);
-        connect(button_, &QPushButton::clicked, this, [this] {
-            auto& state = env_.memory.bars.at(place_);
-            const unsigned generation = ++env_.memory.barGeneration[place_];
-            if (state.click()) {
-                env_.hud.deliver(RunPlaceBar{place_});
-            } else {
-                // The confirmation reverts by itself unless the second click comes first.
-                HUDEnvironment* env = &env_;
-                const PlaceID place = place_;
-                QPointer<PlaceBarView> self(this);
-                QTimer::singleShot(confirmWait, [env, place, generation, self] {
-                    if (env->memory.barGeneration[place] != generation) return;
-                    env->memory.bars.at(place).timedOut();
-                    if (self) self->show(env->memory.bars.at(place));
-                });
-            }
-            show(state);
-        });
+    button_ = new QPushButton(this);
+    button_->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(button_);
+    connect(button_, &QPushButton::clicked, this, [this] { clicked(); });
+    setBar(place, bar);
+}
+
+void PlaceBarView::setBar(const PlaceID& place, const BarInfo& bar) {
+    place_ = place;
+    auto& bars = env_.memory.bars;
+    auto it = bars.find(place);
+    if (it == bars.end()) {
+        it = bars.emplace(place, PlaceBarState(bar)).first;
+    } else {
+        it->second.update(bar);
     }
+    note_->setFont(ViewStyle::font(13 * env_.k(), QFont::DemiBold));
+    button_->setVisible(bar.button.has_value());
     show(it->second);
 }
 
+void PlaceBarView::clicked() {
+    auto& state = env_.memory.bars.at(place_);
+    const unsigned generation = ++env_.memory.barGeneration[place_];
+    if (state.click()) {
+        env_.hud.deliver(RunPlaceBar{place_});
+    } else {
+        // The confirmation reverts by itself unless the second click comes first.
+        HUDEnvironment* env = &env_;
+        const PlaceID place = place_;
+        QPointer<PlaceBarView> self(this);
+        QTimer::singleShot(confirmWait, [env, place, generation, self] {
+            if (env->memory.barGeneration[place] != generation) return;
+            env->memory.bars.at(place).timedOut();
+            if (self && self->place_ == place) self->show(env->memory.bars.at(place));
+        });
+    }
+    show(state);
+}
+
 void PlaceBarView::show(const PlaceBarState& state) {
-    note_->setText(QString::fromStdString(state.note()));
-    if (!button_) return;
-    if (auto title = state.button()) button_->setText(QString::fromStdString(*title));
+    ViewStyle::setLine(note_, state.note());
+    if (auto title = state.button()) button_->setText(MenuBuilder::title(*title));
     button_->setStyleSheet(state.red() ? "color: rgb(255,59,48);" : "");
 }
+
+// ---- AmbientSection
 
 AmbientSection::AmbientSection(const PlaceID& place, const std::vector<SessionRecord>& rows, HUDEnvironment& env,
                                QWidget* parent)
@@ -79,7 +121,7 @@ AmbientSection::AmbientSection(const PlaceID& place, const std::vector<SessionRe
     head->setContentsMargins(8, 4, 8, 4);
     head->setSpacing(5);
     head->addWidget(ViewStyle::label(ViewStyle::symbol("sparkles").toStdString(), 10 * k, QFont::DemiBold, true, this));
-    header_ = ViewStyle::shrinkingLabel(ambientHeader(rows.size()), 11 * k, QFont::Medium, true, this);
+    header_ = ViewStyle::shrinkingLabel("", 11 * k, QFont::Medium, true, this);
     head->addWidget(header_);
     head->addStretch(1);
     chevron_ = ViewStyle::label("", 9 * k, QFont::Bold, true, this);
@@ -89,19 +131,52 @@ AmbientSection::AmbientSection(const PlaceID& place, const std::vector<SessionRe
     auto* list = new QVBoxLayout(rows_);
     list->setContentsMargins(0, 0, 0, 2);
     list->setSpacing(2);
+    stack->addWidget(rows_);
+    setRows(place, rows);
+}
+
+void AmbientSection::setRows(const PlaceID& place, const std::vector<SessionRecord>& rows) {
+    place_ = place;
+    ViewStyle::setLine(header_, ambientHeader(rows.size()));
+    auto* list = static_cast<QVBoxLayout*>(rows_->layout());
+    while (list->count() > 0) delete list->takeAt(0);  // the widgets stay
+    std::map<std::string, QPointer<SessionRow>> kept;
+    order_.clear();
     for (const auto& r : rows) {
         const Live* live = r.life.live();
         if (!live) continue;
-        auto* row = new SessionRow(r, *live, env, rows_);
-        auto* dim = new QGraphicsOpacityEffect(row);
-        dim->setOpacity(0.55);
-        row->setGraphicsEffect(dim);
+        QPointer<SessionRow> row;
+        if (auto it = byId_.find(r.id); it != byId_.end() && it->second) {
+            row = it->second;
+            row->setRecord(r, *live);
+            byId_.erase(it);
+        } else {
+            row = new SessionRow(r, *live, env_, rows_);
+            auto* dim = new QGraphicsOpacityEffect(row);
+            dim->setOpacity(0.55);
+            row->setGraphicsEffect(dim);
+        }
         list->addWidget(row);
+        row->show();
+        kept[r.id] = row;
+        order_.push_back(r.id);
     }
-    stack->addWidget(rows_);
+    for (auto& [id, row] : byId_) ViewLife::retire(row);
+    byId_ = std::move(kept);
     const bool isOpen = open();
     rows_->setVisible(isOpen);
     chevron_->setText(ViewStyle::symbol(isOpen ? "chevron.down" : "chevron.right"));
+    list->activate();
+    updateGeometry();
+}
+
+std::vector<RowWidget*> AmbientSection::rows() const {
+    std::vector<RowWidget*> out;
+    if (!open()) return out;
+    for (const auto& id : order_) {
+        if (auto it = byId_.find(id); it != byId_.end() && it->second) out.push_back(it->second);
+    }
+    return out;
 }
 
 bool AmbientSection::open() const {
@@ -114,8 +189,9 @@ void AmbientSection::toggle() {
     env_.memory.ambientOpen[place_] = next;
     rows_->setVisible(next);
     chevron_->setText(ViewStyle::symbol(next ? "chevron.down" : "chevron.right"));
+    layout()->activate();
     updateGeometry();
-    if (parentWidget()) parentWidget()->adjustSize();
+    Q_EMIT heightChanged();
 }
 
 void AmbientSection::mouseReleaseEvent(QMouseEvent* e) {
@@ -135,101 +211,385 @@ void AmbientSection::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(box, 7, 7);
 }
 
-PlaceList::PlaceList(const PlaceInfo& place, HUDEnvironment& env, QWidget* parent)
-    : QWidget(parent),
-      place_(place),
-      env_(env),
-      sections_(PlaceSections::of(env.hud.snapshot(), place, env.drag.session(), env.drag.target())) {
-    setObjectName(QString::fromStdString("list-" + place.id.rawValue));
-    const double k = env.k();
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(2);
-    if (sections_.bar) stack->addWidget(new PlaceBarView(place.id, *sections_.bar, env, this));
-    for (const auto& group : sections_.groups) {
-        QWidget* header = env.hooks.groupHeader ? env.hooks.groupHeader(group.project, place) : nullptr;
-        if (!header) header = ViewStyle::shrinkingLabel(group.project.name, 13 * k, QFont::Bold, true);
-        header->setParent(this);
-        if (env.hooks.tooltip) {
-            for (auto* plus : header->findChildren<NewSessionPlus*>())
-                env.hooks.tooltip(plus, plus->toolTip().toStdString());
-        }
-        stack->addWidget(header);
-        for (const auto& r : group.rows) stack->addWidget(row(r));
-    }
-    if (sections_.noGroup != PlaceSections::NoGroup::absent) {
-        if (sections_.divider) {
-            auto* line = new QFrame(this);
-            line->setObjectName("divider");
-            line->setFrameShape(QFrame::HLine);
-            line->setContentsMargins(8, 2, 8, 2);
-            stack->addWidget(line);
-        }
-        stack->addWidget(noGroupHeader());
-    }
-    for (const auto& r : sections_.ungrouped) stack->addWidget(row(r));
-    if (!sections_.ambient.empty()) stack->addWidget(new AmbientSection(place.id, sections_.ambient, env, this));
+// ---- ListRow
+
+ListRow::ListRow(RowWidget* row, QWidget* shown, RowPlacement::Look look, HUDEnvironment& env, QWidget* parent)
+    : QWidget(parent), row_(row), inner_(shown ? shown : row), look_(look), env_(env) {
+    setObjectName(QString::fromStdString("entry-" + row->id()));
+    inner_->setParent(this);
+    inner_->show();
+    slide_ = new QVariantAnimation(this);
+    slide_->setDuration(static_cast<int>(std::lround(Config::Controls::ejectSlide * 1000)));
+    slide_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        offset_ = v.toDouble();
+        placeInner();
+    });
+    close_ = new QVariantAnimation(this);
+    close_->setDuration(static_cast<int>(std::lround(Config::Controls::ejectClose * 1000)));
+    close_->setEasingCurve(QEasingCurve::InCubic);
+    connect(close_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        open_ = v.toDouble();
+        updateGeometry();
+        Q_EMIT heightChanged();
+    });
 }
 
-QWidget* PlaceList::noGroupHeader() {
-    const double k = env_.k();
-    auto* header = new QWidget(this);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(8, 4, 8, 0);
-    row->addWidget(ViewStyle::shrinkingLabel(noGroupTitle, 13 * k, QFont::Bold, true, header));
-    row->addStretch(1);
-    if (sections_.noGroup == PlaceSections::NoGroup::dropHeader) {
-        header->setObjectName("noGroupDrop");
-        if (env_.hooks.noGroupDrop) env_.hooks.noGroupDrop(header);
-        return header;
-    }
-    header->setObjectName("noGroup");
-    row->setSpacing(6);
-    if (env_.hooks.noGroupPlus && sections_.baseRow) {
-        if (QWidget* plus = env_.hooks.noGroupPlus(*sections_.baseRow)) {
-            plus->setParent(header);
-            plus->setToolTip(noGroupPlusTip);
-            if (env_.hooks.tooltip) env_.hooks.tooltip(plus, noGroupPlusTip);
-            row->addWidget(plus);
-        }
-    }
-    if (env_.hooks.noGroupMenu) {
-        header->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(header, &QWidget::customContextMenuRequested, header, [this, header](const QPoint& at) {
-            QMenu m(header);
-            env_.hooks.noGroupMenu(m);
-            if (!m.isEmpty()) m.exec(header->mapToGlobal(at));
-        });
-    }
-    return header;
+bool ListRow::sliding() const {
+    return slide_->state() == QAbstractAnimation::Running || close_->state() == QAbstractAnimation::Running;
 }
 
-QWidget* PlaceList::row(const RowPlacement& placement) {
+void ListRow::setPlacement(const RowPlacement& placement) {
     const SessionRecord& r = placement.record;
+    if (auto* live = qobject_cast<SessionRow*>(row_); live && r.life.live()) {
+        live->setRecord(r, *r.life.live());
+    } else if (auto* dormant = qobject_cast<DormantRow*>(row_); dormant && r.dormant()) {
+        dormant->setRecord(r, *r.dormant());
+    }
+    row_->setProperty("slot", placement.slot);
+    row_->update();
+    if (placement.slot != slot_) {
+        slot_ = placement.slot;
+        if (slot_) {
+            // The row keeps its place in the layout but is drawn fully transparent.
+            auto* clear = new QGraphicsOpacityEffect(inner_);
+            clear->setOpacity(0);
+            inner_->setGraphicsEffect(clear);
+        } else {
+            inner_->setGraphicsEffect(nullptr);
+        }
+        QWidget::update();
+    }
+    if (placement.lifted != lifted_) {
+        lifted_ = placement.lifted;
+        updateGeometry();
+        Q_EMIT heightChanged();
+    }
+    placeInner();
+}
+
+void ListRow::setEjecting(bool ejecting) {
+    if (ejecting == ejecting_) return;
+    ejecting_ = ejecting;
+    slide_->stop();
+    slide_->setStartValue(offset_);
+    slide_->setEndValue(ejecting ? -env_.window.width() : 0.0);
+    slide_->start();
+    close_->stop();
+    close_->setStartValue(open_);
+    close_->setEndValue(ejecting ? 0.0 : 1.0);
+    close_->start();
+}
+
+QSize ListRow::sizeHint() const {
+    const QSize natural = inner_->sizeHint();
+    if (lifted_) return {natural.width(), 0};
+    return {natural.width(), static_cast<int>(std::lround(open_ * natural.height()))};
+}
+
+void ListRow::placeInner() {
+    // Top-anchored at its natural height: closing cuts it off from the bottom.
+    inner_->setGeometry(static_cast<int>(std::lround(offset_)), 0, width(), inner_->sizeHint().height());
+}
+
+void ListRow::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    placeInner();
+}
+
+void ListRow::paintEvent(QPaintEvent*) {
+    if (!slot_) return;
+    QPainter p(this);
+    paintSlot(p, QRectF(rect()), palette().color(QPalette::Highlight));
+}
+
+// ---- PlaceList
+
+PlaceList::PlaceList(const PlaceInfo& place, HUDEnvironment& env, QWidget* parent)
+    : QWidget(parent), place_(place), env_(env), reorder_(new QVariantAnimation(this)) {
+    reorder_->setDuration(kReorderMs);
+    reorder_->setEasingCurve(QEasingCurve::OutCubic);
+    reorder_->setStartValue(0.0);
+    reorder_->setEndValue(1.0);
+    connect(reorder_, &QVariantAnimation::valueChanged, this, [this] { stack(); });
+    connect(reorder_, &QVariantAnimation::finished, this, [this] {
+        from_.clear();
+        stack();
+    });
+    refresh(place);
+}
+
+QWidget* PlaceList::entry(const std::string& key, const std::function<QWidget*()>& make) {
+    auto it = entries_.find(key);
+    if (it != entries_.end() && it->second) return it->second;
+    QWidget* w = make();
+    if (!w) return nullptr;
+    w->setParent(this);
+    entries_[key] = w;
+    return w;
+}
+
+ListRow* PlaceList::rowEntry(const RowPlacement& placement) {
+    const SessionRecord& r = placement.record;
+    const bool visiting = placement.look == RowPlacement::Look::visiting;
+    const std::string key = (visiting ? "visit:" : "row:") + r.id;
+    if (auto it = entries_.find(key); it != entries_.end() && it->second) {
+        auto* existing = static_cast<ListRow*>(it->second.data());
+        if (existing->look() == placement.look) {
+            existing->setPlacement(placement);
+            return existing;
+        }
+        // A live row that ended (or an ended one that lives again) is another kind of row.
+        ViewLife::retire(existing);
+        entries_.erase(it);
+    }
     RowWidget* widget = nullptr;
     if (const Life::Ended* ended = r.dormant()) {
         widget = new DormantRow(r, *ended, env_, this);
-        if (env_.hooks.dormantMenu) {
-            widget->setMenuProvider([this, r](QMenu& m) { env_.hooks.dormantMenu(m, r); });
-        }
+        if (env_.hooks.dormantMenu) widget->setMenuProvider(rowMenu(env_, r.id, true));
     } else {
         widget = new SessionRow(r, *r.life.live(), env_, this);
-        if (placement.look == RowPlacement::Look::live && env_.hooks.sessionMenu) {
-            widget->setMenuProvider([this, r](QMenu& m) { env_.hooks.sessionMenu(m, r); });
+        if (!visiting && env_.hooks.sessionMenu) widget->setMenuProvider(rowMenu(env_, r.id, false));
+    }
+    QWidget* shown = widget;
+    if (visiting) {
+        // The dragged row drawn where it would land: it only takes the drop.
+        slotDropTarget(widget, env_.drag, env_.hud);
+    } else if (env_.hooks.decorateRow) {
+        if (QWidget* decorated = env_.hooks.decorateRow(widget, placement)) shown = decorated;
+    }
+    auto* row = new ListRow(widget, shown, placement.look, env_, this);
+    connect(row, &ListRow::heightChanged, this, [this] { stack(); });
+    row->setPlacement(placement);
+    entries_[key] = row;
+    return row;
+}
+
+QWidget* PlaceList::noGroupHeader(PlaceSections::NoGroup kind) {
+    const double k = env_.k();
+    if (kind == PlaceSections::NoGroup::dropHeader) {
+        return entry("noGroupDrop", [&]() -> QWidget* {
+            auto* header = new QWidget(this);
+            header->setObjectName("noGroupDrop");
+            auto* row = new QHBoxLayout(header);
+            row->setContentsMargins(8, 4, 8, 0);
+            row->addWidget(ViewStyle::shrinkingLabel(noGroupTitle, 13 * k, QFont::Bold, true, header));
+            row->addStretch(1);
+            if (env_.hooks.noGroupDrop) env_.hooks.noGroupDrop(header);
+            return header;
+        });
+    }
+    QWidget* header = entry("noGroup", [&]() -> QWidget* {
+        auto* h = new QWidget(this);
+        h->setObjectName("noGroup");
+        auto* row = new QHBoxLayout(h);
+        row->setContentsMargins(8, 4, 8, 0);
+        row->setSpacing(6);
+        row->addWidget(ViewStyle::shrinkingLabel(noGroupTitle, 13 * k, QFont::Bold, true, h));
+        row->addStretch(1);
+        if (env_.hooks.noGroupMenu) {
+            h->setContextMenuPolicy(Qt::CustomContextMenu);
+            HUDEnvironment* env = &env_;
+            connect(h, &QWidget::customContextMenuRequested, h, [env, h](const QPoint& at) {
+                ViewLife::popUp(h, [env](QMenu& m) { env->hooks.noGroupMenu(m); }, h->mapToGlobal(at));
+            });
+        }
+        return h;
+    });
+    // The "+" starts from the base row's folder: a new base row gets a new "+".
+    if (sections_.baseRow != baseRow_ || !noGroupPlus_) {
+        if (noGroupPlus_) ViewLife::retire(noGroupPlus_);
+        noGroupPlus_ = nullptr;
+        baseRow_ = sections_.baseRow;
+        if (env_.hooks.noGroupPlus && baseRow_) {
+            if (QWidget* plus = env_.hooks.noGroupPlus(*baseRow_)) {
+                plus->setParent(header);
+                plus->setToolTip(noGroupPlusTip);
+                static_cast<QHBoxLayout*>(header->layout())->addWidget(plus);
+                plus->show();
+                noGroupPlus_ = plus;
+            }
         }
     }
-    widget->setProperty("slot", placement.slot);
-    if (placement.lifted) {
-        widget->setMaximumHeight(0);
-        widget->setVisible(false);
+    if (noGroupPlus_ && env_.hooks.tooltip) env_.hooks.tooltip(noGroupPlus_, noGroupPlusTip);
+    return header;
+}
+
+void PlaceList::refresh(const PlaceInfo& place) {
+    place_ = place;
+    sections_ = PlaceSections::of(env_.hud.snapshot(), place, env_.drag.session(), env_.drag.target());
+    const double k = env_.k();
+    std::vector<QPointer<QWidget>> order;
+    auto add = [&](QWidget* w) {
+        if (!w) return;
+        w->show();
+        order.emplace_back(w);
+    };
+    const auto& ejecting = env_.nav.ejecting();
+    auto addRow = [&](const RowPlacement& placement) {
+        ListRow* row = rowEntry(placement);
+        row->setEjecting(placement.look != RowPlacement::Look::visiting && ejecting.count(placement.record.id) > 0);
+        add(row);
+    };
+
+    if (sections_.bar) {
+        auto* bar = static_cast<PlaceBarView*>(
+            entry("bar", [&] { return new PlaceBarView(place.id, *sections_.bar, env_, this); }));
+        bar->setBar(place.id, *sections_.bar);
+        add(bar);
     }
-    QWidget* shown = env_.hooks.decorateRow ? env_.hooks.decorateRow(widget, placement) : widget;
-    return shown ? shown : widget;
+    for (const auto& group : sections_.groups) {
+        const ProjectRecord& project = group.project;
+        QWidget* header = entry("group:" + project.name, [&]() -> QWidget* {
+            QWidget* h = env_.hooks.groupHeader ? env_.hooks.groupHeader(project, place) : nullptr;
+            if (!h) h = ViewStyle::shrinkingLabel(project.name, 13 * k, QFont::Bold, true);
+            h->setObjectName(QString::fromStdString("group-" + project.name));
+            if (env_.hooks.groupDrop) env_.hooks.groupDrop(h, project.name);
+            return h;
+        });
+        if (auto* ph = qobject_cast<ProjectHeader*>(header)) ph->setProject(project, k);
+        if (env_.hooks.tooltip) {
+            for (auto* plus : header->findChildren<NewSessionPlus*>())
+                env_.hooks.tooltip(plus, plus->toolTip().toStdString());
+        }
+        add(header);
+        for (const auto& r : group.rows) addRow(r);
+    }
+    if (sections_.noGroup != PlaceSections::NoGroup::absent) {
+        if (sections_.divider) {
+            add(entry("divider", [&]() -> QWidget* {
+                auto* box = new QWidget(this);
+                box->setObjectName("divider");
+                auto* l = new QVBoxLayout(box);
+                l->setContentsMargins(8, 2, 8, 2);
+                auto* line = new QFrame(box);
+                line->setFrameShape(QFrame::HLine);
+                l->addWidget(line);
+                return box;
+            }));
+        }
+        add(noGroupHeader(sections_.noGroup));
+    }
+    for (const auto& r : sections_.ungrouped) addRow(r);
+    if (!sections_.ambient.empty()) {
+        auto* ambient = static_cast<AmbientSection*>(entry("ambient", [&]() -> QWidget* {
+            auto* a = new AmbientSection(place.id, sections_.ambient, env_, this);
+            connect(a, &AmbientSection::heightChanged, this, [this] { stack(); });
+            return a;
+        }));
+        ambient->setRows(place.id, sections_.ambient);
+        add(ambient);
+    }
+
+    // Whatever is no longer listed goes, once it is not in use.
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        const bool listed = it->second && std::find(order.begin(), order.end(), it->second) != order.end();
+        if (listed) {
+            ++it;
+            continue;
+        }
+        if (it->second) ViewLife::retire(it->second);
+        if (it->second == noGroupPlus_ || (it->second && noGroupPlus_ && it->second->isAncestorOf(noGroupPlus_))) {
+            noGroupPlus_ = nullptr;
+            baseRow_.reset();
+        }
+        it = entries_.erase(it);
+    }
+
+    const bool reordered = order != order_;
+    if (reordered && ViewLife::takeReorderMotion() && !order_.empty()) {
+        // Moved entries start from where they were.
+        from_.clear();
+        for (auto& w : order_) {
+            if (w && std::find(order.begin(), order.end(), w) != order.end()) from_[w] = w->y();
+        }
+        reorder_->stop();
+        reorder_->start();
+    }
+    order_ = std::move(order);
+    stack();
+}
+
+void PlaceList::clear() {
+    for (auto& [key, w] : entries_) {
+        if (w) ViewLife::retire(w);
+    }
+    entries_.clear();
+    order_.clear();
+    noGroupPlus_ = nullptr;
+    baseRow_.reset();
+    stack();
+}
+
+void PlaceList::stack() {
+    const int w = width();
+    const bool animating = reorder_->state() == QAbstractAnimation::Running;
+    const double t = animating ? reorder_->currentValue().toDouble() : 1.0;
+    int y = 0;
+    bool first = true;
+    for (auto& entry : order_) {
+        if (!entry) continue;
+        if (!first) y += kSpacing;
+        first = false;
+        const int h = heightOf(entry, w);
+        int shownY = y;
+        if (animating) {
+            if (auto it = from_.find(entry); it != from_.end()) {
+                shownY = static_cast<int>(std::lround(it->second + (y - it->second) * t));
+            }
+        }
+        entry->setGeometry(0, shownY, w, h);
+        y += h;
+    }
+    if (y != height_) {
+        height_ = y;
+        updateGeometry();
+        Q_EMIT heightChanged();
+    }
+}
+
+void PlaceList::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    stack();
+}
+
+bool PlaceList::reordering() const { return reorder_->state() == QAbstractAnimation::Running; }
+
+QSize PlaceList::sizeHint() const { return {0, height_}; }
+QSize PlaceList::minimumSizeHint() const { return {0, height_}; }
+
+std::vector<QWidget*> PlaceList::entries() const {
+    std::vector<QWidget*> out;
+    for (const auto& w : order_)
+        if (w) out.push_back(w);
+    return out;
+}
+
+ListRow* PlaceList::listRow(const std::string& id) const {
+    auto it = entries_.find("row:" + id);
+    return it == entries_.end() ? nullptr : static_cast<ListRow*>(it->second.data());
+}
+
+ListRow* PlaceList::visitingRow(const std::string& id) const {
+    auto it = entries_.find("visit:" + id);
+    return it == entries_.end() ? nullptr : static_cast<ListRow*>(it->second.data());
+}
+
+QWidget* PlaceList::groupHeader(const std::string& name) const {
+    auto it = entries_.find("group:" + name);
+    return it == entries_.end() ? nullptr : it->second.data();
 }
 
 std::vector<RowWidget*> PlaceList::rows() const {
     std::vector<RowWidget*> out;
-    for (auto* w : findChildren<RowWidget*>()) out.push_back(w);
+    for (const auto& w : order_) {
+        if (!w) continue;
+        if (auto* row = qobject_cast<ListRow*>(w.data())) {
+            out.push_back(row->row());
+        } else if (auto* ambient = qobject_cast<AmbientSection*>(w.data())) {
+            for (auto* r : ambient->rows()) out.push_back(r);
+        }
+    }
     return out;
 }
 

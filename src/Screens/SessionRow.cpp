@@ -2,6 +2,8 @@
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QPolygonF>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -13,6 +15,7 @@
 
 #include "Core/WindowTriggers.h"
 #include "Screens/ClickGlow.h"
+#include "Screens/ViewLife.h"
 #include "Screens/ViewStyle.h"
 #include "ScreensModel/RowText.h"
 
@@ -35,42 +38,72 @@ void RowWidget::contextMenuEvent(QContextMenuEvent* event) {
         event->ignore();
         return;
     }
-    QMenu menu(this);
-    menu_(menu);
-    if (!menu.isEmpty()) menu.exec(event->globalPos());
+    // Built from the snapshot of this moment; owned by no row.
+    ViewLife::popUp(this, menu_, event->globalPos());
 }
 
 void RowWidget::paintGlow(QPainter& painter) const { glow_->paint(painter); }
 
-StatusMarkView::StatusMarkView(const std::string& state, bool unread, double k, QWidget* parent)
-    : QWidget(parent), look_(StatusMark::look(state, unread)), k_(k) {
-    setFixedSize(16, 8);
+StatusMarkView::StatusMarkView(const std::string& state, bool unread, double k, QWidget* parent, int width)
+    : QWidget(parent), look_(MarkLook::other), k_(k), width_(width) {
+    setFixedSize(width_, 8);
+    set(state, unread, k);
+}
+
+void StatusMarkView::set(const std::string& state, bool unread, double k) {
+    const MarkLook look = StatusMark::look(state, unread);
     setAccessibleName(QString::fromStdString(StatusMark::label(state, unread)));
-    if (look_ == MarkLook::working) {
-        auto* dots = new WorkingDots(this);
-        dots->setGeometry(0, 0, 16, 8);
+    const bool changed = look != look_ || k != k_;
+    look_ = look;
+    k_ = k;
+    if (look_ == MarkLook::working && !dots_) {
+        dots_ = new WorkingDots(this);
+        dots_->setGeometry((width_ - 16) / 2, 0, 16, 8);
+        dots_->show();
+    } else if (look_ != MarkLook::working && dots_) {
+        dots_->hide();
+        dots_->deleteLater();
+        dots_ = nullptr;
     }
+    if (changed) update();
 }
 
 void StatusMarkView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const double mid = width_ / 2.0;
     auto dot = [&](QColor c) {
         p.setPen(Qt::NoPen);
         p.setBrush(c);
-        p.drawEllipse(QRectF(4, 0, 8, 8));
+        p.drawEllipse(QRectF(mid - 4, 0, 8, 8));
     };
     switch (look_) {
-        case MarkLook::unread:
+        case MarkLook::unread: {
+            // The "!" at 15k, heavy, centred on the frame and standing out above and below it.
             p.setPen(ViewStyle::red());
-            p.setFont(ViewStyle::font(15 * k_, QFont::Black));
-            p.drawText(QRectF(0, -8, 16, 24), Qt::AlignCenter, "!");
+            const QFont font = ViewStyle::font(15 * k_, QFont::Black);
+            p.setFont(font);
+            const double line = QFontMetricsF(font).height();
+            p.drawText(QRectF(mid - line, 4 - line / 2, 2 * line, line), Qt::AlignCenter, "!");
             break;
-        case MarkLook::shell:
-            p.setPen(ViewStyle::blue());
-            p.setFont(ViewStyle::font(10 * k_));
-            p.drawText(QRectF(0, -4, 16, 16), Qt::AlignCenter, ViewStyle::symbol("terminal.fill"));
+        }
+        case MarkLook::shell: {
+            // The terminal symbol, painted: a prompt chevron in a rounded box, 10k high.
+            const double h = 10 * k_;
+            const double w = h * 1.25;
+            const QRectF box(mid - w / 2, 4 - h / 2, w, h);
+            p.setPen(Qt::NoPen);
+            p.setBrush(ViewStyle::blue());
+            p.drawRoundedRect(box, h * 0.18, h * 0.18);
+            QPen pen(Qt::white, std::max(1.0, h * 0.12), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            const double x = box.left() + w * 0.22;
+            const double y = box.top() + h * 0.3;
+            p.drawPolyline(QPolygonF({QPointF(x, y), QPointF(x + w * 0.18, y + h * 0.2), QPointF(x, y + h * 0.4)}));
+            p.drawLine(QPointF(x + w * 0.3, y + h * 0.45), QPointF(x + w * 0.58, y + h * 0.45));
             break;
+        }
         case MarkLook::working: break;  // the dots draw themselves
         case MarkLook::done: dot(ViewStyle::green()); break;
         case MarkLook::waiting: dot(ViewStyle::orange()); break;
@@ -83,22 +116,73 @@ void StatusMarkView::paintEvent(QPaintEvent*) {
     }
 }
 
-WorkingDots::WorkingDots(QWidget* parent) : QWidget(parent) {
-    setFixedSize(16, 8);
-    timer_.setInterval(50);
-    connect(&timer_, &QTimer::timeout, this, [this] { update(); });
-    timer_.start();
+namespace {
+
+constexpr double kDotStep = 0.35;
+
+double monotonicSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+}  // namespace
+
+WorkingDots::WorkingDots(QWidget* parent) : QWidget(parent) { setFixedSize(16, 8); }
+
+WorkingDots::~WorkingDots() { DotsClock::shared().remove(this); }
+
+void WorkingDots::showEvent(QShowEvent*) { DotsClock::shared().add(this); }
+void WorkingDots::hideEvent(QHideEvent*) { DotsClock::shared().remove(this); }
+
 int WorkingDots::litDot(double seconds) {
-    const double phase = std::fmod(seconds, 1.05);
-    return std::min(2, static_cast<int>(phase / 0.35));
+    // The step number, not a remainder of the cycle, so a time just short of a
+    // step boundary (as a timer may fire) is not taken for the step before.
+    const double steps = std::floor(seconds / kDotStep + 1e-6);
+    return static_cast<int>(std::fmod(steps, 3.0));
+}
+
+DotsClock& DotsClock::shared() {
+    static DotsClock* clock = new DotsClock();
+    return *clock;
+}
+
+DotsClock::DotsClock() {
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, [this] { step(); });
+}
+
+bool DotsClock::running() const { return timer_.isActive(); }
+int DotsClock::showing() const { return static_cast<int>(dots_.size()); }
+
+double DotsClock::untilNextStep(double seconds) {
+    const double next = (std::floor(seconds / kDotStep + 1e-6) + 1) * kDotStep;
+    return next - seconds;
+}
+
+void DotsClock::add(QWidget* dots) {
+    if (std::find(dots_.begin(), dots_.end(), dots) == dots_.end()) dots_.push_back(dots);
+    arm();
+}
+
+void DotsClock::remove(QWidget* dots) {
+    dots_.erase(std::remove(dots_.begin(), dots_.end(), dots), dots_.end());
+    if (dots_.empty()) timer_.stop();
+}
+
+void DotsClock::arm() {
+    if (dots_.empty() || timer_.isActive()) return;
+    timer_.start(static_cast<int>(std::ceil(untilNextStep(monotonicSeconds()) * 1000)));
+}
+
+void DotsClock::step() {
+    ++steps_;
+    for (QWidget* dots : dots_) dots->update();
+    arm();
 }
 
 void WorkingDots::paintEvent(QPaintEvent*) {
-    using namespace std::chrono;
-    const double t = duration<double>(steady_clock::now().time_since_epoch()).count();
-    const int lit = litDot(t);
+    const int lit = litDot(monotonicSeconds());
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -111,12 +195,20 @@ void WorkingDots::paintEvent(QPaintEvent*) {
 }
 
 AgentTagView::AgentTagView(const std::string& name, double k, QWidget* parent)
-    : QLabel(QString::fromStdString(name), parent) {
+    : QLabel(ViewStyle::oneLine(name), parent) {
     setFont(ViewStyle::font(10 * k, QFont::DemiBold));
     setContentsMargins(4, 1, 4, 1);
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, ViewStyle::secondary(this));
     setPalette(pal);
+}
+
+void AgentTagView::showName(const std::optional<std::string>& name, double k) {
+    if (name) {
+        ViewStyle::setLine(this, *name);
+        setFont(ViewStyle::font(10 * k, QFont::DemiBold));
+    }
+    setVisible(name.has_value());
 }
 
 void AgentTagView::paintEvent(QPaintEvent* e) {
@@ -129,8 +221,8 @@ void AgentTagView::paintEvent(QPaintEvent* e) {
 }
 
 SessionRow::SessionRow(const SessionRecord& record, const Live& live, HUDEnvironment& env, QWidget* parent)
-    : RowWidget(record.id, parent), record_(record), live_(live), env_(env) {
-    const double k = env.k();
+    : RowWidget(record.id, parent), record_(record), live_(live), env_(env), k_(env.k()) {
+    const double k = k_;
     auto* row = new QHBoxLayout(this);
     row->setSpacing(8);
     row->setContentsMargins(8, 5, 8, 5);
@@ -149,7 +241,9 @@ SessionRow::SessionRow(const SessionRecord& record, const Live& live, HUDEnviron
     titleRow->setSpacing(5);
     title_ = ViewStyle::shrinkingLabel(record.title, 14 * k, QFont::DemiBold, false, this);
     titleRow->addWidget(title_);
-    if (auto tag = agentTag(record.agent)) titleRow->addWidget(new AgentTagView(*tag, k, this));
+    tag_ = new AgentTagView("", k, this);
+    tag_->showName(agentTag(record.agent), k);
+    titleRow->addWidget(tag_);
     titleRow->addStretch();
     column->addLayout(titleRow);
     subtitle_ = ViewStyle::shrinkingLabel("", 13 * k, QFont::Normal, true, this);
@@ -165,12 +259,29 @@ SessionRow::SessionRow(const SessionRecord& record, const Live& live, HUDEnviron
     tick();
 }
 
+void SessionRow::setRecord(const SessionRecord& record, const Live& live) {
+    const double k = env_.k();
+    if (record == record_ && live == live_ && k == k_) return;
+    record_ = record;
+    live_ = live;
+    if (k != k_) {
+        k_ = k;
+        title_->setFont(ViewStyle::font(14 * k, QFont::DemiBold));
+        subtitle_->setFont(ViewStyle::font(13 * k));
+    }
+    ViewStyle::setLine(title_, record.title);
+    tag_->showName(agentTag(record.agent), k);
+    mark_->set(live.state, live.unread || record.flagged, k);
+    tick();
+    RowWidget::update();
+}
+
 QString SessionRow::title() const { return title_->text(); }
 QString SessionRow::subtitle() const { return subtitle_->text(); }
 
 void SessionRow::tick() {
     const double now = env_.time();
-    subtitle_->setText(QString::fromStdString(RowText::subtitle(record_, live_, now)));
+    ViewStyle::setLine(subtitle_, RowText::subtitle(record_, live_, now));
     const double next = RowClock::of(live_).after(now);
     const double wait = std::isfinite(next - now) ? std::clamp(next - now, 0.05, 3600.0) : 60.0;
     clock_.start(static_cast<int>(std::ceil(wait * 1000)));

@@ -17,7 +17,9 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Core/SessionRecord.h"
 #include "Screens/HUDEnvironment.h"
@@ -55,12 +57,16 @@ private:
 };
 
 // A live state's mark: "!", the terminal symbol, the working dots or a coloured dot.
+// Every variant is centred in a frame `width` wide (16 in rows) and 8 high;
+// what stands out above and below the frame (the "!") is drawn, not cut.
 class StatusMarkView : public QWidget {
     Q_OBJECT
 public:
-    StatusMarkView(const std::string& state, bool unread, double k, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {16, 8}; }
+    StatusMarkView(const std::string& state, bool unread, double k, QWidget* parent = nullptr, int width = 16);
+    QSize sizeHint() const override { return {width_, 8}; }
     MarkLook look() const noexcept { return look_; }
+    // Changes the mark in place.
+    void set(const std::string& state, bool unread, double k);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -68,23 +74,55 @@ protected:
 private:
     MarkLook look_;
     double k_;
+    int width_;
+    QWidget* dots_ = nullptr;
 };
 
-// Three dots with a light walking from left to right, 0.35 s on each,
-// in step across every row.
+// Three dots with a light walking from left to right, 0.35 s on each, in step
+// across every row. The dots keep no timer of their own: one shared clock
+// (`DotsClock`) repaints the dots on screen at each step.
 class WorkingDots : public QWidget {
     Q_OBJECT
 public:
     explicit WorkingDots(QWidget* parent = nullptr);
+    ~WorkingDots() override;
     QSize sizeHint() const override { return {16, 8}; }
     // The lit dot at a time of the monotonic clock, in seconds.
     static int litDot(double seconds);
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+};
+
+// The one timer behind every working dot: it runs only while some dots are
+// on screen, fires at each 0.35-second step of the monotonic clock and
+// repaints only the dots.
+class DotsClock : public QObject {
+    Q_OBJECT
+public:
+    static DotsClock& shared();
+    // Whether the timer runs (some dots show).
+    bool running() const;
+    // The dots on screen now.
+    int showing() const;
+    // Steps taken since the program started.
+    long steps() const noexcept { return steps_; }
+    // Seconds until the next step from a time of the monotonic clock.
+    static double untilNextStep(double seconds);
+
+    void add(QWidget* dots);
+    void remove(QWidget* dots);
 
 private:
+    DotsClock();
+    void arm();
+    void step();
+
     QTimer timer_;
+    std::vector<QWidget*> dots_;
+    long steps_ = 0;
 };
 
 // The agent's short name in a capsule outline.
@@ -92,6 +130,8 @@ class AgentTagView : public QLabel {
     Q_OBJECT
 public:
     AgentTagView(const std::string& name, double k, QWidget* parent = nullptr);
+    // Shows the tag of an agent, or hides it for one without a tag.
+    void showName(const std::optional<std::string>& name, double k);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -102,6 +142,9 @@ class SessionRow : public RowWidget {
 public:
     SessionRow(const SessionRecord& record, const Live& live, HUDEnvironment& env, QWidget* parent = nullptr);
 
+    // Shows a newer state of the same session in place.
+    void setRecord(const SessionRecord& record, const Live& live);
+    const SessionRecord& record() const noexcept { return record_; }
     QString title() const;
     QString subtitle() const;
     const StatusMarkView& mark() const { return *mark_; }
@@ -116,9 +159,11 @@ private:
     Live live_;
     HUDEnvironment& env_;
     QLabel* title_;
+    AgentTagView* tag_;
     QLabel* subtitle_;
     StatusMarkView* mark_;
     QTimer clock_;
+    double k_;
 };
 
 }  // namespace brindlecove

@@ -1,5 +1,6 @@
 #include "Screens/SwipeView.h"
 
+#include <QCoreApplication>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QMouseEvent>
@@ -10,6 +11,8 @@
 #include <cmath>
 #include <utility>
 
+#include "Screens/ViewLife.h"
+#include "Screens/ViewStyle.h"
 #include "ScreensModel/Navigation.h"
 
 namespace brindlecove {
@@ -54,19 +57,30 @@ private:
 
 }  // namespace
 
-SwipeCatcherFilter::SwipeCatcherFilter(QWidget* row) : QObject(row), row_(row) {
-    if (row) row->installEventFilter(this);
+SwipeCatcherApp& SwipeCatcherApp::shared() {
+    static SwipeCatcherApp* catcher = new SwipeCatcherApp();
+    return *catcher;
 }
 
-ScrollEvent SwipeCatcherFilter::scrollEvent(const QWheelEvent& e, const QWidget& row,
-                                            const QWidget* receiver) {
+SwipeCatcherApp::SwipeCatcherApp() : runEnd_(new QTimer(this)) {
+    runEnd_->setSingleShot(true);
+    runEnd_->setInterval(runGap);
+    connect(runEnd_, &QTimer::timeout, this, [this] { endRun(); });
+    if (auto* app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
+ScrollEvent SwipeCatcherApp::scrollEvent(const QWheelEvent& e, const QWidget* row, const QWidget* receiver) {
     ScrollEvent s;
-    s.sameWindow = !receiver || receiver->window() == row.window();
-    const QPointF local = receiver ? QPointF(row.mapFrom(receiver, e.position().toPoint())) : e.position();
-    s.overRow = QRectF(row.rect()).contains(local);
+    s.sameWindow = !row || !receiver || receiver->window() == row->window();
+    if (row) {
+        // Through the screen: the receiver need not lie inside the row (the run goes on over another).
+        const QPointF local =
+            receiver ? QPointF(row->mapFromGlobal(receiver->mapToGlobal(e.position().toPoint()))) : e.position();
+        s.overRow = QRectF(row->rect()).contains(local);
+    }
     s.phase = phaseOf(e);
     s.momentum = e.phase() == Qt::ScrollMomentum;
-    // Trackpads report points; a wheel without them reports only angles.
+    // Trackpads report points; a wheel without them reports only angles (120 a notch, 15 points).
     const QPoint pixels = e.pixelDelta();
     s.dx = pixels.isNull() ? e.angleDelta().x() / 8.0 : pixels.x();
     s.dy = pixels.isNull() ? e.angleDelta().y() / 8.0 : pixels.y();
@@ -74,11 +88,74 @@ ScrollEvent SwipeCatcherFilter::scrollEvent(const QWheelEvent& e, const QWidget&
     return s;
 }
 
-bool SwipeCatcherFilter::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::Wheel || !row_ || watched != row_) return false;
+void SwipeCatcherApp::bind(SwipeToIncinerateView* row) {
+    row_ = row;
+    QPointer<SwipeToIncinerateView> target = row;
+    catcher_.began = [target] {
+        if (!target) return;
+        ViewLife::setSwiping(target);
+        target->model().began();
+    };
+    catcher_.moved = [target](double d) {
+        if (target) target->model().moved(d);
+    };
+    catcher_.ended = [target] {
+        if (ViewLife::swiping() == target.data()) ViewLife::setSwiping(nullptr);
+        if (target) target->model().ended();
+    };
+}
+
+void SwipeCatcherApp::endRun() {
+    if (!run_) return;
+    run_ = false;
+    ScrollEvent end;
+    end.phase = ScrollEvent::Phase::ended;
+    end.overRow = true;
+    catcher_.decide(end);
+    if (ViewLife::swiping() == row_.data()) ViewLife::setSwiping(nullptr);
+}
+
+bool SwipeCatcherApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Wheel) return false;
     auto& wheel = static_cast<QWheelEvent&>(*event);
-    if (catcher_.decide(scrollEvent(wheel, *row_, row_)) == SwipeCatcher::Verdict::pass) return false;
+    // The toolkit hands an unwanted wheel event on to the parents, through
+    // this filter again: it is decided once.
+    auto* receiver = qobject_cast<QWidget*>(watched);
+    if (event == last_ && wheel.timestamp() == lastStamp_ && receiver && lastReceiver_ &&
+        receiver != lastReceiver_ && receiver->isAncestorOf(lastReceiver_))
+        return lastConsumed_;
+    last_ = event;
+    lastStamp_ = wheel.timestamp();
+    lastReceiver_ = receiver;
+    lastConsumed_ = false;
+
+    auto rowAt = [receiver]() -> SwipeToIncinerateView* {
+        for (QWidget* w = receiver; w; w = w->parentWidget()) {
+            if (auto* row = qobject_cast<SwipeToIncinerateView*>(w)) return row;
+        }
+        return nullptr;
+    };
+    ScrollEvent s;
+    if (wheel.phase() == Qt::NoScrollPhase) {
+        // A run of phase-less events: the first begins it, a pause ends it.
+        if (!run_) {
+            run_ = true;
+            bind(rowAt());
+            s = scrollEvent(wheel, row_, receiver);
+            s.phase = ScrollEvent::Phase::began;
+        } else {
+            s = scrollEvent(wheel, row_, receiver);
+            s.phase = ScrollEvent::Phase::changed;
+        }
+        runEnd_->start();
+    } else {
+        if (wheel.phase() == Qt::ScrollBegin) bind(rowAt());
+        s = scrollEvent(wheel, row_, receiver);
+    }
+    if (!row_) s.overRow = false;
+    if (catcher_.decide(s) == SwipeCatcher::Verdict::pass) return false;
     wheel.accept();
+    lastConsumed_ = true;
     return true;
 }
 
@@ -93,18 +170,15 @@ SwipeToIncinerateView::SwipeToIncinerateView(QWidget* content, std::string id, N
       spring_(new QVariantAnimation(this)),
       model_(std::make_unique<SwipeToIncinerate>(std::move(id), nav, scheduler, k, std::move(slideOut),
                                                  std::move(eject))),
-      filter_(new SwipeCatcherFilter(this)),
       nav_(nav),
       k_(std::move(k)) {
     if (content_) content_->setParent(this);
     closer_ = new Closer(this, [this] { model_->close(); });
     closer_->hide();
 
+    SwipeCatcherApp::shared();  // the application's catcher reads the gestures
     const double scale = k_ ? k_() : 1.0;
-    QFont face = button_->font();
-    face.setPointSizeF(13 * scale);
-    face.setWeight(QFont::DemiBold);
-    button_->setFont(face);
+    button_->setFont(ViewStyle::font(13 * scale, QFont::DemiBold));
     button_->setFlat(true);
     button_->setFocusPolicy(Qt::NoFocus);
     button_->setStyleSheet(QStringLiteral(
@@ -119,10 +193,6 @@ SwipeToIncinerateView::SwipeToIncinerateView(QWidget* content, std::string id, N
     connect(spring_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { place(v.toDouble()); });
 
-    auto& catcher = filter_->catcher();
-    catcher.began = [this] { model_->began(); };
-    catcher.moved = [this](double d) { model_->moved(d); };
-    catcher.ended = [this] { model_->ended(); };
     changedToken_ = model_->changed.connect([this](bool spring) { offsetChanged(spring); });
     navToken_ = nav_.willChange.connect([this] {
         QMetaObject::invokeMethod(

@@ -1,12 +1,13 @@
 #pragma once
 
-// Swipe to eject on a row: `SwipeCatcherFilter` reads a row's two-finger
-// scroll gestures (Qt's wheel events with their scroll phases) and hands them
-// to the catcher's decision; `SwipeToIncinerateView` wraps any row widget,
-// moves it aside by the swipe's offset and shows the red "Eject" button in the
-// gap. The decisions are `SwipeCatcher` and `SwipeToIncinerate`.
+// Swipe to eject on a row: `SwipeCatcherApp` reads the application's scroll
+// gestures and hands them to the catcher's decision; `SwipeToIncinerateView`
+// wraps any row widget, moves it aside by the swipe's offset and shows the red
+// "Eject" button in the gap. The decisions are `SwipeCatcher` and
+// `SwipeToIncinerate`.
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -19,26 +20,51 @@ class QWheelEvent;
 
 namespace brindlecove {
 
-// Installed on a row widget (it becomes the row's child): a wheel event that
-// reaches the row, from the row itself or from one of its children, goes
-// through the catcher; a consumed one goes no further (the list does not
-// scroll).
-class SwipeCatcherFilter : public QObject {
+class SwipeToIncinerateView;
+
+// The application's one swipe catcher: every wheel event of the application
+// passes through it (an application-wide event filter, installed the first
+// time a swiped row is made). A gesture is begun over a row and followed to
+// its end wherever the pointer goes meanwhile; a consumed event goes no
+// further (the list does not scroll).
+//
+// Wheel events that carry a scroll phase (a trackpad) are taken as they
+// come. Those without one (a mouse wheel, and everything on X11) are made
+// into gestures here: a run of scroll events is one gesture, begun by its
+// first event and ended once `runGap` passes without another; one notch
+// (angle delta 120) moves 15 points.
+class SwipeCatcherApp : public QObject {
     Q_OBJECT
 public:
-    explicit SwipeCatcherFilter(QWidget* row);
+    static SwipeCatcherApp& shared();
 
-    SwipeCatcher& catcher() noexcept { return catcher_; }
+    static constexpr int runGap = 200;  // milliseconds
 
-    // A wheel event as the catcher sees it, its location taken in `row`'s coordinates.
-    static ScrollEvent scrollEvent(const QWheelEvent& event, const QWidget& row, const QWidget* receiver);
+    // The row whose gesture is under way, and whether a run is under way.
+    SwipeToIncinerateView* row() const { return row_; }
+    bool inRun() const noexcept { return run_; }
+    const SwipeCatcher& catcher() const noexcept { return catcher_; }
+
+    // A wheel event as the catcher sees it: its location taken in `row`'s
+    // coordinates (none: no row under it), its phase as given.
+    static ScrollEvent scrollEvent(const QWheelEvent& event, const QWidget* row, const QWidget* receiver);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QPointer<QWidget> row_;
+    SwipeCatcherApp();
+    void endRun();
+    void bind(SwipeToIncinerateView* row);
+
     SwipeCatcher catcher_;
+    QPointer<SwipeToIncinerateView> row_;
+    QTimer* runEnd_;
+    bool run_ = false;
+    const QEvent* last_ = nullptr;  // the event seen last, for its way up the parents
+    quint64 lastStamp_ = 0;
+    QPointer<QWidget> lastReceiver_;
+    bool lastConsumed_ = false;
 };
 
 // A row that can be swiped aside to reveal its eject button.
@@ -74,7 +100,6 @@ private:
     QWidget* closer_;
     QVariantAnimation* spring_;
     std::unique_ptr<SwipeToIncinerate> model_;
-    SwipeCatcherFilter* filter_;
     Signal<bool>::Token changedToken_ = 0;
     Signal<>::Token navToken_ = 0;
     Navigation& nav_;

@@ -9,21 +9,19 @@
 #include <cmath>
 #include <utility>
 
+#include "Screens/ViewStyle.h"
+
 namespace brindlecove {
 
 namespace {
 
-constexpr double kFontPoints = 12;  // not scaled with the HUD's text
+constexpr double kFontPoints = 12;  // in pixels, not scaled with the HUD's text
 constexpr double kPadX = 7;
 constexpr double kPadY = 3;
 constexpr double kRadius = 4;
 constexpr double kBorder = 0.5;
 
-QFont bubbleFont(const QWidget& w) {
-    QFont f = w.font();
-    f.setPointSizeF(kFontPoints);
-    return f;
-}
+QFont bubbleFont(const QWidget&) { return ViewStyle::font(kFontPoints); }
 
 }  // namespace
 
@@ -137,7 +135,8 @@ void TooltipBubble::paintEvent(QPaintEvent*) {
     p.drawPath(inner);
     p.setPen(palette().color(QPalette::WindowText));
     p.setFont(bubbleFont(*this));
-    p.drawText(bounds.adjusted(kPadX, kPadY, -kPadX, -kPadY), Qt::AlignCenter | Qt::TextSingleLine, text_);
+    p.drawText(bounds.adjusted(kPadX, kPadY, -kPadX, -kPadY), Qt::AlignCenter | Qt::TextSingleLine,
+               ViewStyle::oneLine(text_.toStdString()));
 }
 
 }  // namespace brindlecove

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <chrono>
 #include <cmath>
+#include <algorithm>
 #include <map>
 
 #include "Screens/HUDEnvironment.h"
@@ -22,16 +23,28 @@ TextMeasure HUDEnvironment::textMeasure() const { return measure ? measure : Tex
 
 namespace ViewStyle {
 
-QFont font(double points, QFont::Weight weight) {
+QFont font(double size, QFont::Weight weight) {
     QFont f = QApplication::font();
-    f.setPointSizeF(points > 0 ? points : 1);
+    const long pixels = std::isfinite(size) ? std::lround(size) : 1;
+    f.setPixelSize(static_cast<int>(std::clamp(pixels, 1L, 1000L)));
     f.setWeight(weight);
     return f;
 }
 
-double textWidth(const std::string& text, double points, bool bold) {
-    return QFontMetricsF(font(points, bold ? QFont::DemiBold : QFont::Normal))
-        .horizontalAdvance(QString::fromStdString(text));
+double textWidth(const std::string& text, double size, bool bold) {
+    return QFontMetricsF(font(size, bold ? QFont::DemiBold : QFont::Normal)).horizontalAdvance(oneLine(text));
+}
+
+QString oneLine(const std::string& text) {
+    QString out = QString::fromStdString(text);
+    for (QChar& c : out) {
+        if (c.category() == QChar::Other_Control || c == QChar(0x2028) || c == QChar(0x2029)) c = QLatin1Char(' ');
+    }
+    return out;
+}
+
+void setLine(QLabel* label, const std::string& text) {
+    if (label) label->setText(oneLine(text));
 }
 
 QColor secondary(const QWidget* w, double opacity) {
@@ -79,12 +92,12 @@ QLabel* styled(QLabel* l, double points, QFont::Weight weight, bool secondaryCol
 
 QLabel* label(const std::string& text, double points, QFont::Weight weight, bool secondaryColour,
               QWidget* parent) {
-    return styled(new QLabel(QString::fromStdString(text), parent), points, weight, secondaryColour);
+    return styled(new QLabel(oneLine(text), parent), points, weight, secondaryColour);
 }
 
 QLabel* shrinkingLabel(const std::string& text, double points, QFont::Weight weight, bool secondaryColour,
                        QWidget* parent) {
-    return styled(new ShrinkingLabel(QString::fromStdString(text), parent), points, weight, secondaryColour);
+    return styled(new ShrinkingLabel(oneLine(text), parent), points, weight, secondaryColour);
 }
 
 QSize ShrinkingLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }

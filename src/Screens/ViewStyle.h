@@ -12,10 +12,17 @@ class QWidget;
 
 namespace brindlecove::ViewStyle {
 
-// The system font at `points` (already multiplied by k).
-QFont font(double points, QFont::Weight weight = QFont::Normal);
+// The system font at a size in layout units (already multiplied by k), which
+// are drawn as pixels: a size of 13 is 13 pixels high whatever the screen's dpi.
+QFont font(double size, QFont::Weight weight = QFont::Normal);
 // The width of a text in that font, for the header's fitting.
-double textWidth(const std::string& text, double points, bool bold);
+double textWidth(const std::string& text, double size, bool bold);
+
+// A text as one line: control characters (line feeds, tabs and the like) and
+// the line and paragraph separators shown as spaces.
+QString oneLine(const std::string& text);
+// Sets a label's text as one line.
+void setLine(QLabel* label, const std::string& text);
 
 QColor secondary(const QWidget* w, double opacity = 1);
 QColor red();

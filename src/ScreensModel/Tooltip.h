@@ -26,6 +26,8 @@ public:
 
     const std::string& text() const noexcept { return text_; }
     bool waiting() const noexcept { return waiting_; }
+    // The window model shows a tip with this text now.
+    bool shown() const { return window_.tip() && window_.tip()->text == text_; }
 
     // The control's frame in the panel window's coordinates (y downwards).
     void measured(const Rect& frame) noexcept { frame_ = frame; }

@@ -74,10 +74,12 @@ TEST(HUDViewsTest, TheNoGroupPlusHook_StartsFromTheBaseRowWithoutAGroup) {
     auto* plus = dynamic_cast<NewSessionPlus*>(widget.get());
     ASSERT_NE(plus, nullptr);
     EXPECT_EQ(plus->toolTip(), "New session, no group");
-    Q_EMIT plus->entriesMenu()->aboutToShow();
-    EXPECT_EQ(entries(*plus->entriesMenu()), (Lines{"Claude", "Codex"}));
+    QMenu* menu = plus->openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(entries(*menu), (Lines{"Claude", "Codex"}));
     rig.menus.dialogs.answers = {DialogScript::button(0, "fix")};
-    plus->entriesMenu()->actions().front()->trigger();
+    menu->actions().front()->trigger();
+    menu->hide();
     QCoreApplication::processEvents();
     EXPECT_EQ(described(rig.menus.sent()),
               described({NewSessionFrom{"base", "new-1", Agent::claude, "fix", false}}));

@@ -291,6 +291,16 @@ TEST(WatchingLoop, Chores_NetWritesTheHeartbeatThenScansAndLooksAndEndDragEndsTh
     EXPECT_EQ(rig.dragEnds, 1);
     rig.main.advance(0.5);
     EXPECT_EQ(rig.dragEnds, 2);
+
+    // While the toolkit's drag runs, no button counts as released.
+    bool running = true;
+    rig.loop->dragRunning = [&running] { return running; };
+    rig.main.advance(0.5);
+    rig.main.advance(0.5);
+    EXPECT_EQ(rig.dragEnds, 2);
+    running = false;
+    rig.main.advance(0.5);
+    EXPECT_EQ(rig.dragEnds, 3);
 }
 
 TEST(WatchingLoop, NamesChanged_LooksOnALaterTurnOfTheMainQueue) {

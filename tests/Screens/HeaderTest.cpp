@@ -41,6 +41,11 @@ TEST_F(HeaderWidgetFixture, TabsShowTheirNumbersAndBadges) {
     EXPECT_EQ(countOf(header.tabs()[1]), "");
     EXPECT_EQ(header.tabs()[0]->badge(), "");
     EXPECT_EQ(header.tabs()[3]->badge(), "1");
+    QLabel* badge = header.badgeOf(header.tabs()[3]);
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->text(), "1");
+    EXPECT_FALSE(header.tabs()[3]->isAncestorOf(badge));  // drawn beside the tab, not clipped by it
+    EXPECT_EQ(header.badgeOf(header.tabs()[0]), nullptr);
     EXPECT_EQ(header.more(), nullptr);
 }
 
@@ -58,10 +63,14 @@ TEST_F(HeaderWidgetFixture, HoveredButtonHintReplacesTheTabs) {
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(header.hideButton(), &enter);
     EXPECT_EQ(header.hovered(), "Hide to menu bar  \u2303\u2325\u2318H");
-    EXPECT_TRUE(header.tabs().empty());
+    ASSERT_EQ(header.tabs().size(), 4u);
+    TabLabel* desk = header.tabs()[0];
+    EXPECT_FALSE(desk->isVisibleTo(&header));  // kept, not rebuilt, while the hint shows
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(header.hideButton(), &leave);
-    EXPECT_EQ(header.tabs().size(), 4u);
+    ASSERT_EQ(header.tabs().size(), 4u);
+    EXPECT_EQ(header.tabs()[0], desk);
+    EXPECT_TRUE(desk->isVisibleTo(&header));
     EXPECT_EQ(header.stubButton()->toolTip().toStdString(), "Minimize  \u2303\u2325\u2318M");
 }
 
@@ -69,9 +78,13 @@ TEST_F(HeaderWidgetFixture, NarrowPanelHasAMoreMenuWithLabels) {
     rig.window.resizing(260);
     Header header(env);
     ASSERT_NE(header.more(), nullptr);
-    const auto actions = header.more()->menu()->actions();
+    QMenu* menu = header.openMore();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->parent(), nullptr);  // owned by no widget a change can delete
+    const auto actions = menu->actions();
     ASSERT_FALSE(actions.isEmpty());
     EXPECT_EQ(actions.back()->text(), "Bin 2");
+    menu->hide();
     ASSERT_NE(header.moreBadge(), nullptr);
     EXPECT_EQ(header.moreBadge()->text(), "1");
 }

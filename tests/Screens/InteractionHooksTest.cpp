@@ -55,15 +55,15 @@ TEST(InteractionHooksTest, ALiveRow_CanBeSwipedToEjectIntoTheBin) {
     EXPECT_FALSE(t.nav.swiped());
 }
 
-TEST(InteractionHooksTest, TheDraggedRowsSlot_TakesTheDrop) {
+TEST(InteractionHooksTest, ADormantRow_IsSwipedButNeitherDraggedNorDroppedOn) {
     HooksRig t;
     installInteractionHooks(t.env, t.rig.scheduler);
     auto* row = new RowWidget("a", nullptr);
-    RowPlacement placement{HooksRig::record("a"), RowPlacement::Look::live, "", true, false};
+    RowPlacement placement{HooksRig::record("a"), RowPlacement::Look::dormant, "", false, false};
     std::unique_ptr<QWidget> shown(t.env.hooks.decorateRow(row, placement));
-    EXPECT_NE(qobject_cast<SlotFrame*>(shown.get()), nullptr);
-    EXPECT_TRUE(shown->acceptDrops());
-    EXPECT_NE(row->graphicsEffect(), nullptr);  // drawn fully transparent
+    EXPECT_NE(qobject_cast<SwipeToIncinerateView*>(shown.get()), nullptr);
+    EXPECT_FALSE(row->acceptDrops());
+    EXPECT_EQ(row->findChildren<DragSourceFilter*>().size(), 0);
 }
 
 }  // namespace

@@ -108,9 +108,14 @@ TEST_F(MenuBuilderTest, ThePlus_BuildsItsMenuAfreshEachTimeItOpens) {
         "New session, no group", 2);
     EXPECT_EQ(plus.size(), QSize(44, 44));
     EXPECT_EQ(plus.toolTip(), "New session, no group");
-    for (int i = 0; i < 2; ++i) Q_EMIT plus.entriesMenu()->aboutToShow();
+    for (int i = 0; i < 2; ++i) {
+        QMenu* menu = plus.openMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->parent(), nullptr);  // a change to the list cannot take it
+        EXPECT_EQ(qtOutline(*menu), (Lines{"Claude", "Codex"}));
+        menu->hide();
+    }
     EXPECT_EQ(builds, 2);
-    EXPECT_EQ(qtOutline(*plus.entriesMenu()), (Lines{"Claude", "Codex"}));
 }
 
 TEST_F(MenuBuilderTest, AGroupHeader_ShowsItsNameAndThePlusForItsFolder) {
@@ -133,8 +138,10 @@ TEST_F(MenuBuilderTest, AGroupHeader_ShowsItsNameAndThePlusForItsFolder) {
         EXPECT_EQ(header.nameLabel()->text(), "api");
         EXPECT_TRUE(header.nameLabel()->font().bold());
         EXPECT_EQ(header.plus()->toolTip().toStdString(), c.tip);
-        Q_EMIT header.plus()->entriesMenu()->aboutToShow();
-        EXPECT_EQ(qtOutline(*header.plus()->entriesMenu()), c.plus);
+        QMenu* menu = header.plus()->openMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(qtOutline(*menu), c.plus);
+        menu->hide();
         EXPECT_EQ(outline(header.actions()), outline(Menus::projectActions(rig.context, "api")));
     }
 }
@@ -144,6 +151,8 @@ TEST_F(MenuBuilderTest, ADoubleClickOnAGroupHeader_Renames) {
     ProjectHeader header(rig.context, group("api"), 1);
     rig.dialogs.answers = {DialogScript::button(0, " core ")};
     QTest::mouseDClick(&header, Qt::LeftButton);
+    EXPECT_TRUE(rig.dialogs.asked.empty());  // the dialog runs outside the header's event
+    QCoreApplication::processEvents();
     ASSERT_EQ(rig.dialogs.asked.size(), 1u);
     EXPECT_EQ(rig.dialogs.asked[0].message, "Rename group");
     EXPECT_EQ(described(rig.sent()), described({RenameProject{"api", "core"}}));

@@ -13,6 +13,13 @@
 namespace brindlecove {
 namespace {
 
+// The agent tags a row shows (a row without a tag keeps a hidden one).
+int shownTags(const QWidget& row) {
+    int n = 0;
+    for (auto* tag : row.findChildren<AgentTagView*>()) n += tag->isHidden() ? 0 : 1;
+    return n;
+}
+
 struct RowFixture : ::testing::Test {
     RowFixture() { testing::qtApp(); }
     testing::ScreensRig rig;
@@ -30,7 +37,7 @@ TEST_F(RowFixture, SessionRowShowsItsTextsAndFocusesOnClick) {
     EXPECT_EQ(row.subtitle(), QString::fromUtf8("working \u00B7 Bash \u00B7 42s"));
     EXPECT_EQ(row.objectName(), "row-s1");
     EXPECT_EQ(row.mark().look(), MarkLook::working);
-    EXPECT_EQ(row.findChildren<AgentTagView*>().size(), 1);
+    EXPECT_EQ(shownTags(row), 1);
 
     QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(100, 20));
     ASSERT_EQ(rig.sent().size(), 1u);
@@ -44,7 +51,7 @@ TEST_F(RowFixture, FlaggedRowShowsTheUnreadMarkAndItsMenuComesFromTheProvider) {
     SessionRow row(record, live, env);
     EXPECT_EQ(row.mark().look(), MarkLook::unread);
     EXPECT_EQ(row.mark().accessibleName(), "waiting unread");
-    EXPECT_TRUE(row.findChildren<AgentTagView*>().isEmpty());
+    EXPECT_EQ(shownTags(row), 0);
     row.setMenuProvider([](QMenu& m) { m.addAction("Mark unread"); });
     QMenu menu;
     row.fillMenu(menu);
@@ -60,7 +67,7 @@ TEST_F(RowFixture, DormantRowResumesFromTheRowAndTheButtonOnce) {
     row.show();
     EXPECT_TRUE(row.subtitle().startsWith(QString::fromUtf8("paused by a restart \u00B7 ")));
     EXPECT_EQ(row.mark().accessibleName(), "ended");
-    EXPECT_EQ(row.findChildren<AgentTagView*>().size(), 1);
+    EXPECT_EQ(shownTags(row), 1);
     ASSERT_NE(row.resumeButton(), nullptr);
 
     QTest::mouseClick(row.resumeButton(), Qt::LeftButton);
@@ -79,7 +86,7 @@ TEST_F(RowFixture, ReopeningDormantRowHasNoButtonButStillClicks) {
     EXPECT_EQ(row.subtitle(), QString::fromUtf8("resuming\u2026"));
     EXPECT_EQ(row.mark().accessibleName(), "resuming");
     EXPECT_EQ(row.resumeButton(), nullptr);
-    EXPECT_TRUE(row.findChildren<AgentTagView*>().isEmpty());
+    EXPECT_EQ(shownTags(row), 0);
     QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(60, 20));
     ASSERT_EQ(rig.sent().size(), 1u);
     EXPECT_EQ(rig.sent()[0], AnyTrigger(ReopenSessions{{"d2"}}));

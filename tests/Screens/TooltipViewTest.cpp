@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "PlatformAdapter/ManualExecutor.h"
+#include "Screens/ViewStyle.h"
 #include "support/QtApp.h"
 #include "support/WindowFeatureFakes.h"
 
@@ -112,9 +113,7 @@ TEST(TooltipViewTest, TheBubble_FitsItsTextWithThePadding) {
     testing::qtApp();
     TooltipBubble bubble("New Claude session here");
     const QSize hint = bubble.sizeHint();
-    QFont f = bubble.font();
-    f.setPointSizeF(12);
-    const QFontMetricsF m(f);
+    const QFontMetricsF m(ViewStyle::font(12));  // 12 pixels, whatever the text scale
     EXPECT_EQ(hint.width(), int(std::ceil(m.horizontalAdvance("New Claude session here") + 14)));
     EXPECT_EQ(hint.height(), int(std::ceil(m.height() + 6)));
     EXPECT_TRUE(bubble.testAttribute(Qt::WA_TransparentForMouseEvents));

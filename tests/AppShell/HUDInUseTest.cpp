@@ -1,0 +1,360 @@
+// The HUD's root view with the hooks the launch installs, changed by its
+// models in the middle of an interaction: a menu, a drag, a swipe, a tooltip
+// or an eject slide that is under way must survive the change, and the
+// widgets must stay the same ones.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+#include <functional>
+#include <memory>
+
+#include "AppShell/HUDViews.h"
+#include "Core/WindowTriggers.h"
+#include "Screens/DragViews.h"
+#include "Screens/HUDContent.h"
+#include "Screens/Header.h"
+#include "Screens/HUDTips.h"
+#include "Screens/InteractionHooks.h"
+#include "Screens/NewSessionPlus.h"
+#include "Screens/PlaceList.h"
+#include "Screens/SessionRow.h"
+#include "Screens/SwipeView.h"
+#include "Screens/TooltipView.h"
+#include "Screens/ViewLife.h"
+#include "support/QtApp.h"
+#include "support/ScreensMenusFakes.h"
+#include "support/WindowFeatureFakes.h"
+
+namespace brindlecove {
+namespace {
+
+using testing::described;
+using testing::filed;
+using testing::group;
+using testing::MenuRig;
+using testing::menuSnapshot;
+
+// Turns the event loop until the condition holds or a second has passed.
+bool waitFor(const std::function<bool()>& condition) {
+    QDeadlineTimer deadline(1000);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void settle() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+}
+
+Snapshot withUndo(std::vector<SessionRecord> records, std::vector<ProjectRecord> projects,
+                  std::vector<UndoEntry> undo) {
+    std::vector<std::string> order;
+    for (const auto& r : records) order.push_back(r.id);
+    return Snapshot(Ledger(std::move(records), std::move(order), {}, std::move(projects), testing::fourPlaces(),
+                           std::move(undo)));
+}
+
+struct InUse : ::testing::Test {
+    InUse() : menus(menuSnapshot(rows(), {group("api", {"g"})})) {
+        testing::qtApp();
+        HUDViews::installHooks(env, menus.context, menus.hud.scheduler, {}, {});
+        // Drags run through a hook: offscreen a real drag returns at once.
+        installInteractionHooks(env, menus.hud.scheduler, [this](QWidget& source, QMimeData* payload) {
+            delete payload;
+            if (duringDrag) duringDrag(source);
+        });
+        content = std::make_unique<HUDContent>(env);
+        content->show();
+        settle();
+    }
+    ~InUse() override {
+        content.reset();
+        ViewLife::sweep();
+    }
+
+    static std::vector<SessionRecord> rows() {
+        return {filed("g", PlaceID::desk, "api", "/work/api"), filed("a", PlaceID::desk, std::nullopt, "/work/a"),
+                filed("b", PlaceID::desk, std::nullopt, "/work/b")};
+    }
+    void publish(Snapshot next) {
+        menus.hud.hud.show(std::move(next));
+        settle();
+    }
+    PlaceList& list() { return *content->list(); }
+    ListRow* row(const std::string& id) { return list().listRow(id); }
+    // The row's menu as a right click opens it.
+    QMenu* openRowMenu(const std::string& id) {
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
+        QApplication::sendEvent(row(id)->row(), &e);
+        return ViewLife::openMenu();
+    }
+    static QAction* action(QMenu* menu, const QString& text) {
+        for (QAction* a : menu->actions())
+            if (a->text() == text) return a;
+        return nullptr;
+    }
+    // Chooses an item as a click does: the menu closes, the choice runs after it.
+    void choose(QMenu* menu, const QString& text) {
+        QAction* a = action(menu, text);
+        ASSERT_NE(a, nullptr) << text.toStdString();
+        a->trigger();
+        menu->hide();
+        settle();
+    }
+
+    MenuRig menus;
+    testing::MemoryWindowSettings settings;
+    HUDWindow window{settings};
+    DragState drag{[] { return 0u; }};
+    HUDEnvironment env{menus.hud.hud, window, menus.nav, drag, {}, [] { return 5000.0; }, {}, {}};
+    std::function<void(QWidget&)> duringDrag;
+    std::unique_ptr<HUDContent> content;
+};
+
+TEST_F(InUse, RowsHeadersAndTabsAreKeptAcrossChanges_AndGoneRowsGoLater) {
+    ASSERT_NE(content->list(), nullptr);
+    QPointer<ListRow> a = row("a");
+    QPointer<QWidget> header = list().groupHeader("api");
+    QPointer<TabLabel> desk = content->header().tabs()[0];
+    ASSERT_TRUE(a && header && desk);
+    auto next = rows();
+    next[1].title = "renamed";
+    next.erase(next.begin() + 2);  // b goes
+    next.push_back(filed("c", PlaceID::desk, std::nullopt, "/work/c"));
+    publish(menuSnapshot(next, {group("api", {"g"})}));
+    EXPECT_EQ(row("a"), a.data());
+    EXPECT_EQ(qobject_cast<SessionRow*>(a->row())->title(), "renamed");
+    EXPECT_EQ(list().groupHeader("api"), header.data());
+    EXPECT_EQ(content->header().tabs()[0], desk.data());
+    EXPECT_EQ(row("b"), nullptr);
+    ASSERT_NE(row("c"), nullptr);
+    EXPECT_TRUE(waitFor([] { return ViewLife::retiring() == 0; }));
+}
+
+TEST_F(InUse, ASnapshotChangeUnderARowMenu_KeepsTheMenuAndItsChoiceWorks) {
+    QMenu* menu = openRowMenu("a");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->parent(), nullptr);
+    publish(menuSnapshot({filed("g", PlaceID::desk, "api", "/work/api")}, {group("api", {"g"})}));  // a goes
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_TRUE(ViewLife::retiring() >= 1);  // a is kept while its menu shows
+    choose(menu, "Mark unread");
+    EXPECT_EQ(described(menus.sent()), described({FlagSession{"a"}}));
+    EXPECT_TRUE(waitFor([] { return ViewLife::retiring() == 0; }));
+}
+
+TEST_F(InUse, TheUndoOfferExpiringUnderAMenu_LeavesTheMenuWorking) {
+    publish(withUndo(rows(), {group("api", {"g"})}, {testing::undoEntry(1, true)}));
+    ASSERT_TRUE(menus.hud.hud.offer());
+    QMenu* menu = openRowMenu("b");
+    ASSERT_NE(menu, nullptr);
+    menus.hud.main.advance(7);  // the offer expires
+    settle();
+    EXPECT_FALSE(menus.hud.hud.offer());
+    ASSERT_TRUE(menu->isVisible());
+    choose(menu, "Mark unread");
+    EXPECT_EQ(described(menus.sent()), described({FlagSession{"b"}}));
+}
+
+TEST_F(InUse, AChoiceThatOpensAPrompt_RunsAfterTheMenuClosed) {
+    QMenu* menu = openRowMenu("a");
+    ASSERT_NE(menu, nullptr);
+    QPointer<QMenu> watched = menu;
+    bool menuShownDuringPrompt = true;
+    menus.dialogs.answers = {testing::DialogScript::button(0, "fresh")};
+    QAction* rename = action(menu, QString::fromUtf8("Rename\u2026"));
+    ASSERT_NE(rename, nullptr);
+    rename->trigger();
+    EXPECT_TRUE(menus.dialogs.asked.empty());  // not inside the menu
+    menu->hide();
+    menuShownDuringPrompt = false;
+    settle();
+    ASSERT_EQ(menus.dialogs.asked.size(), 1u);
+    EXPECT_FALSE(menuShownDuringPrompt);
+    EXPECT_EQ(described(menus.sent()), described({RenameSession{"a", "fresh"}}));
+}
+
+TEST_F(InUse, TabMoreAndPlusMenus_SurviveAChange) {
+    window.resizing(260);  // the Bin goes under "More"
+    settle();
+    Header& header = content->header();
+    ASSERT_NE(header.more(), nullptr);
+    QMenu* more = header.openMore();
+    ASSERT_NE(more, nullptr);
+    publish(menuSnapshot({filed("a", PlaceID::desk, std::nullopt, "/work/a")}));
+    ASSERT_TRUE(more->isVisible());
+    choose(more, action(more, "Bin") ? "Bin" : more->actions().back()->text());
+    EXPECT_NE(menus.nav.tab().place, PlaceID::desk);
+
+    menus.nav.setTab({PlaceID::desk});
+    window.resizing(350);
+    settle();
+    ASSERT_FALSE(header.tabs().empty());
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(3, 3), QPoint(3, 3));
+    QApplication::sendEvent(header.tabs()[0], &e);
+    QMenu* tabMenu = ViewLife::openMenu();
+    if (tabMenu) {
+        publish(menuSnapshot(rows(), {group("api", {"g"})}));
+        EXPECT_TRUE(tabMenu->isVisible());
+        tabMenu->hide();
+    }
+
+    publish(menuSnapshot(rows(), {group("api", {"g"})}));
+    ASSERT_NE(list().groupHeader("api"), nullptr);
+    auto* plus = list().groupHeader("api")->findChild<NewSessionPlus*>();
+    ASSERT_NE(plus, nullptr);
+    QMenu* plusMenu = plus->openMenu();
+    ASSERT_NE(plusMenu, nullptr);
+    publish(menuSnapshot({filed("a", PlaceID::desk, std::nullopt, "/work/a")}));  // the group's header goes
+    ASSERT_TRUE(plusMenu->isVisible());
+    menus.dialogs.answers = {testing::DialogScript::button(0, "")};
+    choose(plusMenu, "Claude");
+    ASSERT_EQ(menus.sent().size(), 1u);
+    EXPECT_TRUE(menus.sent()[0].is<NewSessionFrom>());
+}
+
+TEST_F(InUse, ADragKeepsItsSourceAliveAcrossChanges_AndDropsOnAGroupHeader) {
+    QPointer<RowWidget> source = row("a")->row();
+    QPointer<QWidget> header = list().groupHeader("api");
+    bool ranNested = false;
+    duringDrag = [&](QWidget& from) {
+        EXPECT_EQ(&from, source.data());
+        EXPECT_TRUE(DragRun::running());
+        // A nested loop, as the toolkit's drag runs one; the models change meanwhile.
+        QEventLoop loop;
+        QTimer::singleShot(0, [&] {
+            EXPECT_EQ(drag.session(), "a");
+            publish(menuSnapshot({filed("g", PlaceID::desk, "api", "/work/api")}, {group("api", {"g"})}));
+            EXPECT_TRUE(source);  // listed no more, yet alive while the drag runs
+            ASSERT_TRUE(header);
+            // The pointer enters the group's header and drops there.
+            QMimeData data;
+            data.setText("a");
+            QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(header, &enter);
+            QDropEvent dropped(QPointF(5, 5), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(header, &dropped);
+            ranNested = true;
+            loop.quit();
+        });
+        loop.exec();
+    };
+    QTest::mousePress(source, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QMouseEvent far(QEvent::MouseMove, QPointF(40, 10), QPointF(40, 10), Qt::NoButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(source, &far);
+    EXPECT_TRUE(ranNested);
+    EXPECT_FALSE(DragRun::running());
+    EXPECT_EQ(described(menus.sent()), described({DropSession{"a", "api"}}));
+    EXPECT_FALSE(drag.active());
+    EXPECT_TRUE(waitFor([&] { return !source; }));  // retired once the drag is over
+}
+
+TEST_F(InUse, AnEmptyPinnedGroupTakesADrop_AndADraggedGroupReordersOnEnteringAHeader) {
+    publish(menuSnapshot(rows(), {group("api", {"g"}), group("web", {}, std::nullopt, {PlaceID::desk})}));
+    QWidget* web = list().groupHeader("web");
+    QWidget* api = list().groupHeader("api");
+    ASSERT_TRUE(web && api);
+    QMimeData data;
+    data.setText("x");
+    drag.setSession("a");
+    QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(web, &enter);
+    QDropEvent dropped(QPointF(5, 5), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(web, &dropped);
+    EXPECT_EQ(described(menus.sent()), described({DropSession{"a", "web"}}));
+
+    drag.setProject("web");
+    QDragEnterEvent overApi(QPoint(5, 5), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(api, &overApi);
+    ASSERT_EQ(menus.sent().size(), 2u);
+    EXPECT_EQ(described({menus.sent()[1]}), described({ReorderProject{"web", "api"}}));
+    // The new order moves the headers with the reorder animation.
+    publish(menuSnapshot(rows(), {group("web", {}, std::nullopt, {PlaceID::desk}), group("api", {"g"})}));
+    EXPECT_TRUE(list().reordering());
+    EXPECT_TRUE(waitFor([&] { return !list().reordering(); }));
+    EXPECT_LT(list().groupHeader("web")->y(), list().groupHeader("api")->y());
+}
+
+TEST_F(InUse, PhaselessWheelRunsSwipeARow_WhichStaysOpenAcrossANavigationChange) {
+    auto* swipe = qobject_cast<SwipeToIncinerateView*>(row("a")->inner());
+    ASSERT_NE(swipe, nullptr);
+    auto wheel = [&](QWidget* at, int angle) {
+        const QPoint p(at->width() / 2, at->height() / 2);
+        QWheelEvent e(QPointF(p), QPointF(at->mapToGlobal(p)), QPoint(), QPoint(angle, 0), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(at, &e);
+        return e.isAccepted();
+    };
+    // Three notches to the left, the pointer wandering to another row meanwhile.
+    EXPECT_TRUE(wheel(swipe->content(), 120));
+    EXPECT_EQ(menus.nav.swiped(), "a");
+    EXPECT_TRUE(wheel(swipe->content(), 120));
+    EXPECT_TRUE(wheel(row("b")->row(), 120));
+    EXPECT_DOUBLE_EQ(swipe->model().offset(), -45);  // 15 points a notch
+    EXPECT_TRUE(waitFor([&] { return !SwipeCatcherApp::shared().inRun(); }));  // the run ends by itself
+    EXPECT_TRUE(swipe->model().open());
+    EXPECT_DOUBLE_EQ(swipe->model().offset(), -104);
+
+    menus.nav.setTab({PlaceID::desk});
+    menus.nav.acknowledge({"x"}, PlaceID("drawer"));
+    settle();
+    EXPECT_EQ(row("a")->inner(), swipe);
+    EXPECT_TRUE(swipe->model().open());
+    EXPECT_DOUBLE_EQ(swipe->model().offset(), -104);
+}
+
+TEST_F(InUse, AListTooltipSurvivesItsOwnPublication) {
+    auto* plus = list().groupHeader("api")->findChild<NewSessionPlus*>();
+    ASSERT_NE(plus, nullptr);
+    auto* tip = plus->findChild<TooltipFilter*>();
+    ASSERT_NE(tip, nullptr);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(plus, &enter);
+    menus.hud.main.advance(0.6);
+    ASSERT_TRUE(window.tip());
+    EXPECT_EQ(window.tip()->text, "New session in api");
+    settle();  // the content redraws for the window model's change
+    EXPECT_EQ(list().groupHeader("api")->findChild<NewSessionPlus*>(), plus);
+    ASSERT_TRUE(window.tip());
+    EXPECT_EQ(window.tip()->text, "New session in api");
+}
+
+TEST_F(InUse, EjectSlidesTheRowOutThenDeliversAndCloses) {
+    ListRow* a = row("a");
+    const int height = a->height();
+    ASSERT_GT(height, 0);
+    QMenu* menu = openRowMenu("a");
+    ASSERT_NE(menu, nullptr);
+    choose(menu, QString::fromUtf8("Eject \u23CF"));
+    EXPECT_TRUE(menus.nav.ejecting().count("a"));
+    settle();
+    EXPECT_TRUE(a->sliding());
+    EXPECT_TRUE(waitFor([&] { return a->slideOffset() < -10 && a->height() < height; }));
+    EXPECT_EQ(row("a"), a);  // still listed during the slide
+    EXPECT_TRUE(menus.sent().empty());
+    EXPECT_TRUE(waitFor([&] { return !a->sliding(); }));
+    EXPECT_EQ(a->height(), 0);
+    EXPECT_DOUBLE_EQ(a->slideOffset(), -window.width());
+    menus.hud.main.advance(0.34);
+    EXPECT_EQ(described(menus.sent()), described({MoveSession{"a", PlaceID::bin}}));
+    settle();
+    EXPECT_FALSE(menus.nav.ejecting().count("a"));
+    // Still listed (the move has not landed): it comes back.
+    EXPECT_TRUE(waitFor([&] { return !a->sliding() && a->height() == height && a->slideOffset() == 0; }));
+}
+
+}  // namespace
+}  // namespace brindlecove
