@@ -62,7 +62,7 @@ Snapshot withUndo(std::vector<SessionRecord> records, std::vector<ProjectRecord>
                   std::vector<UndoEntry> undo) {
     std::vector<std::string> order;
     for (const auto& r : records) order.push_back(r.id);
-    return Snapshot(Ledger(std::move(records), std::move(order), {}, std::move(projects), testing::fourPlaces(),
+    return Snapshot(Ledger(std::move(records), std::move(order), {}, std::move(projects), testing::menuPlaces(),
                            std::move(undo)));
 }
 
