@@ -17,7 +17,10 @@ struct Source final : SessionSource {
     std::vector<Session> files;
     std::unordered_map<std::string, Ending> history;
     std::vector<Session> list() noexcept override { return files; }
-    std::optional<Session> settle(const std::string&, double, const std::string&) noexcept override { return {}; }
+    std::optional<Session> settle(const std::string&, double, const std::string&,
+                                  const std::optional<SessionStamp>&) noexcept override {
+        return {};
+    }
     void archive(const std::string&, double) noexcept override {}
     void discard(const std::string&) noexcept override {}
     std::vector<Ending> endings(const std::vector<std::string>& ids) noexcept override {
@@ -135,7 +138,7 @@ void BM_ClosedReload(benchmark::State& st) {
     }
     Marks marks;
     NoReopener reopener;
-    Closed closed(history, marks, reopener, *w.model, *w.names, "/home/dana");
+    Closed closed(history, marks, reopener, *w.model, *w.names, "/home/dana", w.clock);
     for (auto _ : st) {
         closed.reload();
         benchmark::DoNotOptimize(closed.ended().size());

@@ -20,7 +20,7 @@ Forever::Forever(ForeverShelf& shelf, const AgentTranscripts& transcripts, const
 bool Forever::keep(const std::string& session, Agent agent, bool deleting) {
     const ForeverEntry* old = nullptr;
     if (auto it = entries_.find(session); it != entries_.end()) old = &it->second;
-    if (!old && notFound_.count(session)) return false;
+    if (!old && notFound_.holds(session, clock_.now())) return false;
 
     std::optional<std::string> path;
     if (old) {
@@ -30,18 +30,19 @@ bool Forever::keep(const std::string& session, Agent agent, bool deleting) {
     } else {
         path = transcripts_.locate(session, agent);
     }
+    // Read before any copy: an append during the copy leaves the file newer than `copied`.
+    const double now = clock_.now();
     if (!path) {
-        notFound_.insert(session);
+        notFound_.note(session, now);
         return false;
     }
 
-    const double now = clock_.now();
     std::optional<double> copied = old ? std::optional<double>(old->copied) : std::nullopt;
     const auto modified = transcripts_.modified(*path);
     if (!modified && !old) {
         // The agent's file is gone: the vault's copy, if any, goes onto the shelf.
         if (!archive_.retrieve(session, shelf_.file(session))) {
-            notFound_.insert(session);
+            notFound_.note(session, now);
             return false;
         }
         copied = now;

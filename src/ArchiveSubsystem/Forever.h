@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ArchiveSubsystem/ArchivePorts.h"
+#include "ArchiveSubsystem/NotFoundMemo.h"
 #include "ArchiveSubsystem/Vault.h"
 #include "Kernel/Clock.h"
 #include "Kernel/Signal.h"
@@ -34,7 +35,7 @@ public:
 
 private:
     std::map<std::string, ForeverEntry> entries_;
-    std::set<std::string> notFound_;  // no transcript could be had; for the life of the process
+    NotFoundMemo notFound_;  // no transcript could be had, for a while
     ForeverShelf& shelf_;
     const AgentTranscripts& transcripts_;
     const Vault& vault_;

@@ -21,9 +21,12 @@ bool Vault::keep(const std::string& session, Agent agent) {
         path = it->second.original;
     else
         path = transcripts_.locate(session, agent);
+    // The copy time is taken before copying: an append while the copy runs leaves the
+    // agent's file newer than the copy, so the next refresh copies again.
+    const double copied = clock_.now();
     if (!path || !archive_.store(session, *path)) return false;
     VaultState next = state_;
-    next.kept[session] = Kept{*path, clock_.now()};
+    next.kept[session] = Kept{*path, copied};
     save(std::move(next));
     return true;
 }
@@ -43,7 +46,8 @@ void Vault::refresh() {
     VaultState next = state_;
     for (auto& [session, kept] : next.kept) {
         if (!VaultRules::stale(kept, transcripts_.modified(kept.original))) continue;
-        if (archive_.store(session, kept.original)) kept.copied = clock_.now();
+        const double copied = clock_.now();  // before the copy, as in `keep`
+        if (archive_.store(session, kept.original)) kept.copied = copied;
     }
     save(std::move(next));
 }

@@ -3,8 +3,8 @@
 
 namespace brindlecove {
 
-VaultArchive::VaultArchive(Vault& vault, Forever& forever, AgentLookup agentOf)
-    : vault_(vault), forever_(forever), agentOf_(std::move(agentOf)) {}
+VaultArchive::VaultArchive(Vault& vault, Forever& forever, AgentLookup agentOf, const Clock& clock)
+    : vault_(vault), forever_(forever), agentOf_(std::move(agentOf)), clock_(clock) {}
 
 Agent VaultArchive::agentOf(const std::string& session) const {
     return agentOf_ ? agentOf_(session) : Agent::claude;
@@ -13,9 +13,10 @@ Agent VaultArchive::agentOf(const std::string& session) const {
 bool VaultArchive::keep(const std::string& session) noexcept {
     bool kept = false;
     guarded([&] {
-        if (notFound_.count(session)) return;
+        const double now = clock_.now();
+        if (notFound_.holds(session, now)) return;
         kept = vault_.keep(session, agentOf(session));
-        if (!kept) notFound_.insert(session);
+        if (!kept) notFound_.note(session, now);
     });
     return kept;
 }

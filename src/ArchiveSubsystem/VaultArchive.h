@@ -5,6 +5,7 @@
 
 #include "ArchiveSubsystem/ArchivePorts.h"
 #include "ArchiveSubsystem/Forever.h"
+#include "ArchiveSubsystem/NotFoundMemo.h"
 #include "ArchiveSubsystem/Vault.h"
 #include "Core/Archive.h"
 
@@ -12,10 +13,12 @@ namespace brindlecove {
 
 // The engine's step target for transcripts: forwards each archive step to the
 // vault or the kept-forever shelf with the session's agent, and remembers the
-// sessions whose keep into the vault failed, so later keeps of them end at once.
+// sessions whose keep into the vault failed, so later keeps of them end at once
+// until the memo lapses (the agent may write its transcript after the first keep).
 class VaultArchive final : public Archive {
 public:
-    VaultArchive(Vault& vault, Forever& forever, AgentLookup agentOf);
+    // `clock` times the memo of failed keeps.
+    VaultArchive(Vault& vault, Forever& forever, AgentLookup agentOf, const Clock& clock);
 
     bool keep(const std::string& session) noexcept override;
     void restore(const std::string& session) noexcept override;
@@ -33,7 +36,8 @@ private:
     Vault& vault_;
     Forever& forever_;
     AgentLookup agentOf_;
-    std::set<std::string> notFound_;  // failed keeps, for the life of the process; never saved
+    const Clock& clock_;
+    NotFoundMemo notFound_;  // failed keeps, for a while; never saved
 };
 
 }  // namespace brindlecove

@@ -86,6 +86,18 @@ void TodayBridge::erase(const std::string& session) noexcept {
     });
 }
 
+void TodayBridge::carryOver(const std::string& old, const std::string& replacement) noexcept {
+    guarded([&] {
+        // Read before anything changes: filing the new session reloads the session list.
+        const PlaceID place = app_.places.placeOf(old).id;
+        const std::optional<std::string> project = app_.projects.projectOf(old);
+        const std::optional<std::string> name = app_.names.name(old);
+        if (place != app_.places.desk().id) app_.places.put(replacement, place);
+        if (project) app_.projects.add(replacement, *project);
+        if (name) app_.names.rename(replacement, *name);
+    });
+}
+
 void TodayBridge::add(const std::string& session, const std::string& project) noexcept {
     guarded([&] { app_.projects.add(session, project); });
 }

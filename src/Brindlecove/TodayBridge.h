@@ -30,6 +30,7 @@ public:
     void incinerate(const std::string& session) noexcept override;
     void unincinerate(const RestoreIncinerated& restore) noexcept override;
     void erase(const std::string& session) noexcept override;
+    void carryOver(const std::string& old, const std::string& replacement) noexcept override;
     void add(const std::string& session, const std::string& project) noexcept override;
     void removeFromProject(const std::string& session) noexcept override;
     void drop(const std::string& session, const std::string& onto) noexcept override;

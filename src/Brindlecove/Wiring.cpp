@@ -62,7 +62,7 @@ Wiring::Wiring(AppStorage& storage, Platform given)
     sessions =
         std::make_unique<Sessions>(*stores.live, *probe, *terminal, *stores.sessionsState, *names, clock);
     closed = std::make_unique<Closed>(*stores.history, *stores.closedState, *reopener, *sessions, *names,
-                                      platform.home);
+                                      platform.home, clock);
     projects = std::make_unique<Projects>(*stores.projects, *sessions, *closed);
     places = std::make_unique<Places>(*stores.placesState, *sessions, Places::standardDesk(),
                                       Places::standardPlaces());
@@ -123,7 +123,8 @@ Wiring::Wiring(AppStorage& storage, Platform given)
                                            for (const Row& row : sessions->rows())
                                                if (row.id() == session) return row.agent();
                                            return Agent::claude;
-                                       }),
+                                       },
+                                       clock),
         SubsystemName::archive);
     core->registerTarget<Integrations>(*integrations, SubsystemName::integrations);
     core->registerTarget<Companion>(*companion, SubsystemName::companion);

@@ -1,18 +1,20 @@
 #include "ClosedFeature/Closed.h"
 
+#include "Kernel/Config.h"
 #include "NamesFeature/NamesRules.h"
 
 namespace brindlecove {
 
 Closed::Closed(HistorySource& source, ClosedStateStore& store, Reopener& reopener, Sessions& sessions,
-               Names& names, std::string home)
+               Names& names, std::string home, const Clock& clock)
     : state_(store.load()),
       source_(source),
       store_(store),
       reopener_(reopener),
       sessions_(sessions),
       names_(names),
-      home_(std::move(home)) {}
+      home_(std::move(home)),
+      clock_(clock) {}
 
 bool Closed::held(const std::string& id) const {
     return heldByProjects_.count(id) > 0 || sessions_.has(id);
@@ -23,9 +25,30 @@ void Closed::hold(Ids ids) {
 }
 
 void Closed::reload() {
-    std::vector<Ended> records = source_.list();
+    HistoryListing listing = source_.listing();
+    // A history folder that could not be listed says nothing about any entry: keep the lists.
+    if (!listing.complete) return;
+    std::vector<Ended> records = std::move(listing.records);
     Ids live;
     for (const Session& s : sessions_.sessions()) live.insert(s.session_id);
+
+    // A reopened session that is live again has come back: its entry goes (the retention
+    // rules delete its file) and with it the saved mark, as taking it off the list would have.
+    // One that has not come back within the lapse is an ordinary entry again.
+    const double now = clock_.now();
+    ClosedState marks = state_;
+    for (auto it = reopening_.begin(); it != reopening_.end();) {
+        if (live.count(it->first)) {
+            marks.saved.erase(it->first);
+            it = reopening_.erase(it);
+        } else if (now - it->second >= Config::Sessions::reopenLapse) {
+            it = reopening_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    save(std::move(marks));
+
     Sieve sieve = ClosedRules::sieve(
         records, live, [this](const std::string& id) { return held(id); }, state_);
 
@@ -61,14 +84,25 @@ void Closed::forget(const Ended& entry) {
     takeOff(entry);
 }
 
+bool Closed::reopening(const std::string& id) const {
+    auto it = reopening_.find(id);
+    return it != reopening_.end() && clock_.now() - it->second < Config::Sessions::reopenLapse;
+}
+
 void Closed::reopen(const std::vector<Ended>& given) {
-    // A copy: the reloads below republish `ended`, which the caller may have handed in.
+    // A copy: the reload below republishes `ended`, which the caller may have handed in.
     const std::vector<Ended> entries = given;
     std::vector<Resumable> resumables;
     resumables.reserve(entries.size());
-    for (const Ended& e : entries) resumables.emplace_back(e.cwd.value_or(home_), e.id(), e.agent());
+    for (const Ended& e : entries)
+        if (!reopening(e.id())) resumables.emplace_back(e.cwd.value_or(home_), e.id(), e.agent());
+    if (resumables.empty()) return;
     reopener_.resume(resumables);
-    for (const Ended& e : entries) takeOff(e);
+    // The entries stay until their sessions are live again: should the terminal fail to open
+    // one, it is still here to be tried again, not lost between the closed and the live list.
+    const double now = clock_.now();
+    for (const Resumable& r : resumables) reopening_[r.id] = now;
+    reload();
 }
 
 void Closed::purge(const std::string& id) {

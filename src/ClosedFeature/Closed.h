@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "ClosedFeature/ClosedRules.h"
 #include "ClosedFeature/ClosedState.h"
 #include "ClosedFeature/Ended.h"
+#include "Kernel/Clock.h"
 #include "Kernel/Signal.h"
 #include "NamesFeature/Names.h"
 #include "SessionsFeature/Sessions.h"
@@ -21,9 +23,10 @@ class Closed {
 public:
     using Ids = ClosedState::Ids;
 
-    // `home` is the working folder for resuming an entry that has none (the user's home folder).
+    // `home` is the working folder for resuming an entry that has none (the user's home folder);
+    // `clock` times the reopens under way.
     Closed(HistorySource& source, ClosedStateStore& store, Reopener& reopener, Sessions& sessions,
-           Names& names, std::string home);
+           Names& names, std::string home, const Clock& clock);
 
     Closed(const Closed&) = delete;
     Closed& operator=(const Closed&) = delete;
@@ -47,8 +50,13 @@ public:
 
     // Takes one entry off the list (hidden if held, its file deleted otherwise), saves and reloads.
     void forget(const Ended& entry);
-    // Resumes the entries in terminals (one call for all), then takes each off the list.
+    // Resumes the entries in terminals (one call for all). Each entry stays listed, with its
+    // saved mark, as reopening: the reload that finds its session live again deletes its file
+    // and drops the mark. A reopen that has not come back within the lapse may be asked again;
+    // one under way is not asked twice.
     void reopen(const std::vector<Ended>& entries);
+    // Whether a reopen of the entry is under way.
+    bool reopening(const std::string& id) const;
     // Deletes the entry's history file and all its marks; no reload.
     void purge(const std::string& id);
     // Unhides a hidden entry and deletes its history file; nothing for one that is not hidden; no reload.
@@ -68,6 +76,8 @@ private:
 
     std::vector<Ended> ended_;
     std::vector<Ended> visible_;
+    // Entries being reopened, with the time the reopen was asked.
+    std::map<std::string, double> reopening_;
     ClosedState state_;
     Ids heldByProjects_;
 
@@ -77,6 +87,7 @@ private:
     Sessions& sessions_;
     Names& names_;
     std::string home_;
+    const Clock& clock_;
 };
 
 }  // namespace brindlecove

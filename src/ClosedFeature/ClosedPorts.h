@@ -9,12 +9,22 @@
 
 namespace brindlecove {
 
+// One listing of the history folder.
+struct HistoryListing {
+    // False when the folder is there but could not be listed: nothing can be said about any
+    // ended session then. A missing folder is complete and empty.
+    bool complete = true;
+    std::vector<Ended> records;
+};
+
 // The history folder (the storage implements it over the hook's session files).
 class HistorySource {
 public:
     virtual ~HistorySource() = default;
     // The records of every readable history file; unreadable files are left out.
     virtual std::vector<Ended> list() noexcept = 0;
+    // The same, and whether the folder could be listed at all.
+    virtual HistoryListing listing() noexcept { return HistoryListing{true, list()}; }
     // Removes the session's history file; a failure is ignored.
     virtual void remove(const std::string& id) noexcept = 0;
 };

@@ -23,17 +23,11 @@ Plan Abandoned::plan(const StartAbandoned& abandoned, const Snapshot&) const {
     return Plan::run({DiscardSession{abandoned.session}, EraseSession{abandoned.session}, Settle{}});
 }
 
-Plan Replaced::plan(const SessionReplaced& replaced, const Snapshot& snapshot) const {
-    std::vector<AnyStep> steps;
-    if (const SessionRecord* old = snapshot[replaced.old]) {
-        if (old->place) steps.emplace_back(PutInPlace{replaced.replacement, *old->place});
-        if (old->project) steps.emplace_back(JoinProject{replaced.replacement, *old->project});
-        if (old->name) steps.emplace_back(NameSession{replaced.replacement, *old->name});
-    }
-    steps.emplace_back(DiscardSession{replaced.old});
-    steps.emplace_back(EraseSession{replaced.old});
-    steps.emplace_back(Settle{});
-    return Plan::run(std::move(steps));
+// The old session's place, group and name are read when the steps run: the snapshot may not
+// hold the old session at all (the first scan of a launch, or a reload that already hid it).
+Plan Replaced::plan(const SessionReplaced& replaced, const Snapshot&) const {
+    return Plan::run({CarryOver{replaced.old, replaced.replacement}, DiscardSession{replaced.old},
+                      EraseSession{replaced.old}, Settle{}});
 }
 
 std::vector<AnyStep> Refresh::staysOnDesk(const Snapshot& snapshot) {

@@ -42,6 +42,11 @@ StepResult EraseSession::run(Today& today) const noexcept {
     return StepResult::done();
 }
 
+StepResult CarryOver::run(Today& today) const noexcept {
+    today.carryOver(old, replacement);
+    return StepResult::done();
+}
+
 StepResult Settle::run(Today& today) const noexcept {
     today.settle();
     return StepResult::done();

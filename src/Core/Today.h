@@ -45,6 +45,9 @@ public:
     virtual void incinerate(const std::string& session) noexcept = 0;
     virtual void unincinerate(const RestoreIncinerated& restore) noexcept = 0;
     virtual void erase(const std::string& session) noexcept = 0;
+    // A newer session takes the place of an older one: the old one's place, project and custom
+    // name, as the features hold them when the call runs, pass to the new one.
+    virtual void carryOver(const std::string& old, const std::string& replacement) noexcept = 0;
     virtual void add(const std::string& session, const std::string& project) noexcept = 0;
     virtual void removeFromProject(const std::string& session) noexcept = 0;
     // An empty project name takes the session out of its project.
@@ -145,6 +148,20 @@ struct EraseSession {
     static constexpr auto fields() { return std::tuple{field("session", &EraseSession::session)}; }
     StepResult run(Today& today) const noexcept;
     BC_RECORD(EraseSession)
+};
+
+// Read at step time, not from the snapshot the plan was made against: at the first scan of a
+// launch the snapshot is still empty while the features already hold the old session's filing.
+struct CarryOver {
+    static constexpr std::string_view kTraceName = "CarryOver";
+    using Target = Today;
+    std::string old;
+    std::string replacement;
+    static constexpr auto fields() {
+        return std::tuple{field("old", &CarryOver::old), field("new", &CarryOver::replacement)};
+    }
+    StepResult run(Today& today) const noexcept;
+    BC_RECORD(CarryOver)
 };
 
 struct Settle {

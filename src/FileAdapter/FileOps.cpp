@@ -50,11 +50,21 @@ bool writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::optional<std::string> readRegular(const fs::path& path, std::size_t cap) {
+namespace {
+
+FileStamp stampFrom(const struct stat& st) {
+    return FileStamp{static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_size),
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
+}  // namespace
+
+std::optional<std::string> readRegular(const fs::path& path, std::size_t cap, FileStamp* stamp) {
     Fd f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (f.fd < 0) return std::nullopt;
     struct stat st {};
     if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (stamp) *stamp = stampFrom(st);
     if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > cap) return std::nullopt;
     std::string out;
     out.resize(static_cast<std::size_t>(st.st_size));
@@ -79,6 +89,10 @@ std::optional<std::string> readRegular(const fs::path& path, std::size_t cap) {
 }
 
 bool writeAtomically(const fs::path& path, std::string_view bytes) {
+    return writeAtomically(path, bytes, {});
+}
+
+bool writeAtomically(const fs::path& path, std::string_view bytes, const std::function<bool()>& stillWanted) {
     fs::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
     // The temporary name starts with a dot and ends in random letters: never ".json".
@@ -91,6 +105,7 @@ bool writeAtomically(const fs::path& path, std::string_view bytes) {
     if (f.fd < 0) return false;
     bool ok = writeAll(f.fd, bytes) && ::fsync(f.fd) == 0;
     ok = (::close(f.release()) == 0) && ok;
+    if (ok && stillWanted) ok = stillWanted();
     if (ok && ::rename(name.data(), path.c_str()) == 0) return true;
     ::unlink(name.data());
     return false;
@@ -124,15 +139,27 @@ bool entryExists(const fs::path& path) {
 }
 
 std::vector<std::string> entryNames(const fs::path& folder) {
+    return listFolder(folder).value_or(std::vector<std::string>{});
+}
+
+std::optional<std::vector<std::string>> listFolder(const fs::path& folder) {
     std::vector<std::string> names;
     DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return names;
-    while (dirent* e = ::readdir(dir)) {
+    if (!dir) {
+        if (errno == ENOENT || errno == ENOTDIR) return names;  // no folder there: nothing in it
+        return std::nullopt;
+    }
+    for (;;) {
+        errno = 0;
+        dirent* e = ::readdir(dir);
+        if (!e) break;
         std::string_view n(e->d_name);
         if (n == "." || n == "..") continue;
         names.emplace_back(n);
     }
+    const bool failed = errno != 0;
     ::closedir(dir);
+    if (failed) return std::nullopt;
     return names;
 }
 
@@ -144,9 +171,7 @@ bool isJsonName(std::string_view name) {
 std::optional<FileStamp> stampOf(const fs::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return FileStamp{static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_size),
-                     static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                     static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+    return stampFrom(st);
 }
 
 LocalTime localTime(double secondsSince1970) {

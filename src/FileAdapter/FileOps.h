@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,15 +19,22 @@ namespace brindlecove::files {
 // The largest state, session or history file we read whole.
 inline constexpr std::size_t kReadCap = 64u * 1024u * 1024u;
 
+struct FileStamp;
+
 // The whole content of a regular file (after following links), or nothing when
 // it is missing, not a regular file (a FIFO never blocks us), larger than `cap`
-// or unreadable.
-std::optional<std::string> readRegular(const std::filesystem::path& path, std::size_t cap = kReadCap);
+// or unreadable. With `stamp`, also the stamp of the file that was read.
+std::optional<std::string> readRegular(const std::filesystem::path& path, std::size_t cap = kReadCap,
+                                       FileStamp* stamp = nullptr);
 
 // Replaces `path` with `bytes`: a 0600 temporary file in the same folder, then a
 // rename over the old entry (a symlink at `path` is replaced, never followed).
 // False when anything failed; the old file then stays as it was.
 bool writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+// The same, but the new file replaces the old one only if `stillWanted` answers true just
+// before the rename; otherwise the temporary file goes and the answer is false.
+bool writeAtomically(const std::filesystem::path& path, std::string_view bytes,
+                     const std::function<bool()>& stillWanted);
 
 // Creates or truncates a plain file with `bytes` (mode 0600 when created);
 // refuses a symbolic link at `path`.
@@ -45,6 +53,9 @@ bool entryExists(const std::filesystem::path& path);
 // The names of the entries of a folder, one level deep, hidden ones included,
 // in the order the file system gives them; empty when it cannot be listed.
 std::vector<std::string> entryNames(const std::filesystem::path& folder);
+// The same, telling a missing folder (no entries) from one that is there but
+// cannot be listed now (too many open files, no permission): none.
+std::optional<std::vector<std::string>> listFolder(const std::filesystem::path& folder);
 
 // True when `name` ends in exactly ".json" (case-sensitive).
 bool isJsonName(std::string_view name);

@@ -41,6 +41,15 @@ inline constexpr Seconds idleTitleGrace = 10;
 inline constexpr Seconds restartWindow = 60;
 // How long an ambient session lasts.
 inline constexpr Seconds ambientExpiry = 3600;
+// How long a reopen stays under way before it may be asked again.
+inline constexpr Seconds reopenLapse = 60;
+// A process that started later than its session file was last written, by more than
+// this, is not the session's process (its id was reused).
+inline constexpr Seconds pidStartSlack = 5;
+// How often a process that cannot be watched through the kernel is probed for its exit.
+inline constexpr Seconds exitPoll = 2;
+// How long a transcript that could not be found is not searched for again.
+inline constexpr Seconds transcriptNotFoundLapse = 300;
 }  // namespace Sessions
 
 namespace Panel {

@@ -73,7 +73,9 @@ void Places::reconcile(const std::set<std::string>& saved, const PlaceID& into) 
         for (const auto& id : saved) sessions_.adopt(id);
         next = PlacesRules::seeded(next, saved, into);
     }
-    std::set<std::string> have;
+    // A session whose file is there without a row (unreadable this time, or being replaced by
+    // a newer one) keeps its filing: the replacement carries it over from here.
+    std::set<std::string> have = sessions_.presentWithoutRow();
     for (const auto& row : sessions_.rows()) have.insert(row.id());
     save(PlacesRules::tidy(next, have));
 }

@@ -52,7 +52,8 @@ public:
 
     // Files the session in that place; an id that names no place changes nothing.
     void put(const std::string& session, const PlaceID& place);
-    // Seeds `into` once from the saved ids, then drops every id without a row.
+    // Seeds `into` once from the saved ids, then drops every id without a row whose file is
+    // gone too.
     void reconcile(const std::set<std::string>& saved, const PlaceID& into);
 
     // The desk manager. An id that names none of the places gives no steps.

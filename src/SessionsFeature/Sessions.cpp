@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include "Kernel/Config.h"
 #include "NamesFeature/NamesRules.h"
 #include "SessionsFeature/SessionsRules.h"
 
@@ -67,19 +68,27 @@ std::optional<std::string> Sessions::knownTitle(const std::string& id) const {
 }
 
 void Sessions::reload() {
+    SessionListing listing = source_.listing();
+    // A folder that could not be listed says nothing about any session: keep what we have.
+    if (!listing.complete) return;
     const SessionsState current = state_;
-    std::vector<Session> files = source_.list();
+    std::vector<Session> files = std::move(listing.sessions);
+    // Files that are there but could not be read this time keep their place and marks.
+    const std::set<std::string> unreadable(listing.unreadable.begin(), listing.unreadable.end());
 
-    std::unordered_set<std::string> superseded, fileIds;
-    for (const auto& f : files) {
-        fileIds.insert(f.id());
-        if (f.replaces) superseded.insert(*f.replaces);
-    }
+    std::unordered_set<std::string> superseded, fileIds(unreadable.begin(), unreadable.end());
+    for (const auto& f : files) fileIds.insert(f.id());
+    for (const auto& r : SessionsRules::replacements(files)) superseded.insert(r.old);
 
+    std::set<std::string> withoutRow = unreadable;
     std::vector<Session> visible;
     std::vector<std::pair<std::string, std::string>> titles;
     for (auto& f : files) {
-        if (current.incinerated.count(f.id()) || superseded.count(f.id())) continue;
+        if (current.incinerated.count(f.id())) continue;
+        if (superseded.count(f.id())) {
+            withoutRow.insert(f.id());
+            continue;
+        }
         std::optional<std::string> tab;
         if (const std::string* raw = tabTitle(f.tty)) tab = SessionsRules::stripGlyph(*raw);
         std::string live = NamesRules::liveTitle(tab, f.label, f.cwd);
@@ -89,7 +98,7 @@ void Sessions::reload() {
         visible.push_back(std::move(f));
     }
 
-    SessionsState tidied = SessionsRules::tidy(current, visible);
+    SessionsState tidied = SessionsRules::tidy(current, visible, unreadable);
     std::unordered_set<std::string> liveIds;
     for (auto& s : visible) {
         s.flagged = tidied.flagged.count(s.id()) > 0;
@@ -100,7 +109,8 @@ void Sessions::reload() {
     std::vector<std::string> candidates;
     std::unordered_set<std::string> asked;
     for (const auto& id : tidied.order) {
-        if (liveIds.count(id) || tidied.incinerated.count(id) || !asked.insert(id).second) continue;
+        if (liveIds.count(id) || unreadable.count(id) || tidied.incinerated.count(id) || !asked.insert(id).second)
+            continue;
         candidates.push_back(id);
     }
     std::unordered_map<std::string, Ending> endingsById;
@@ -114,16 +124,20 @@ void Sessions::reload() {
         if (fileIds.count(id) || !source_.endings({id}).empty()) incinerated.insert(id);
     }
 
-    std::erase_if(reopening_,
-                  [&](const std::string& id) { return liveIds.count(id) || !endingsById.count(id); });
+    const double now = clock_.now();
+    std::erase_if(reopening_, [&](const auto& entry) {
+        return liveIds.count(entry.first) || !endingsById.count(entry.first) ||
+               now - entry.second >= Config::Sessions::reopenLapse;
+    });
 
-    std::set<std::string> keep;
+    std::set<std::string> keep = unreadable;
     for (const auto& [id, e] : endingsById) keep.insert(id);
     std::vector<std::string> order = SessionsRules::order(tidied.order, visible, keep);
     auto knownTitles = SessionsRules::remember(tidied.knownTitles, titles);
 
     willChange();
     sessions_ = SessionsRules::sorted(visible, order);
+    presentWithoutRow_ = std::move(withoutRow);
 
     const double boot = probe_.bootTime();
     std::unordered_map<std::string, const Session*> visibleById;
@@ -159,20 +173,40 @@ void Sessions::reload() {
                        std::move(incinerated)});
 }
 
+bool Sessions::ownsProcess(const std::string& id, std::int32_t pid) {
+    if (!probe_.isAlive(pid)) return false;
+    const std::optional<ProcessStart> start = probe_.startOf(pid);
+    if (!start) return true;  // nothing more to tell the process by
+    if (auto known = processes_.find(id); known != processes_.end() && known->second.pid == pid)
+        return known->second.started == start->token;
+    // First seen alive: the session's process started before its file was last written.
+    if (auto stamp = stamps_.find(id);
+        stamp != stamps_.end() && start->at > stamp->second.modified() + Config::Sessions::pidStartSlack)
+        return false;
+    processes_[id] = Process{pid, start->token};
+    return true;
+}
+
 Sweep Sessions::sweep() {
     Sweep out;
     out.at = clock_.now();
-    out.files = source_.list();
+    SessionListing listing = source_.listing();
+    if (!listing.complete) return out;
+    out.files = std::move(listing.sessions);
 
-    std::unordered_set<std::string> ids;
-    for (const auto& f : out.files) ids.insert(f.id());
-    for (const auto& f : out.files) {
-        if (f.replaces && ids.count(*f.replaces)) out.replaced.push_back({*f.replaces, f.id()});
+    stamps_.clear();
+    if (listing.stamps.size() == out.files.size()) {
+        for (std::size_t i = 0; i < out.files.size(); ++i) stamps_.try_emplace(out.files[i].id(), listing.stamps[i]);
     }
+    std::unordered_set<std::string> listed;
+    for (const auto& f : out.files) listed.insert(f.id());
+    std::erase_if(processes_, [&](const auto& entry) { return !listed.count(entry.first); });
+
+    out.replaced = SessionsRules::replacements(out.files);
 
     for (const auto& f : out.files) {
         const auto pid = f.processId();
-        const bool alive = pid ? probe_.isAlive(*pid) : true;
+        const bool alive = pid ? ownsProcess(f.id(), *pid) : true;
         const std::string* tab = tabTitle(f.tty);
         const bool tabIdle = tab && SessionsRules::isIdle(*tab);
         const bool shell = f.state == "shell" && alive && probe_.hasBackgroundShell(pid.value_or(0));
@@ -287,10 +321,18 @@ void Sessions::unincinerate(const std::string& id) {
     reload();
 }
 
+bool Sessions::reopenUnderWay(const std::string& id) const {
+    auto it = reopening_.find(id);
+    return it != reopening_.end() && clock_.now() - it->second < Config::Sessions::reopenLapse;
+}
+
 void Sessions::reopen(const std::vector<Dormant>& dormant) {
     std::vector<Resumable> asked;
+    const double now = clock_.now();
     for (const auto& d : dormant) {
-        if (!reopening_.insert(d.id).second) continue;
+        // A reopen under way is not asked again; one that has lapsed may be.
+        if (reopenUnderWay(d.id)) continue;
+        reopening_[d.id] = now;
         asked.push_back(Resumable{d.cwd.value_or(homeFolder()), d.id, d.agent, {}, {}});
     }
     if (asked.empty()) return;
@@ -308,13 +350,18 @@ void Sessions::start(const std::string& id, const std::string& cwd, Agent agent,
 void Sessions::terminate(const Session& session) {
     const auto pid = session.processId();
     if (!pid) return;
+    // A pid that is no longer the session's process gets no signal.
+    if (!ownsProcess(session.id(), *pid)) return;
     terminal_.close(*pid, session.tty.value_or(""), session.terminal);
 }
 
 void Sessions::archive(const std::string& id, double at) { source_.archive(id, at); }
 
 void Sessions::settle(const std::string& id, double at, const std::string& state) {
-    (void)source_.settle(id, at, state);
+    // Only the file the sweep judged: a hook write since then is newer than the verdict.
+    std::optional<SessionStamp> expected;
+    if (auto it = stamps_.find(id); it != stamps_.end()) expected = it->second;
+    (void)source_.settle(id, at, state, expected);
 }
 
 void Sessions::discard(const std::string& id) { source_.discard(id); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -39,6 +41,9 @@ public:
     void reload();
     // Whether the list holds the id, live or ended.
     bool has(const std::string& id) const;
+    // The ids whose session file was there at the last reload without giving a row: files
+    // that could not be read that time, and sessions that a newer one is taking the place of.
+    const std::set<std::string>& presentWithoutRow() const noexcept { return presentWithoutRow_; }
     std::optional<std::string> knownTitle(const std::string& id) const;
     // Gives every session file its verdict; changes nothing.
     Sweep sweep();
@@ -70,10 +75,26 @@ private:
     void adoptState(SessionsState next);
     // The scanned tab title of a tty, if any.
     const std::string* tabTitle(const std::optional<std::string>& tty) const;
+    // Whether `pid` is still the process of the session `id`: alive, and the same process
+    // the sweep first found (see `processes_`). The sweep's liveness and the close both ask this.
+    bool ownsProcess(const std::string& id, std::int32_t pid);
+    // Whether a reopen of the id was asked for less than the lapse ago.
+    bool reopenUnderWay(const std::string& id) const;
+
+    // A session's process as the sweep first found it alive: its id and its start time.
+    struct Process {
+        std::int32_t pid = 0;
+        std::uint64_t started = 0;  // the start's token
+    };
 
     std::vector<Session> sessions_;
     std::vector<Row> rows_;
-    std::set<std::string> reopening_;
+    // Ended sessions being reopened, with the time the reopen was asked.
+    std::map<std::string, double> reopening_;
+    std::set<std::string> presentWithoutRow_;
+    // The stamp of each session file as the last sweep read it.
+    std::unordered_map<std::string, SessionStamp> stamps_;
+    std::unordered_map<std::string, Process> processes_;
     SessionsState state_;
     // The ids of `state_.order`: `has` is asked once per history record by the closed model.
     std::unordered_set<std::string> inOrder_;

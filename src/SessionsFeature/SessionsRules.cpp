@@ -45,8 +45,9 @@ bool SessionsRules::unread(const Session& s, const std::map<std::string, double>
     return it == seen.end() || it->second != s.since;
 }
 
-SessionsState SessionsRules::tidy(const SessionsState& state, const std::vector<Session>& live) {
-    std::unordered_set<std::string> liveIds, workingIds;
+SessionsState SessionsRules::tidy(const SessionsState& state, const std::vector<Session>& live,
+                                  const std::set<std::string>& present) {
+    std::unordered_set<std::string> liveIds(present.begin(), present.end()), workingIds;
     for (const auto& s : live) {
         liveIds.insert(s.id());
         if (s.state == "working") workingIds.insert(s.id());
@@ -54,6 +55,33 @@ SessionsState SessionsRules::tidy(const SessionsState& state, const std::vector<
     SessionsState out = state;
     std::erase_if(out.flagged, [&](const std::string& id) { return workingIds.count(id) || !liveIds.count(id); });
     std::erase_if(out.seen, [&](const auto& entry) { return !liveIds.count(entry.first); });
+    return out;
+}
+
+std::vector<Replacement> SessionsRules::replacements(const std::vector<Session>& files) {
+    std::unordered_set<std::string> listed;
+    for (const auto& f : files) listed.insert(f.id());
+    std::unordered_map<std::string, std::string> names;  // listed id -> the other listed id it names
+    for (const auto& f : files)
+        if (f.replaces && *f.replaces != f.id() && listed.count(*f.replaces)) names.try_emplace(f.id(), *f.replaces);
+    // Following the names from `start` leads back to `to`; never more steps than there are links.
+    auto leadsBack = [&](const std::string& start, const std::string& to) {
+        std::string at = start;
+        for (std::size_t steps = 0; steps <= names.size(); ++steps) {
+            if (at == to) return true;
+            auto next = names.find(at);
+            if (next == names.end()) return false;
+            at = next->second;
+        }
+        return false;
+    };
+    std::vector<Replacement> out;
+    for (const auto& f : files) {
+        auto edge = names.find(f.id());
+        if (edge == names.end() || !f.replaces || *f.replaces != edge->second) continue;
+        if (leadsBack(edge->second, f.id())) continue;
+        out.push_back({edge->second, f.id()});
+    }
     return out;
 }
 

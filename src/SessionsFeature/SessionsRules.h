@@ -27,8 +27,11 @@ struct SessionsRules {
     static bool turnEnded(const Session& s);
     static bool awaitingPermission(const Session& s);
     static bool unread(const Session& s, const std::map<std::string, double>& seen);
-    // Drops the flags of working or vanished sessions and the seen marks of vanished ones.
-    static SessionsState tidy(const SessionsState& state, const std::vector<Session>& live);
+    // Drops the flags of working or vanished sessions and the seen marks of vanished ones. The
+    // ids in `present` have a file that could not be read this time: they have not vanished,
+    // and keep their marks as they are.
+    static SessionsState tidy(const SessionsState& state, const std::vector<Session>& live,
+                              const std::set<std::string>& present = {});
     // The saved order without what is neither live nor kept, then newcomers by start time.
     static std::vector<std::string> order(const std::vector<std::string>& saved, const std::vector<Session>& live,
                                           const std::set<std::string>& keep);
@@ -39,6 +42,11 @@ struct SessionsRules {
     static bool byRestart(const Ending& ending, double boot);
     static std::vector<std::string> move(const std::vector<std::string>& order, const std::string& id,
                                          const std::string& target, bool after);
+
+    // Who takes whose place: one pair per file whose `replaces` names another listed file, in
+    // listing order. A `replaces` naming the file itself, or one that closes a loop (a names b,
+    // b names a), is no replacement at all; a chain (c names b, b names a) hands over link by link.
+    static std::vector<Replacement> replacements(const std::vector<Session>& files);
 
     // The sweep's classification of one file; the first rule that applies wins.
     static Verdict verdict(const Session& s, bool alive, bool tabIdle, bool shell, bool moved, double now);

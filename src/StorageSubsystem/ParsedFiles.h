@@ -67,8 +67,11 @@ private:
             auto it = cache_.find(key);
             if (it != cache_.end() && it->second.stamp == *stamp) return it->second.value;
         }
+        // A file that cannot be read now (too many open files, a moment without access) is
+        // not a file that fails to parse: nothing is remembered, the next lookup reads again.
         auto bytes = files::readRegular(path);
-        std::shared_ptr<const void> value = bytes ? parse(*bytes) : nullptr;
+        if (!bytes) return nullptr;
+        std::shared_ptr<const void> value = parse(*bytes);
         std::lock_guard<std::mutex> guard(lock_);
         cache_.insert_or_assign(std::move(key), Entry{*stamp, value});
         return value;

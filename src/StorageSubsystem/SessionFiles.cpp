@@ -63,10 +63,18 @@ const ParseKind<Ended>& HistoryFiles::endedKind() {
     return kind;
 }
 
-std::vector<std::string> SessionFiles::jsonNames(const fs::path& folder) {
-    std::vector<std::string> names = files::entryNames(folder);
-    std::erase_if(names, [](const std::string& n) { return !files::isJsonName(n); });
+std::optional<std::vector<std::string>> SessionFiles::listJsonNames(const fs::path& folder) {
+    auto names = files::listFolder(folder);
+    if (names) std::erase_if(*names, [](const std::string& n) { return !files::isJsonName(n); });
     return names;
+}
+
+std::vector<std::string> SessionFiles::jsonNames(const fs::path& folder) {
+    return listJsonNames(folder).value_or(std::vector<std::string>{});
+}
+
+std::string SessionFiles::idOfName(const std::string& name) {
+    return name.substr(0, name.size() - std::string_view(".json").size());
 }
 
 std::optional<fs::path> SessionFiles::live(const std::string& id) const {
@@ -80,41 +88,82 @@ std::optional<fs::path> SessionFiles::ended(const std::string& id) const {
 }
 
 std::vector<Session> SessionFiles::list() noexcept {
-    std::vector<Session> sessions;
+    return listing().sessions;
+}
+
+SessionListing SessionFiles::listing() noexcept {
+    SessionListing out;
     try {
         fs::path folder = paths_.sessions();
-        std::vector<std::string> names = jsonNames(folder);
-        auto read = readEach<Session>(names.size(), [&](std::size_t i) -> std::optional<Session> {
-            auto bytes = files::readRegular(folder / names[i]);
+        auto names = listJsonNames(folder);
+        if (!names) {
+            out.complete = false;
+            return out;
+        }
+        struct Read {
+            Session session;
+            files::FileStamp stamp;
+        };
+        auto read = readEach<Read>(names->size(), [&](std::size_t i) -> std::optional<Read> {
+            Read r;
+            auto bytes = files::readRegular(folder / (*names)[i], files::kReadCap, &r.stamp);
             if (!bytes) return std::nullopt;
             auto parsed = parseJson(*bytes);
             if (!parsed) return std::nullopt;
             auto session = Session::fromJson(*parsed);
-            if (!session) return std::nullopt;
-            return std::move(session).value();
+            // A record is its file's session only: "a copy.json", or a.json saying it is b, is not.
+            if (!session || session->session_id != idOfName((*names)[i])) return std::nullopt;
+            r.session = std::move(session).value();
+            return r;
         });
-        for (auto& session : read)
-            if (session) sessions.push_back(std::move(*session));
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            if (!read[i]) {
+                out.unreadable.push_back(idOfName((*names)[i]));
+                continue;
+            }
+            const files::FileStamp& st = read[i]->stamp;
+            out.sessions.push_back(std::move(read[i]->session));
+            out.stamps.push_back(SessionStamp{st.inode, st.size, st.sec, st.nsec});
+        }
     } catch (...) {
+        out = SessionListing{};
+        out.complete = false;
     }
-    return sessions;
+    return out;
 }
 
-std::optional<Session> SessionFiles::settle(const std::string& id, double now,
-                                            const std::string& state) noexcept {
+std::optional<Session> SessionFiles::settle(const std::string& id, double now, const std::string& state,
+                                            const std::optional<SessionStamp>& expected) noexcept {
     try {
         auto path = live(id);
         if (!path) return std::nullopt;
-        auto object = readObject(*path);
-        if (!object) return std::nullopt;
-        (*object)["state"] = state;
-        (*object)["detail"] = "";
-        (*object)["since"] = realJson(now);
-        (*object)["updated"] = realJson(now);
-        auto bytes = stateFileText(*object);
+        // Still the file the caller judged: a write since then (the hook's) wins over ours.
+        bool overtaken = false;
+        auto unchanged = [&] {
+            if (!expected) return true;
+            auto st = files::stampOf(*path);
+            overtaken = !st || SessionStamp{st->inode, st->size, st->sec, st->nsec} != *expected;
+            return !overtaken;
+        };
+        files::FileStamp readStamp;
+        auto bytes = files::readRegular(*path, files::kReadCap, &readStamp);
         if (!bytes) return std::nullopt;
-        files::writeAtomically(*path, *bytes);
-        auto session = Session::fromJson(*object);
+        if (expected && SessionStamp{readStamp.inode, readStamp.size, readStamp.sec, readStamp.nsec} != *expected)
+            return std::nullopt;
+        auto parsed = parseJson(*bytes);
+        if (!parsed || !parsed->is_object()) return std::nullopt;
+        Json object = std::move(parsed).value();
+        object["state"] = state;
+        object["detail"] = "";
+        object["since"] = realJson(now);
+        object["updated"] = realJson(now);
+        auto text = stateFileText(object);
+        if (!text) return std::nullopt;
+        // Checked again just before the rename; a write between that check and the rename
+        // is still lost, but the window is as short as it can be made here.
+        // A failed write is otherwise ignored, as before.
+        if (!files::writeAtomically(*path, *text, unchanged) && overtaken) return std::nullopt;
+        auto session = Session::fromJson(object);
         if (!session) return std::nullopt;
         return std::move(session).value();
     } catch (...) {
@@ -127,16 +176,18 @@ void SessionFiles::archive(const std::string& id, double now) noexcept {
         auto from = live(id);
         auto to = ended(id);
         if (!from || !to) return;
-        if (auto object = readObject(*from)) {
-            (*object)["ended"] = realJson(now);
-            (*object)["end_reason"] = "process_gone";
-            auto bytes = stateFileText(*object);
-            if (!bytes) return;
-            files::makeFolders(paths_.history());
-            // The live file goes only once its history copy is whole; when the copy
-            // cannot be written the live file stays for a later attempt.
-            if (!files::writeAtomically(*to, *bytes)) return;
-        }
+        // A live file that cannot be read now (half written, or briefly out of reach) stays:
+        // removing it would lose the session with no copy at all. A later sweep tries again.
+        auto object = readObject(*from);
+        if (!object) return;
+        (*object)["ended"] = realJson(now);
+        (*object)["end_reason"] = "process_gone";
+        auto bytes = stateFileText(*object);
+        if (!bytes) return;
+        files::makeFolders(paths_.history());
+        // The live file goes only once its history copy is whole; when the copy
+        // cannot be written the live file stays for a later attempt.
+        if (!files::writeAtomically(*to, *bytes)) return;
         files::removeEntry(*from);
     } catch (...) {
     }
@@ -176,16 +227,25 @@ std::vector<Ending> SessionFiles::endings(const std::vector<std::string>& ids) n
 }
 
 std::vector<Ended> HistoryFiles::list() noexcept {
-    std::vector<Ended> out;
+    return listing().records;
+}
+
+HistoryListing HistoryFiles::listing() noexcept {
+    HistoryListing out;
     try {
         fs::path folder = paths_.history();
-        std::vector<std::string> names = SessionFiles::jsonNames(folder);
-        auto read = readEach<Ended>(names.size(),
-                                    [&](std::size_t i) { return cache_->value(folder / names[i], endedKind()); });
-        out.reserve(read.size());
-        for (auto& ended : read)
-            if (ended) out.push_back(std::move(*ended));
+        auto names = SessionFiles::listJsonNames(folder);
+        if (!names) return HistoryListing{false, {}};
+        auto read = readEach<Ended>(names->size(),
+                                    [&](std::size_t i) { return cache_->value(folder / (*names)[i], endedKind()); });
+        out.records.reserve(read.size());
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            // A record that names another id than its file is not that session's history.
+            if (read[i] && read[i]->session_id == SessionFiles::idOfName((*names)[i]))
+                out.records.push_back(std::move(*read[i]));
+        }
     } catch (...) {
+        return HistoryListing{false, {}};
     }
     return out;
 }

@@ -20,10 +20,12 @@ public:
     explicit SessionFiles(Paths paths, ParsedFiles& cache = ParsedFiles::shared())
         : paths_(std::move(paths)), cache_(&cache) {}
 
-    // Live files are read afresh on every call.
+    // Live files are read afresh on every call. A file whose record names another id than
+    // its file's name is not that session's: it is left out as unreadable files are.
     std::vector<Session> list() noexcept override;
-    std::optional<Session> settle(const std::string& id, double now,
-                                  const std::string& state) noexcept override;
+    SessionListing listing() noexcept override;
+    std::optional<Session> settle(const std::string& id, double now, const std::string& state,
+                                  const std::optional<SessionStamp>& expected = std::nullopt) noexcept override;
     void archive(const std::string& id, double now) noexcept override;
     void discard(const std::string& id) noexcept override;
     std::vector<Ending> endings(const std::vector<std::string>& ids) noexcept override;
@@ -33,6 +35,10 @@ public:
 
     // The names ending in ".json" of a folder, in listing order; none when it cannot be listed.
     static std::vector<std::string> jsonNames(const std::filesystem::path& folder);
+    // The same, but none at all when the folder is there and cannot be listed now.
+    static std::optional<std::vector<std::string>> listJsonNames(const std::filesystem::path& folder);
+    // The id a file of that name belongs to: the name without ".json".
+    static std::string idOfName(const std::string& name);
 
     // The parse kind of a history file as a generic JSON object.
     static const ParseKind<Json>& objectKind();
@@ -53,8 +59,10 @@ public:
     explicit HistoryFiles(Paths paths, ParsedFiles& cache = ParsedFiles::shared())
         : paths_(std::move(paths)), cache_(&cache) {}
 
-    // In listing order; files that cannot be read or decoded are left out.
+    // In listing order; files that cannot be read or decoded are left out, and so are records
+    // that name another id than their file's name.
     std::vector<Ended> list() noexcept override;
+    HistoryListing listing() noexcept override;
     // Removes history/<id>.json (nothing for an id that is not a plain name).
     void remove(const std::string& id) noexcept override;
 

@@ -13,6 +13,7 @@
 
 #include "Kernel/Json.h"
 #include "SubprocessAdapter/Launcher.h"
+#include "SubprocessAdapter/ProcessIdentity.h"
 
 namespace brindlecove {
 
@@ -116,9 +117,16 @@ bool parseStampWithFraction(std::string_view t, double& seconds) noexcept {
 }
 
 bool Processes::isAlive(std::int32_t pid) noexcept {
-    // Never 0 or a negative id: those would signal whole process groups.
-    if (pid < 1) return false;
-    return ::kill(pid, 0) == 0;
+    return processRuns(pid, procRoot);
+}
+
+std::optional<ProcessStart> Processes::startOf(std::int32_t pid) noexcept {
+    const auto stat = readProcessStat(pid, procRoot);
+    if (!stat) return std::nullopt;
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    if (ticksPerSecond <= 0) return std::nullopt;
+    return ProcessStart{stat->startTicks,
+                        bootTime() + static_cast<double>(stat->startTicks) / static_cast<double>(ticksPerSecond)};
 }
 
 bool Processes::hasBackgroundShell(std::int32_t pid) noexcept {

@@ -14,8 +14,9 @@ namespace brindlecove {
 // Every failure answers false (0 for the boot time); nothing is logged.
 class Processes final : public ProcessProbe {
 public:
-    // Alive exactly when signal 0 reaches it; a process of another user
-    // (EPERM) counts as not alive. Ids below 1 are never alive.
+    // Alive exactly when signal 0 reaches it and it has not exited; a process of
+    // another user (EPERM) counts as not alive, and so does a zombie (exited, not
+    // yet reaped). Ids below 1 are never alive.
     bool isAlive(std::int32_t pid) noexcept override;
     // Whether a direct child's command line contains "shell-snapshots".
     bool hasBackgroundShell(std::int32_t pid) noexcept override;
@@ -23,11 +24,16 @@ public:
     // Whether the last 64 KiB of the transcript hold an "assistant", "user"
     // or "call-started" line stamped after `since`.
     bool transcriptMoved(const std::string& path, double since) noexcept override;
+    // From the process table: field 22 of /proc/<pid>/stat as the token, and the boot
+    // time plus those ticks as the moment.
+    std::optional<ProcessStart> startOf(std::int32_t pid) noexcept override;
 
     // The program that lists child processes; tests may point it elsewhere.
     std::string pgrep = "/usr/bin/pgrep";
     // Where the kernel's boot time is read ("btime" line).
     std::string procStat = "/proc/stat";
+    // Where the process table is mounted.
+    std::string procRoot = "/proc";
 
     // How much of a transcript's end is read.
     static constexpr std::int64_t kWindow = 65536;

@@ -5,6 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
+#include <vector>
+
+#include "Kernel/Config.h"
+#include "SubprocessAdapter/ProcessIdentity.h"
 
 namespace brindlecove {
 
@@ -18,9 +23,11 @@ struct ProcessExits::State {
     Executor& queue;
     std::function<void()> exited;
     WatchThread* thread;
+    System system;
     std::map<pid_t, Source> sources;
     std::set<pid_t> reported;
     std::uint64_t generations = 0;
+    bool polling = false;  // a probe of the sources without a pidfd is scheduled
 
     void cancel(Source& source) {
         if (source.pidfd < 0) return;
@@ -45,11 +52,42 @@ struct ProcessExits::State {
         self->reported.insert(id);
         if (self->exited) self->exited();
     }
+
+    // The sources without a pidfd are probed every few seconds while there are any.
+    static void schedulePoll(const std::shared_ptr<State>& self) {
+        if (self->polling) return;
+        bool any = false;
+        for (const auto& [id, source] : self->sources) any = any || source.pidfd < 0;
+        if (!any) return;
+        self->polling = true;
+        std::weak_ptr<State> weak = self;
+        self->queue.postAfter(Config::Sessions::exitPoll, [weak] {
+            auto me = weak.lock();
+            if (!me) return;
+            me->polling = false;
+            std::vector<std::pair<pid_t, std::uint64_t>> ended;
+            for (const auto& [id, source] : me->sources)
+                if (source.pidfd < 0 && !me->system.runs(id)) ended.emplace_back(id, source.generation);
+            for (const auto& [id, generation] : ended) gone(weak, id, generation);
+            schedulePoll(me);
+        });
+    }
 };
 
-ProcessExits::ProcessExits(Executor& queue, std::function<void()> exited)
+ProcessExits::System ProcessExits::standardSystem() {
+    return System{
+        [](pid_t id) { return static_cast<int>(::syscall(SYS_pidfd_open, id, 0)); },  // close-on-exec already
+        [](pid_t id) {
+            if (::kill(id, 0) != 0 && errno == ESRCH) return false;
+            const auto stat = readProcessStat(id);
+            return !(stat && stat->zombie());
+        }};
+}
+
+ProcessExits::ProcessExits(Executor& queue, std::function<void()> exited, System system)
     : thread_(std::make_unique<WatchThread>()),
-      state_(std::make_shared<State>(State{queue, std::move(exited), thread_.get(), {}, {}, 0})) {}
+      state_(std::make_shared<State>(
+          State{queue, std::move(exited), thread_.get(), std::move(system), {}, {}, 0, false})) {}
 
 ProcessExits::~ProcessExits() {
     thread_.reset();  // no more exit events posted
@@ -79,7 +117,7 @@ void ProcessExits::watch(const std::set<pid_t>& ids) {
         if (s.sources.count(id) || s.reported.count(id)) continue;
         State::Source source;
         source.generation = ++s.generations;
-        source.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, id, 0));  // close-on-exec already
+        source.pidfd = s.system.openPidfd ? s.system.openPidfd(id) : -1;
         if (source.pidfd >= 0) {
             Executor& queue = s.queue;
             std::uint64_t generation = source.generation;
@@ -89,11 +127,12 @@ void ProcessExits::watch(const std::set<pid_t>& ids) {
         }
         s.sources.emplace(id, source);
         // Ended before the source could see it: report it after the current work.
-        if (::kill(id, 0) != 0 && errno == ESRCH) {
+        if (s.system.runs && !s.system.runs(id)) {
             std::uint64_t generation = source.generation;
             s.queue.post([weak, id, generation] { State::gone(weak, id, generation); });
         }
     }
+    State::schedulePoll(state_);
 }
 
 std::set<pid_t> ProcessExits::watched() const {

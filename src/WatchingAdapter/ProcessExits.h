@@ -7,9 +7,11 @@
 // process is already gone when it is first watched is reported shortly after
 // the call (asynchronously, on the executor).
 //
-// Exits are seen through pidfds on a thread of the watcher's own; `watch`,
-// the handling and the report run on the executor given (call `watch` there).
-// Work left on the executor after the watcher is gone does nothing.
+// Exits are seen through pidfds on a thread of the watcher's own; a process
+// the kernel gives no pidfd for (too many open files, an old kernel) is probed
+// every few seconds instead. A zombie (exited, not yet reaped) counts as ended.
+// `watch`, the handling and the report run on the executor given (call `watch`
+// there). Work left on the executor after the watcher is gone does nothing.
 
 #include <sys/types.h>
 
@@ -26,7 +28,16 @@ namespace brindlecove {
 
 class ProcessExits {
 public:
-    ProcessExits(Executor& queue, std::function<void()> exited);
+    // What the watcher asks of the system.
+    struct System {
+        // A pidfd for the process, or -1 when the kernel gives none.
+        std::function<int(pid_t)> openPidfd;
+        // Whether the process is still there and has not exited.
+        std::function<bool(pid_t)> runs;
+    };
+    static System standardSystem();
+
+    ProcessExits(Executor& queue, std::function<void()> exited, System system = standardSystem());
     ~ProcessExits();
     ProcessExits(const ProcessExits&) = delete;
     ProcessExits& operator=(const ProcessExits&) = delete;

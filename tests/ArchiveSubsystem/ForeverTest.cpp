@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ArchiveSubsystem/Forever.h"
+#include "Kernel/Config.h"
 #include "ArchiveSubsystem/KeptFolder.h"
 #include "support/ArchiveSubsystemFakes.h"
 
@@ -103,7 +104,7 @@ TEST_F(ForeverTest, Keep_AgentFileGone_TakesTheVaultsCopyAndRecordedPath) {
     EXPECT_TRUE(transcripts.located.empty());
 }
 
-TEST_F(ForeverTest, Keep_NothingToCopy_IsRememberedUntilRestart) {
+TEST_F(ForeverTest, Keep_NothingToCopy_IsRememberedForAWhile) {
     EXPECT_FALSE(forever->keep(kId, Agent::claude, false));
     EXPECT_EQ(transcripts.located.size(), 1u);
     home.claudeTranscript(kId);
@@ -111,8 +112,10 @@ TEST_F(ForeverTest, Keep_NothingToCopy_IsRememberedUntilRestart) {
     EXPECT_EQ(transcripts.located.size(), 1u);
     EXPECT_EQ(shelf.saves, 0);
     EXPECT_FALSE(std::filesystem::exists(home.paths().kept()));
-    open();
+    // The promise to keep it still holds once the transcript shows up.
+    clock.t += Config::Sessions::transcriptNotFoundLapse;
     EXPECT_TRUE(forever->keep(kId, Agent::claude, false));
+    EXPECT_EQ(transcripts.located.size(), 2u);
 }
 
 TEST_F(ForeverTest, Keep_VaultCopyMissingOrShelfCopyInTheWay_IsNotKept) {

@@ -2,6 +2,7 @@
 
 #include "ArchiveSubsystem/KeptFolder.h"
 #include "ArchiveSubsystem/VaultArchive.h"
+#include "Kernel/Config.h"
 #include "Core/Step.h"
 #include "support/ArchiveSubsystemFakes.h"
 
@@ -22,7 +23,8 @@ struct VaultArchiveTest : ::testing::Test, testing::VaultPieces {
     VaultArchive target{vault, forever, [this](const std::string& id) {
                             auto it = rows.find(id);
                             return it == rows.end() ? Agent::claude : it->second;
-                        }};
+                        },
+                        clock};
 
     std::size_t searches(const std::string& id) const {
         return static_cast<std::size_t>(std::count_if(transcripts.located.begin(), transcripts.located.end(),
@@ -69,13 +71,19 @@ TEST_F(VaultArchiveTest, EveryStepRunsItsOperationAndReportsDone) {
     EXPECT_EQ(vaultChanges, 5);
 }
 
-TEST_F(VaultArchiveTest, Keep_FailedSearchIsRemembered) {
+// A keep that ran before the agent wrote its transcript: remembered for a while, then tried again.
+TEST_F(VaultArchiveTest, Keep_FailedSearchIsRememberedUntilTheMemoLapses) {
     EXPECT_FALSE(target.keep(kId));
     EXPECT_EQ(searches(kId), 1u);
-    home.claudeTranscript(kId);  // shows up later: still not kept until restart
+    home.claudeTranscript(kId);  // shows up later
+    clock.t += Config::Sessions::transcriptNotFoundLapse - 1;
     EXPECT_FALSE(target.keep(kId));
     EXPECT_EQ(searches(kId), 1u);
     EXPECT_EQ(vaultFile.saves, 0);
+    clock.t += 1;
+    EXPECT_TRUE(target.keep(kId));
+    EXPECT_EQ(searches(kId), 2u);
+    EXPECT_TRUE(vault.has(kId));
 }
 
 TEST_F(VaultArchiveTest, Keep_FailedCopyIsRemembered) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 
 #include "ArchiveSubsystem/Vault.h"
 #include "support/ArchiveSubsystemFakes.h"
@@ -147,6 +148,36 @@ TEST_F(VaultTest, Refresh_CopiesAgainOnlyWhenTheAgentFileIsNewer) {
     vault->refresh();
     EXPECT_EQ(vaultFile.saves, saves);
     EXPECT_EQ(ArchiveHome::read(copyOf(kId)), "later\n");
+}
+
+// The agent appends while the copy runs: the copy's time is when it began, so the appended
+// lines are copied at the next refresh instead of never.
+TEST_F(VaultTest, AnAppendDuringTheCopyIsCopiedNextTime) {
+    struct SlowCopies final : TranscriptArchive {
+        TranscriptArchive& real;
+        std::function<void(const std::string& from)> during;
+        explicit SlowCopies(TranscriptArchive& real) : real(real) {}
+        bool store(const std::string& id, const std::string& from) noexcept override {
+            bool ok = real.store(id, from);
+            if (during) during(from);
+            return ok;
+        }
+        bool retrieve(const std::string& id, const std::string& to) noexcept override {
+            return real.retrieve(id, to);
+        }
+        void remove(const std::string& id) noexcept override { real.remove(id); }
+    } slow{archive};
+    slow.during = [&](const std::string& from) {
+        home.write(from, "appended\n");
+        ArchiveHome::setModified(from, clock.t + 1);
+        clock.t += 2;  // the copy took a while
+    };
+    Vault v{vaultFile, transcripts, slow, clock};
+    auto source = home.claudeTranscript(kId);
+    ASSERT_TRUE(v.keep(kId, Agent::claude));
+    slow.during = nullptr;
+    v.refresh();
+    EXPECT_EQ(ArchiveHome::read(copyOf(kId)), "appended\n");
 }
 
 TEST_F(VaultTest, Refresh_FailedCopyLeavesTheRecordForTheNextTry) {

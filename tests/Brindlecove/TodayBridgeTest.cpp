@@ -131,7 +131,7 @@ TEST_F(Bridge, ResumeClosed_ReopensTheClosedEntriesOfTheIds) {
 TEST_F(Bridge, ReloadAll_SessionsThenClosedThenPlacesSeededIntoTheDrawer) {
     app.closedStore.stored.saved = {"s2"};
     app.closed = std::make_unique<Closed>(app.history, app.closedStore, app.terminal, *app.sessions,
-                                          *app.names, "/home/dana");
+                                          *app.names, "/home/dana", app.clock);
     bridge = std::make_unique<TodayBridge>(app.parts());
     app.take();
     int listsBefore = app.live.lists;

@@ -30,6 +30,7 @@ std::vector<StepCase> allSteps() {
             R"({"restore":{"agent":"codex","place":"bin","project":"Web","session":"a","wasLive":true}})",
             {"unincinerate(a, codex, none, bin, Web, true)"}),
         stepCase(EraseSession{"a"}, R"({"session":"a"})", {"erase(a)"}),
+        stepCase(CarryOver{"a", "b"}, R"({"new":"b","old":"a"})", {"carryOver(a, b)"}),
         stepCase(Settle{}, "{}", {"settle()"}),
         stepCase(ReloadFeatures{}, "{}", {"reloadAll()", "settle()"}),
         // Hand-overs: the trigger's one call, then a settle.

@@ -86,6 +86,7 @@ TEST(TraceNames, EveryStepHasItsCatalogueNameAndPort) {
         {ForgetForGood{}, "ForgetForGood", today},
         {Unforget{}, "Unforget", today},
         {EraseSession{}, "EraseSession", today},
+        {CarryOver{}, "CarryOver", today},
         {Settle{}, "Settle", today},
         {ReloadFeatures{}, "ReloadFeatures", today},
         {Audited<ReloadFeatures>{}, "Audited<ReloadFeatures>", today},

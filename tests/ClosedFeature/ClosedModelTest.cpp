@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ClosedFeature/Closed.h"
+#include "Kernel/Config.h"
 #include "support/ClosedFeatureFakes.h"
 
 namespace brindlecove {
@@ -157,39 +158,47 @@ TEST_F(ClosedModelTest, Forget_HidesAHeldEntryAndDeletesAnUnheldOne) {
     EXPECT_EQ(endedIds(m.ended()), (Ids{"member"}));
 }
 
-TEST_F(ClosedModelTest, Reopen_ResumesAllAtOnceThenTakesEachOff) {
+TEST_F(ClosedModelTest, Reopen_ResumesAllAtOnceAndKeepsEachEntryUntilItIsLive) {
     auto withCwd = endedRecord("a", 200);
     withCwd.cwd = "/Users/dana/src/app";
     withCwd.agent_ = "codex";
     h.history.files = {withCwd, endedRecord("b", 100)};
-    h.sessionsStore.stored.order = {"b"};  // the session list still lists b
+    h.closedStore.stored = ClosedState({"a"}, {}, {});
     auto& m = h.make();
     m.reload();
     h.take();
 
     m.reopen(m.ended());
-    EXPECT_EQ(h.take(), (CallLog{"resume a b", "remove a", "list", "save closed", "list"}));
+    // Nothing is deleted while the terminals open the sessions: should one fail, it is still here.
+    EXPECT_EQ(h.take(), (CallLog{"resume a b", "list"}));
     ASSERT_EQ(h.reopener.resumed.size(), 1u);
     EXPECT_EQ(h.reopener.resumed[0], (std::vector<Resumable>{{"/Users/dana/src/app", "a", Agent::codex},
                                                              {"/Users/dana", "b", Agent::claude}}));
-    EXPECT_EQ(m.state(), ClosedState({}, {}, {"b"}));
-    EXPECT_EQ(endedIds(m.ended()), (Ids{"b"}));
-    EXPECT_TRUE(m.visible().empty());
-}
+    EXPECT_EQ(m.state(), ClosedState({"a"}, {}, {}));
+    EXPECT_EQ(endedIds(m.visible()), (Ids{"a", "b"}));
+    EXPECT_TRUE(m.reopening("a"));
+    EXPECT_TRUE(m.reopening("b"));
 
-TEST_F(ClosedModelTest, HiddenEntryOfAResumedSession_GoesOnceItIsLive) {
-    h.history.files = {endedRecord("b")};
-    h.sessionsStore.stored.order = {"b"};
-    auto& m = h.make();
-    m.reload();
     m.reopen(m.ended());
-    EXPECT_EQ(m.state().hidden, (ClosedState::Ids{"b"}));
-    h.sessionSource.files = {testing::makeSession("b")};
+    EXPECT_EQ(h.reopener.resumed.size(), 1u) << "a reopen under way is not asked again";
+
+    // a came back; b's terminal never opened it.
+    h.sessionSource.files = {testing::makeSession("a")};
     h.sessions->reload();
     h.take();
     m.reload();
-    EXPECT_EQ(h.take(), (CallLog{"list", "remove b", "save closed"}));
-    EXPECT_EQ(m.state(), ClosedState());
+    EXPECT_EQ(h.take(), (CallLog{"list", "save closed", "remove a"}));
+    EXPECT_EQ(m.state(), ClosedState()) << "its saved mark went with it";
+    EXPECT_EQ(endedIds(m.ended()), (Ids{"b"}));
+    EXPECT_TRUE(m.reopening("b"));
+
+    h.clock.t += Config::Sessions::reopenLapse;
+    m.reload();
+    EXPECT_FALSE(m.reopening("b"));
+    EXPECT_EQ(endedIds(m.visible()), (Ids{"b"}));
+    m.reopen(m.ended());
+    ASSERT_EQ(h.reopener.resumed.size(), 2u) << "a lapsed reopen may be asked again";
+    EXPECT_EQ(h.reopener.resumed[1].at(0).id, "b");
 }
 
 }  // namespace

@@ -23,6 +23,18 @@ TEST(FileOps, WriteAtomically_CreatesPrivateFileAndLeavesNoTemporary) {
     EXPECT_EQ(StorageTestFolder::names(dir.path()), std::vector<std::string>{"a.json"});
 }
 
+TEST(FileOps, WriteAtomically_ReplacesOnlyWhileStillWantedJustBeforeTheRename) {
+    StorageTestFolder dir;
+    auto file = dir.write("a.json", "old");
+    int asked = 0;
+    EXPECT_FALSE(files::writeAtomically(file, "new", [&] { return ++asked, false; }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(StorageTestFolder::read(file), "old");
+    EXPECT_EQ(StorageTestFolder::names(dir.path()), std::vector<std::string>{"a.json"});
+    EXPECT_TRUE(files::writeAtomically(file, "new", [] { return true; }));
+    EXPECT_EQ(StorageTestFolder::read(file), "new");
+}
+
 TEST(FileOps, WriteAtomically_ReplacesAPlantedLinkWithoutWritingThroughIt) {
     StorageTestFolder dir;
     auto target = dir.write("victim", "precious");

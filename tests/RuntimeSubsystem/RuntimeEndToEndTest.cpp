@@ -131,8 +131,8 @@ TEST_F(RuntimeEndToEnd, ALookArchivesSettlesAndDiscardsThenRefreshesOnce) {
     EXPECT_EQ(trace.received, (Lines{"Look", "SessionGone", "PermissionAnswered", "StartAbandoned",
                                      "SessionReplaced", "Scanned"}));
     EXPECT_EQ(trace.steps, (Lines{"ScanSessions", "ArchiveSession", "SettleSession", "DiscardSession",
-                                  "EraseSession", "Settle", "DiscardSession", "EraseSession", "Settle",
-                                  "RefreshTranscripts", "ReloadFeatures"}));
+                                  "EraseSession", "Settle", "CarryOver", "DiscardSession", "EraseSession",
+                                  "Settle", "RefreshTranscripts", "ReloadFeatures"}));
     EXPECT_TRUE(problems.empty());
 
     // The gone session's file went into the history, ended at the sweep's time.

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "SubprocessAdapter/ProcessIdentity.h"
 #include "SubprocessAdapter/ProcessProbe.h"
 
 extern char** environ;
@@ -76,6 +79,49 @@ TEST_F(ProcessProbeTest, IsAlive_OwnProcessYesReapedChildAndNonPositiveNo) {
     EXPECT_FALSE(probe.isAlive(gone));
     EXPECT_FALSE(probe.isAlive(0));
     EXPECT_FALSE(probe.isAlive(-1));
+}
+
+TEST_F(ProcessProbeTest, IsAlive_AZombieHasExited) {
+    Child child({"/bin/sleep", "30"});
+    ASSERT_GT(child.pid, 0);
+    ::kill(child.pid, SIGKILL);  // ended, not reaped
+    for (int i = 0; i < 250 && probe.isAlive(child.pid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(::kill(child.pid, 0), 0) << "still in the table";
+    EXPECT_FALSE(probe.isAlive(child.pid));
+}
+
+// The start identifies the process: it stays the same while the process lives, and it lies
+// between the boot and now.
+TEST_F(ProcessProbeTest, StartOf_FromTheProcessTable) {
+    auto own = probe.startOf(::getpid());
+    ASSERT_TRUE(own);
+    EXPECT_EQ(probe.startOf(::getpid()), own);
+    EXPECT_GE(own->at, probe.bootTime());
+    EXPECT_LE(own->at, static_cast<double>(::time(nullptr)) + 1);
+    Child child({"/bin/sleep", "30"});
+    auto later = probe.startOf(child.pid);
+    ASSERT_TRUE(later);
+    EXPECT_GE(later->token, own->token);
+    const pid_t gone = child.pid;
+    child.reap();
+    EXPECT_FALSE(probe.startOf(gone));
+    EXPECT_FALSE(probe.startOf(0));
+}
+
+TEST(ProcessStatTest, FieldsAreCountedFromTheLastParenthesis) {
+    const struct {
+        const char* line;
+        std::optional<ProcessStat> want;
+    } cases[] = {
+        {"4242 (claude) S 1 4242 4242 34816 4242 4194560 1 2 3 4 5 6 7 8 20 0 1 0 987654 1000 200",
+         ProcessStat{'S', 987654}},
+        {"77 (a (b) c) d) Z 1 77 77 0 -1 4194560 1 2 3 4 5 6 7 8 20 0 1 0 55 0 0\n", ProcessStat{'Z', 55}},
+        {"77 (sh) R 1 77 77 0 -1 4194560 1 2 3 4 5 6 7 8 20 0 1 0", std::nullopt},      // cut short
+        {"77 (sh) R 1 77 77 0 -1 4194560 1 2 3 4 5 6 7 8 20 0 1 0 x9 0 0", std::nullopt},  // not a number
+        {"no parenthesis at all", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseProcessStat(c.line), c.want) << c.line;
 }
 
 TEST_F(ProcessProbeTest, HasBackgroundShell_FindsAMatchingDirectChild) {

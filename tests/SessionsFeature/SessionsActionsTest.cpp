@@ -137,6 +137,9 @@ TEST_F(SessionsActionsTest, StartResumeTerminateAndFileOperationsPassThrough) {
     EXPECT_TRUE(terminal.calls.empty());
     s.pid = 4242;
     m.terminate(s);
+    EXPECT_TRUE(terminal.calls.empty()) << "no signal for a process that is not there";
+    probe.alive = {4242};
+    m.terminate(s);
     s.tty = std::nullopt;
     m.terminate(s);
     EXPECT_EQ(terminal.calls, (Ids{"close 4242 /dev/ttys003 Apple_Terminal", "close 4242  Apple_Terminal"}));

@@ -1,3 +1,4 @@
+#include "Kernel/Config.h"
 #include "SessionsModelTest.h"
 
 namespace brindlecove {
@@ -177,6 +178,81 @@ TEST_F(SessionsReloadTest, ReopeningMarkLastsUntilLiveAgainOrEndingGone) {
     m.adopt("b");
     EXPECT_FALSE(dormant("a")->reopening);
     EXPECT_FALSE(dormant("b")->reopening);
+}
+
+TEST_F(SessionsReloadTest, ReopeningMarkLapsesSoTheReopenCanBeAskedAgain) {
+    store.stored.order = {"a"};
+    source.history = {ending("a", 5)};
+    auto& m = make();
+    m.reload();
+    m.reopen({*dormant("a")});
+    clock.t += Config::Sessions::reopenLapse - 1;
+    m.reload();
+    EXPECT_TRUE(dormant("a")->reopening);
+    m.reopen({*dormant("a")});
+    EXPECT_EQ(terminal.resumed.size(), 1u);
+
+    clock.t += 1;  // the terminal never opened it
+    m.reload();
+    EXPECT_FALSE(dormant("a")->reopening);
+    m.reopen({*dormant("a")});
+    EXPECT_EQ(terminal.resumed.size(), 2u);
+    EXPECT_TRUE(dormant("a")->reopening);
+}
+
+// A file cut short while the hook rewrites it is still the session's: it keeps its place in
+// the order, its flag and its seen mark, and counts as present for the places, without a row.
+TEST_F(SessionsReloadTest, FileUnreadableForOneListingKeepsItsPlaceAndMarks) {
+    auto a = makeSession("a", "done", 10, 1), b = makeSession("b", "done", 20, 2);
+    source.files = {a, b};
+    store.stored.order = {"b", "a"};
+    store.stored.flagged = {"b"};
+    store.stored.seen = {{"b", 20}};
+    auto& m = make();
+    m.reload();
+    const SessionsState before = m.state();
+
+    source.files = {a};
+    source.unreadable = {"b"};
+    m.reload();
+    EXPECT_EQ(rowIds(), Ids{"live:a"});
+    EXPECT_EQ(m.state().order, before.order);
+    EXPECT_EQ(m.state().flagged, before.flagged);
+    EXPECT_EQ(m.state().seen, before.seen);
+    EXPECT_EQ(m.presentWithoutRow(), std::set<std::string>{"b"});
+
+    source.files = {a, b};
+    source.unreadable.clear();
+    m.reload();
+    EXPECT_EQ(rowIds(), (Ids{"live:b", "live:a"}));
+    EXPECT_TRUE(live("b")->flagged);
+    EXPECT_TRUE(m.presentWithoutRow().empty());
+}
+
+TEST_F(SessionsReloadTest, FolderThatCannotBeListedKeepsEverything) {
+    source.files = {makeSession("a", "done", 10, 1)};
+    store.stored.flagged = {"a"};
+    auto& m = make();
+    m.reload();
+    const auto rows = m.rows();
+    const auto state = m.state();
+    const int announcedBefore = announced;
+    source.complete = false;
+    m.reload();
+    EXPECT_EQ(m.rows(), rows);
+    EXPECT_EQ(m.state(), state);
+    EXPECT_EQ(announced, announcedBefore);
+    EXPECT_TRUE(m.sweep().files.empty());
+}
+
+TEST_F(SessionsReloadTest, ASessionBeingReplacedIsPresentWithoutARow) {
+    auto old = makeSession("old", "done", 0, 1), fresh = makeSession("new", "working", 0, 2);
+    fresh.replaces = "old";
+    source.files = {old, fresh};
+    auto& m = make();
+    m.reload();
+    EXPECT_EQ(rowIds(), Ids{"live:new"});
+    EXPECT_EQ(m.presentWithoutRow(), std::set<std::string>{"old"});
 }
 
 }  // namespace

@@ -171,5 +171,30 @@ TEST(SessionsRulesTest, Verdict_Table) {
     }
 }
 
+TEST(SessionsRulesReplacements, SelfAndLoopsAreNoReplacementChainsAre) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // id, the id it replaces ("" none)
+        std::vector<Replacement> want;
+    };
+    const Case cases[] = {
+        {"itself", {{"a", "a"}}, {}},
+        {"each other", {{"a", "b"}, {"b", "a"}}, {}},
+        {"a loop of three", {{"a", "c"}, {"b", "a"}, {"c", "b"}}, {}},
+        {"a chain", {{"a", ""}, {"b", "a"}, {"c", "b"}}, {{"a", "b"}, {"b", "c"}}},
+        {"into a loop", {{"a", "b"}, {"b", "a"}, {"d", "a"}}, {{"a", "d"}}},
+        {"a file not listed", {{"a", "gone"}}, {}},
+        {"two replacing one", {{"a", ""}, {"b", "a"}, {"c", "a"}}, {{"a", "b"}, {"a", "c"}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Session> files;
+        for (const auto& [id, replaces] : c.files) {
+            files.push_back(testing::makeSession(id));
+            if (!replaces.empty()) files.back().replaces = replaces;
+        }
+        EXPECT_EQ(SessionsRules::replacements(files), c.want) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace brindlecove

@@ -1,3 +1,4 @@
+#include "Kernel/Config.h"
 #include "SessionsModelTest.h"
 
 namespace brindlecove {
@@ -113,6 +114,65 @@ TEST_F(SessionsSweepTest, TabTitlesFromTheFirstTabOfATty) {
     EXPECT_TRUE(m.sweep().quiet.empty());
     m.applyTabs({{"/dev/ttys003", "\u2733 Idle"}, {"/dev/ttys003", "\u280B Busy"}}, "", false);
     EXPECT_EQ(m.sweep().quiet, Ids{"s"});
+}
+
+// The pid is the session's only while it is the same process: the sweep and the close ask the
+// same question.
+TEST_F(SessionsSweepTest, AReusedPidCountsAsGoneAndIsNeverSignalled) {
+    const double t = now();
+    auto s = makeSession("s", "working", t - 5, t - 100);
+    s.pid = 4242;
+    s.tty = "/dev/ttys003";
+    source.files = {s};
+    source.stamps = {SessionStamp{7, 100, static_cast<std::int64_t>(t - 5), 0}};
+    probe.alive = {4242};
+    probe.starts[4242] = ProcessStart{500, t - 100};
+    auto& m = make();
+    EXPECT_TRUE(m.sweep().gone.empty());
+    m.terminate(s);
+    EXPECT_EQ(terminal.calls.size(), 1u);
+
+    // The process ended and another one got its id: alive, but not the session's.
+    probe.starts[4242] = ProcessStart{900, t - 2};
+    EXPECT_EQ(m.sweep().gone, Ids{"s"});
+    m.terminate(s);
+    EXPECT_EQ(terminal.calls.size(), 1u);
+}
+
+TEST_F(SessionsSweepTest, APidFirstSeenStartedAfterTheFileWasWrittenIsNotTheSessions) {
+    const double t = now();
+    auto s = makeSession("s", "working", t - 50, t - 100);
+    s.pid = 4242;
+    const auto written = static_cast<std::int64_t>(t - 50);
+    source.files = {s};
+    source.stamps = {SessionStamp{7, 100, written, 0}};
+    probe.alive = {4242};
+    const struct {
+        double started;
+        bool gone;
+    } cases[] = {
+        {t - 100, false},                                          // started before the last write
+        {t - 50 + Config::Sessions::pidStartSlack, false},         // within the slack
+        {t - 50 + Config::Sessions::pidStartSlack + 0.5, true},    // later: a reused id
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.started);
+        probe.starts[4242] = ProcessStart{static_cast<std::uint64_t>(c.started * 100), c.started};
+        auto& m = make();  // a fresh launch: nothing known of the process yet
+        EXPECT_EQ(m.sweep().gone.empty(), !c.gone);
+    }
+}
+
+TEST_F(SessionsSweepTest, SettleAsksTheSourceForTheFileTheSweepJudged) {
+    auto s = makeSession("s", "working");
+    source.files = {s};
+    const SessionStamp stamp{9, 321, 1714599990, 5};
+    source.stamps = {stamp};
+    auto& m = make();
+    m.settle("s", 1, "done");  // before any sweep: nothing to compare with
+    m.sweep();
+    m.settle("s", 2, "done");
+    EXPECT_EQ(source.settledWith, (std::vector<std::optional<SessionStamp>>{std::nullopt, stamp}));
 }
 
 }  // namespace

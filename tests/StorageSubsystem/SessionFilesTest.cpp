@@ -8,12 +8,14 @@
 #include <fstream>
 
 #include "StorageTestFolder.h"
+#include "support/NoFreeDescriptors.h"
 
 namespace brindlecove {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::StorageTestFolder;
+using testing::NoFreeDescriptors;
 
 constexpr const char* kWaiting =
     R"({"session_id":"s1","cwd":"/Users/dana/src/app","tty":"/dev/ttys003","terminal":"Apple_Terminal",)"
@@ -43,6 +45,69 @@ TEST_F(SessionFilesTest, List_KeepsDecodableJsonFilesOnly) {
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].id(), "s1");
     EXPECT_EQ(sessions[0].detail, "permission");
+}
+
+// A record is its file's session only; what is there but cannot be read is reported by name,
+// so the features can tell a file cut short from a session that ended.
+TEST_F(SessionFilesTest, Listing_GivesStampsAndTheNamesOfFilesThatDoNotDecode) {
+    dir.write("sessions/s1.json", kWaiting);
+    dir.write("sessions/cut.json", std::string(kWaiting).substr(0, 40));
+    dir.write("sessions/a copy.json", kWaiting);  // says it is s1
+    dir.write("sessions/b.json", R"({"session_id":"s1","state":"done","since":1,"started":1})");
+    dir.write("sessions/lines.jsonl", kWaiting);
+    SessionListing listing = files.listing();
+    EXPECT_TRUE(listing.complete);
+    ASSERT_EQ(listing.sessions.size(), 1u);
+    EXPECT_EQ(listing.sessions[0].id(), "s1");
+    ASSERT_EQ(listing.stamps.size(), 1u);
+    auto st = files::stampOf(live("s1.json"));
+    ASSERT_TRUE(st);
+    EXPECT_EQ(listing.stamps[0], (SessionStamp{st->inode, st->size, st->sec, st->nsec}));
+    std::vector<std::string> unreadable = listing.unreadable;
+    std::sort(unreadable.begin(), unreadable.end());
+    EXPECT_EQ(unreadable, (std::vector<std::string>{"a copy", "b", "cut"}));
+    EXPECT_EQ(files.list().size(), 1u);
+}
+
+TEST_F(SessionFilesTest, Listing_OnlyAMissingFolderIsEmpty) {
+    EXPECT_TRUE(files.listing().complete);
+    dir.write("sessions/s1.json", kWaiting);
+    dir.write("history/s1.json", R"({"session_id":"s1","ended":5})");
+    HistoryFiles history(Paths(dir.path(), "/home/u"), cache);
+    {
+        NoFreeDescriptors none;
+        EXPECT_FALSE(files.listing().complete);
+        EXPECT_FALSE(history.listing().complete);
+    }
+    EXPECT_TRUE(files.listing().complete);
+    EXPECT_EQ(history.listing().records.size(), 1u);
+}
+
+TEST_F(SessionFilesTest, History_LeavesOutARecordThatNamesAnotherId) {
+    HistoryFiles history(Paths(dir.path(), "/home/u"), cache);
+    dir.write("history/b.json", R"({"session_id":"b","ended":1})");
+    dir.write("history/a.json", R"({"session_id":"b","ended":2})");
+    dir.write("history/b copy.json", R"({"session_id":"b","ended":3})");
+    auto listed = history.list();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].ended, 1);
+}
+
+// The hook rewrites a file after the sweep read it: its newer state wins over the settle.
+TEST_F(SessionFilesTest, Settle_LeavesAFileThatChangedSinceTheSweepAlone) {
+    dir.write("sessions/s1.json", kWaiting);
+    const SessionStamp judged = files.listing().stamps.at(0);
+    const std::string newer =
+        R"({"session_id":"s1","state":"working","since":1714564900,"started":1714564500,"pid":48213})";
+    dir.write("sessions/s1.json", newer);
+    EXPECT_FALSE(files.settle("s1", 1714570000, "done", judged));
+    EXPECT_EQ(StorageTestFolder::read(live("s1.json")), newer);
+
+    const SessionStamp current = files.listing().stamps.at(0);
+    auto settled = files.settle("s1", 1714570000, "done", current);
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(jsonAt(live("s1.json"))["state"], "done");
+    EXPECT_EQ(StorageTestFolder::names(dir / "sessions"), std::vector<std::string>{"s1.json"});
 }
 
 TEST_F(SessionFilesTest, List_ReadsLiveFilesAfreshAndOnAMissingFolderIsEmpty) {
@@ -99,12 +164,13 @@ TEST_F(SessionFilesTest, Archive_WritesHistoryWithTheEndingThenRemovesTheLiveFil
     EXPECT_EQ(StorageTestFolder::names(dir / "history"), std::vector<std::string>{"s1.json"});
 }
 
-TEST_F(SessionFilesTest, Archive_RemovesAnUnreadableLiveFileWithoutHistory) {
+TEST_F(SessionFilesTest, Archive_NeverRemovesALiveFileItCouldNotReadAndCopy) {
     dir.write("sessions/bad.json", "not json");
     dir.write("sessions/arr.json", "[]");
-    files.archive("bad", 1);
-    files.archive("arr", 1);
-    EXPECT_TRUE(StorageTestFolder::names(dir / "sessions").empty());
+    dir.write("sessions/cut.json", std::string(kWaiting).substr(0, 40));
+    for (const char* id : {"bad", "arr", "cut"}) files.archive(id, 1);
+    EXPECT_EQ(StorageTestFolder::names(dir / "sessions"),
+              (std::vector<std::string>{"arr.json", "bad.json", "cut.json"}));
     EXPECT_FALSE(fs::exists(dir / "history"));
 }
 
@@ -170,7 +236,7 @@ TEST_F(SessionFilesTest, History_ListsDecodableEndedRecordsThroughTheCache) {
     EXPECT_TRUE(history.list().empty());
     dir.write("history/a.json",
               R"({"session_id":"a","cwd":"/w","ended":10.5,"end_reason":"logout","agent":"codex"})");
-    dir.write("history/b.json", R"({"session_id":"b"})");
+    dir.write("history/b.json", R"({"session_id":"b","cwd":"/p"})");
     dir.write("history/bad.json", R"({"session_id":7})");
     dir.write("history/half.json", R"({"session_id":"h","ended":)");
     dir.write("history/c.JSON", R"({"session_id":"c"})");
@@ -190,18 +256,21 @@ TEST_F(SessionFilesTest, History_ListsDecodableEndedRecordsThroughTheCache) {
     ::stat(file.c_str(), &before);
     {
         std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(15);
+        f.seekp(26);
         f.put('z');
     }
     struct timespec times[2] = {before.st_atim, before.st_mtim};
     ::utimensat(AT_FDCWD, file.c_str(), times, 0);
-    auto cached = history.list();
-    EXPECT_TRUE(std::any_of(cached.begin(), cached.end(), [](const Ended& e) { return e.id() == "b"; }));
+    auto cwdOfB = [&] {
+        for (const Ended& e : history.list())
+            if (e.id() == "b") return e.cwd.value_or("");
+        return std::string("no b");
+    };
+    EXPECT_EQ(cwdOfB(), "/p");
     // A newer time is a change: the file is read again.
     times[1].tv_nsec = (before.st_mtim.tv_nsec + 1) % 1000000000;
     ::utimensat(AT_FDCWD, file.c_str(), times, 0);
-    auto fresh = history.list();
-    EXPECT_TRUE(std::any_of(fresh.begin(), fresh.end(), [](const Ended& e) { return e.id() == "z"; }));
+    EXPECT_EQ(cwdOfB(), "/z");
 
     history.remove("a");
     history.remove("../sessions/x");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -13,8 +14,11 @@
 #include <memory>
 #include <set>
 #include <mutex>
+#include <thread>
 
+#include "Kernel/Config.h"
 #include "PlatformAdapter/ManualExecutor.h"
+#include "SubprocessAdapter/ProcessIdentity.h"
 #include "PlatformAdapter/WorkerQueue.h"
 #include "WatchingAdapter/FolderSignal.h"
 #include "WatchingAdapter/ProcessExits.h"
@@ -279,6 +283,51 @@ TEST(ProcessExits, WorkLeftAfterTheWatcherIsGoneDoesNothing) {
     exits.reset();
     ex.runPending();
     EXPECT_EQ(calls, 0);
+}
+
+// Without a pidfd (too many open files, an old kernel) the process is probed every few seconds.
+TEST(ProcessExits, WithoutAPidfdTheProcessIsPolledForItsExit) {
+    ManualExecutor ex;
+    int calls = 0;
+    ProcessExits::System system = ProcessExits::standardSystem();
+    system.openPidfd = [](pid_t) {
+        errno = EMFILE;
+        return -1;
+    };
+    ProcessExits exits(ex, [&] { ++calls; }, system);
+    Sleeper child;
+    exits.watch({child.pid()});
+    EXPECT_EQ(exits.watched(), std::set<pid_t>{child.pid()});
+    ex.advance(Config::Sessions::exitPoll);
+    EXPECT_EQ(calls, 0);
+
+    child.end();  // exited, not yet reaped: gone all the same
+    for (int i = 0; i < 100 && calls == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ex.advance(Config::Sessions::exitPoll);
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(exits.reported(), std::set<pid_t>{child.pid()});
+    ex.advance(10 * Config::Sessions::exitPoll);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(ex.nextDelay()) << "no polling once nothing is left to poll";
+}
+
+TEST(ProcessExits, AZombieFoundAtTheWatchIsReportedAsEnded) {
+    ManualExecutor ex;
+    int calls = 0;
+    ProcessExits exits(ex, [&] { ++calls; });
+    Sleeper child;
+    child.end();
+    for (int i = 0; i < 250; ++i) {
+        auto stat = readProcessStat(child.pid());
+        if (stat && stat->zombie()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(::kill(child.pid(), 0), 0) << "not reaped yet";
+    exits.watch({child.pid()});
+    settle(ex);
+    EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

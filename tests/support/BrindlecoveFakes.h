@@ -113,7 +113,7 @@ struct AppHarness {
         vault = std::make_unique<Vault>(vaultStore, transcripts, copies, clock);
         names = std::make_unique<Names>(nameStore);
         sessions = std::make_unique<Sessions>(live, probe, terminal, sessionsStore, *names, clock);
-        closed = std::make_unique<Closed>(history, closedStore, terminal, *sessions, *names, "/home/dana");
+        closed = std::make_unique<Closed>(history, closedStore, terminal, *sessions, *names, "/home/dana", clock);
         projects = std::make_unique<Projects>(projectStore, *sessions, *closed);
         places = std::make_unique<Places>(placesStore, *sessions, Places::standardDesk(),
                                           Places::standardPlaces());

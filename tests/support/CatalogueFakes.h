@@ -93,6 +93,7 @@ public:
         note("unincinerate", r.session, r.agent, r.cwd, r.place, r.project, r.wasLive);
     }
     void erase(const std::string& s) noexcept override { note("erase", s); }
+    void carryOver(const std::string& old, const std::string& s) noexcept override { note("carryOver", old, s); }
     void add(const std::string& s, const std::string& p) noexcept override { note("add", s, p); }
     void removeFromProject(const std::string& s) noexcept override { note("removeFromProject", s); }
     void drop(const std::string& s, const std::string& onto) noexcept override { note("drop", s, onto); }

@@ -104,7 +104,7 @@ struct ClosedHarness {
         names = std::make_unique<Names>(nameStore);
         sessions = std::make_unique<Sessions>(sessionSource, probe, terminal, sessionsStore, *names, clock);
         if (!sessionSource.files.empty()) sessions->reload();
-        closed = std::make_unique<Closed>(history, closedStore, reopener, *sessions, *names, "/Users/dana");
+        closed = std::make_unique<Closed>(history, closedStore, reopener, *sessions, *names, "/Users/dana", clock);
         closed->willChange.connect([this] { ++announced; });
         return *closed;
     }

@@ -42,8 +42,19 @@ public:
         ++lists;
         return files;
     }
-    std::optional<Session> settle(const std::string& id, double now, const std::string& state) noexcept override {
+    SessionListing listing() noexcept override {
+        SessionListing out;
+        out.complete = complete;
+        if (!complete) return out;
+        out.sessions = list();
+        out.stamps = stamps;
+        out.unreadable = unreadable;
+        return out;
+    }
+    std::optional<Session> settle(const std::string& id, double now, const std::string& state,
+                                  const std::optional<SessionStamp>& expected = std::nullopt) noexcept override {
         calls.push_back("settle " + id + " " + state + " " + std::to_string(now));
+        settledWith.push_back(expected);
         return std::nullopt;
     }
     void archive(const std::string& id, double now) noexcept override {
@@ -62,7 +73,11 @@ public:
     }
 
     std::vector<Session> files;
+    std::vector<SessionStamp> stamps;       // one per file, or none at all
+    std::vector<std::string> unreadable;    // files there but not readable this time
+    bool complete = true;                   // false: the folder cannot be listed
     std::vector<Ending> history;
+    std::vector<std::optional<SessionStamp>> settledWith;
     int lists = 0;
     std::vector<std::vector<std::string>> endingQueries;
     std::vector<std::string> calls;
@@ -87,9 +102,15 @@ public:
         movedAsked.emplace_back(path, since);
         return moved.count(path) > 0;
     }
+    std::optional<ProcessStart> startOf(std::int32_t pid) noexcept override {
+        auto it = starts.find(pid);
+        if (it == starts.end()) return std::nullopt;
+        return it->second;
+    }
 
     std::set<std::int32_t> alive, shells;
     std::set<std::string> moved;
+    std::map<std::int32_t, ProcessStart> starts;  // none: the start cannot be told
     double boot = 0;
     std::vector<std::int32_t> aliveAsked, shellAsked;
     std::vector<std::pair<std::string, double>> movedAsked;

@@ -1,0 +1,67 @@
+#include "SubprocessAdapter/ProcessIdentity.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+
+namespace brindlecove {
+
+std::optional<ProcessStat> parseProcessStat(std::string_view line) noexcept {
+    const auto close = line.rfind(')');
+    if (close == std::string_view::npos) return std::nullopt;
+    std::string_view rest = line.substr(close + 1);
+    // Fields 3 onwards, one blank between each.
+    std::string_view fields[20];
+    std::size_t count = 0;
+    std::size_t at = 0;
+    while (count < 20) {
+        while (at < rest.size() && rest[at] == ' ') ++at;
+        if (at >= rest.size()) break;
+        std::size_t end = rest.find_first_of(" \n", at);
+        if (end == std::string_view::npos) end = rest.size();
+        fields[count++] = rest.substr(at, end - at);
+        at = end;
+    }
+    // Field 3 is fields[0], field 22 is fields[19].
+    if (count < 20 || fields[0].size() != 1) return std::nullopt;
+    ProcessStat out;
+    out.state = fields[0][0];
+    const std::string_view start = fields[19];
+    auto [end, ec] = std::from_chars(start.data(), start.data() + start.size(), out.startTicks);
+    if (ec != std::errc() || end != start.data() + start.size()) return std::nullopt;
+    return out;
+}
+
+std::optional<ProcessStat> readProcessStat(pid_t pid, const std::string& procRoot) noexcept {
+    if (pid < 1) return std::nullopt;
+    try {
+        const std::string path = procRoot + "/" + std::to_string(pid) + "/stat";
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) return std::nullopt;
+        char buffer[1024];
+        std::size_t have = 0;
+        for (;;) {
+            ssize_t n = ::read(fd, buffer + have, sizeof buffer - have);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            have += static_cast<std::size_t>(n);
+            if (have == sizeof buffer) break;
+        }
+        ::close(fd);
+        return parseProcessStat(std::string_view(buffer, have));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+bool processRuns(pid_t pid, const std::string& procRoot) noexcept {
+    // Never 0 or a negative id: those would signal whole process groups.
+    if (pid < 1 || ::kill(pid, 0) != 0) return false;
+    const auto stat = readProcessStat(pid, procRoot);
+    return !(stat && stat->zombie());
+}
+
+}  // namespace brindlecove
