@@ -48,8 +48,8 @@ void AlertBadge::placeOver(const QWidget* host, double k) {
 
 // ---- TabLabel
 
-TabLabel::TabLabel(const TabModel& tab, double k, double width, QWidget* parent)
-    : QWidget(parent), tab_(tab), k_(k), width_(width) {
+TabLabel::TabLabel(const TabModel& tab, double k, double width, TextMeasure measure, QWidget* parent)
+    : QWidget(parent), tab_(tab), k_(k), width_(width), measure_(std::move(measure)) {
     setObjectName(QString::fromStdString("tab-" + tab.place.id.rawValue));
     new QHBoxLayout(this);
     build();
@@ -82,7 +82,7 @@ void TabLabel::build() {
     row->setSpacing(0);
     auto* title = ViewStyle::label(tab_.title, 13 * k, tab_.on ? QFont::DemiBold : QFont::Normal, false, this);
     title->setObjectName("title");
-    title->setFixedWidth(up(TabFit::width(tab_.title, tab_.on, k, ViewStyle::textWidth)));
+    title->setFixedWidth(up(TabFit::width(tab_.title, tab_.on, k, measure_)));
     if (!tab_.on) {
         QPalette p = title->palette();
         QColor c = p.color(QPalette::WindowText);
@@ -95,14 +95,12 @@ void TabLabel::build() {
         auto* label = ViewStyle::label(std::to_string(n), 12 * k, QFont::Medium, true, this);
         label->setObjectName(name);
         // Measured in the regular weight, as the fitting does.
-        label->setFixedWidth(up(ViewStyle::textWidth(std::to_string(n), 12 * k, false)));
+        label->setFixedWidth(up(measure_(std::to_string(n), 12 * k, false)));
         return label;
     };
     if (!tab_.summary.empty()) {
-        bool first = true;
         for (const auto& entry : tab_.summary) {
-            row->addSpacing(whole((first ? 8 : 8) * k));
-            first = false;
+            row->addSpacing(whole(8 * k));  // after the title, and between entries
             const int markWidth = whole(TabStatus::markWidth(entry.kind));
             auto* mark = new StatusMarkView(TabStatus::markState(entry.kind), entry.kind == TabStatus::Kind::unread,
                                             k, this, markWidth);
@@ -321,7 +319,7 @@ void Header::refresh() {
             tab->setModel(model, k, width);
             byPlace_.erase(it);
         } else {
-            tab = new TabLabel(model, k, width, tabsRow_->parentWidget());
+            tab = new TabLabel(model, k, width, env_.textMeasure(), tabsRow_->parentWidget());
             if (env_.hooks.movesPanel) env_.hooks.movesPanel(tab);
             tab->installEventFilter(this);
         }
@@ -362,7 +360,7 @@ void Header::refresh() {
     if (!hidden_.empty()) {
         more_->setFont(ViewStyle::font(13 * k));
         // As wide as the fitting counts it: the title's width and 14k.
-        more_->setFixedWidth(up(up(ViewStyle::textWidth(HeaderHints::more, 13 * k, false)) + 14 * k));
+        more_->setFixedWidth(up(up(env_.textMeasure()(HeaderHints::more, 13 * k, false)) + 14 * k));
         tabsRow_->addWidget(more_);
         more_->show();
         if (layout.moreAlert >= 1) {

@@ -29,7 +29,8 @@ namespace brindlecove {
 class TabLabel : public QWidget {
     Q_OBJECT
 public:
-    TabLabel(const TabModel& tab, double k, double width, QWidget* parent = nullptr);
+    // `width` is the tab's width as the fitting measured it with `measure`.
+    TabLabel(const TabModel& tab, double k, double width, TextMeasure measure, QWidget* parent = nullptr);
     // Shows a newer look of the same place's tab in place.
     void setModel(const TabModel& tab, double k, double width);
     const TabModel& model() const noexcept { return tab_; }
@@ -49,6 +50,7 @@ private:
     TabModel tab_;
     double k_;
     double width_;
+    TextMeasure measure_;
 };
 
 // The red capsule with a count, over the top-right corner of a tab or "More".

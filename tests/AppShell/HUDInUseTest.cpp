@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "AppShell/HUDViews.h"
+#include "AppShell/PanelController.h"
 #include "Core/WindowTriggers.h"
 #include "Screens/DragViews.h"
 #include "Screens/HUDContent.h"
@@ -232,6 +233,7 @@ TEST_F(InUse, ADragKeepsItsSourceAliveAcrossChanges_AndDropsOnAGroupHeader) {
     duringDrag = [&](QWidget& from) {
         EXPECT_EQ(&from, source.data());
         EXPECT_TRUE(DragRun::running());
+        EXPECT_TRUE(menuOpen());  // the shell holds back its scans meanwhile
         // A nested loop, as the toolkit's drag runs one; the models change meanwhile.
         QEventLoop loop;
         QTimer::singleShot(0, [&] {
