@@ -36,7 +36,9 @@ void QtSetupPlatform::postReveal() noexcept {
 
 void QtSetupPlatform::openLink(const std::string& url) noexcept {
     try {
-        QtDesktop::openLink(url);
+        // A link nothing here handles ("codex://settings") is not handed to the desktop,
+        // which would only answer with an error of its own.
+        if (QtDesktop::handlesLink(url)) QtDesktop::openLink(url);
     } catch (...) {
     }
 }
