@@ -138,7 +138,7 @@ void WatchingLoop::scanned(const TerminalScan& scan, const std::function<void()>
 
     static const std::vector<Session> none;
     bool ack = frontNeedsAck(tabs, parts_.sessions ? parts_.sessions() : none);
-    if (!(lastTabs_ && *lastTabs_ == tabs && !ack)) {
+    if (sendsTabs(lastTabs_, tabs, ack)) {
         lastTabs_ = tabs;
         if (parts_.send) parts_.send(AnyTrigger(std::move(tabs)));
     }

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "FileAdapter/FileOps.h"
-
 namespace brindlecove {
 
 LocalIntegrations::LocalIntegrations(SessionLog& log, ShowKept showKept)
@@ -24,14 +22,6 @@ void LocalIntegrations::showKeptTranscripts() noexcept {
     } catch (...) {
         // Nothing is reported: the folder is simply not shown.
     }
-}
-
-LocalIntegrations::ShowKept LocalIntegrations::showingFolder(std::filesystem::path folder,
-                                                             PageOpener& opener) {
-    return [folder = std::move(folder), &opener] {
-        files::makeFolders(folder);
-        opener.open(folder.string());
-    };
 }
 
 }  // namespace brindlecove

@@ -3,7 +3,6 @@
 // The engine's integrations target: the session log and the folder of kept
 // transcripts, each forwarded as it is.
 
-#include <filesystem>
 #include <functional>
 
 #include "Core/Integrations.h"
@@ -21,10 +20,6 @@ public:
     void openLog() noexcept override;
     void summarize() noexcept override;
     void showKeptTranscripts() noexcept override;
-
-    // The usual `showKept`: creates the folder (0700) when missing and hands it
-    // to the opener. `opener` must outlive the callable.
-    static ShowKept showingFolder(std::filesystem::path folder, PageOpener& opener);
 
 private:
     SessionLog& log_;

@@ -24,12 +24,6 @@ void Runtime::emit(AnyTrigger trigger) const {
     if (send_) send_(std::move(trigger));
 }
 
-bool Runtime::frontNeedsLook(const std::string& front) const {
-    if (front.empty()) return false;
-    return std::any_of(sessions_.sessions().begin(), sessions_.sessions().end(),
-                       [&](const Session& s) { return s.tty && *s.tty == front && (s.unread || s.flagged); });
-}
-
 void Runtime::scan(ScanReport report) noexcept {
     guarded([&] { scanOnce(report); });
 }

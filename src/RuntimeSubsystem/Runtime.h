@@ -48,10 +48,6 @@ public:
     // The fingerprint of the previous scan; none before the first scan has ended.
     const std::optional<Fingerprint>& last() const noexcept { return last_; }
 
-    // Whether `front` is the tty of a live session that is unread or flagged: the case in
-    // which a repeated tab scan is still sent while a terminal is frontmost.
-    bool frontNeedsLook(const std::string& front) const;
-
     void scan(ScanReport report) noexcept override;
     void archive(const std::string& session, double at) noexcept override;
     void settle(const std::string& session, double at, const std::string& state) noexcept override;

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PlatformAdapter/ManualExecutor.h"
+#include "PlatformAdapter/WorkerQueue.h"
 #include "support/BrindlecoveShellFakes.h"
 #include "support/ScratchFolder.h"
 
@@ -53,6 +58,7 @@ struct LoopRig {
     FakeWorkspace workspace;
     std::vector<Session> live;
     TerminalScan result;
+    bool fails = false;  // the scan throws
     std::vector<std::pair<std::optional<std::string>, std::set<std::string>>> scans;
     std::vector<std::string> sent;
     std::vector<std::string> heartbeats;
@@ -76,6 +82,7 @@ struct LoopRig {
             {kTerminal, "com.googlecode.iterm2"},
             [this](const std::optional<std::string>& front, const std::set<std::string>& running) {
                 scans.emplace_back(front, running);
+                if (fails) throw std::runtime_error("the terminal did not answer");
                 return result;
             },
             {data / "sessions", data / "history"},
@@ -177,6 +184,124 @@ TEST(WatchingLoop, ScanWhileOneIsInFlight_SendsItsLookAtOnceAndStartsNoSecondSca
     rig.finishScan();
     EXPECT_EQ(rig.take(), (std::vector<std::string>{"TabsScanned /dev/ttys009", "Look wake"}));
     EXPECT_EQ(rig.scans.size(), 2u);
+}
+
+TEST(WatchingLoop, Scan_RunsOnTheUtilityExecutorAndIsSentOnlyFromTheMainOne) {
+    LoopRig rig;
+    rig.result = TerminalScan{{Tab{"/dev/ttys003", "\u2733 Claude Code"}, Tab{"/dev/ttys004", "vim"}},
+                              "/dev/ttys004", true};
+    std::vector<std::string> then;
+    rig.loop->scanTabs([&] { then.push_back("then"); });
+    EXPECT_EQ(rig.utility.pendingCount(), 1u);
+    EXPECT_EQ(rig.main.pendingCount(), 0u);
+    rig.utility.runPending();
+    EXPECT_TRUE(rig.sent.empty()) << "nothing is sent off the main executor";
+    EXPECT_TRUE(then.empty());
+    rig.main.runPending();
+    EXPECT_EQ(rig.take(), std::vector<std::string>{"TabsScanned /dev/ttys004"});
+    EXPECT_EQ(then, std::vector<std::string>{"then"});
+    ASSERT_TRUE(rig.loop->lastTabs());
+    EXPECT_EQ(rig.loop->lastTabs()->tabs,
+              (std::vector<TabTitle>{{"/dev/ttys003", "\u2733 Claude Code"}, {"/dev/ttys004", "vim"}}));
+    EXPECT_TRUE(rig.loop->lastTabs()->terminalFrontmost);
+}
+
+TEST(WatchingLoop, Scan_ARepeatIsSentAgainOnlyForAFrontSessionThatNeedsALook) {
+    const TerminalScan front = {{Tab{"/dev/ttys003", "a"}}, "/dev/ttys003", true};
+    const TerminalScan behind = {{Tab{"/dev/ttys003", "a"}}, "/dev/ttys003", false};
+    const TerminalScan reordered = {{Tab{"/dev/ttys004", "b"}, Tab{"/dev/ttys003", "a"}}, "/dev/ttys003", false};
+    const TerminalScan inOrder = {{Tab{"/dev/ttys003", "a"}, Tab{"/dev/ttys004", "b"}}, "/dev/ttys003", false};
+    struct Case {
+        const char* what;
+        TerminalScan scan;
+        bool needsLook;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"the first result", front, false, true},
+        {"the same again", front, false, false},
+        {"the same, front session unread", front, true, true},
+        {"terminal no longer frontmost", behind, true, true},
+        {"the same, not frontmost though the session needs a look", behind, true, false},
+        {"more tabs", inOrder, false, true},
+        {"the same tabs in another order", reordered, false, true},
+    };
+    LoopRig rig;  // never started: only the scans below run
+    for (const Case& c : cases) {
+        rig.result = c.scan;
+        rig.live = {session("a", "/dev/ttys003", c.needsLook)};
+        bool continued = false;
+        rig.loop->scanTabs([&] { continued = true; });
+        rig.finishScan();
+        EXPECT_TRUE(continued) << c.what;
+        EXPECT_EQ(rig.take().size(), c.sent ? 1u : 0u) << c.what;
+    }
+}
+
+TEST(WatchingLoop, Scan_ThatThrowsStillRunsItsContinuationAndTheNextRequestScansAgain) {
+    LoopRig rig;
+    rig.fails = true;
+    rig.result = TerminalScan{{Tab{"/dev/ttys003", "a"}}, "/dev/ttys003", false};
+    int continued = 0;
+    rig.loop->scanTabs([&] { ++continued; });
+    rig.finishScan();
+    EXPECT_EQ(continued, 1);
+    EXPECT_FALSE(rig.loop->scanning());
+
+    rig.fails = false;
+    rig.take();
+    rig.loop->scanTabs([&] { ++continued; });
+    EXPECT_TRUE(rig.loop->scanning());
+    rig.finishScan();
+    EXPECT_EQ(continued, 2);
+    EXPECT_EQ(rig.take(), std::vector<std::string>{"TabsScanned /dev/ttys003"});
+}
+
+TEST(WatchingLoop, Scan_BackAfterTheLoopIsGone_SendsNothingAndSkipsItsContinuation) {
+    LoopRig rig;
+    rig.result.front = "/dev/ttys003";
+    bool continued = false;
+    rig.loop->scanTabs([&] { continued = true; });
+    rig.utility.runPending();  // the scan is done; its report waits on the main queue
+    rig.loop.reset();
+    rig.main.runPending();
+    EXPECT_TRUE(rig.sent.empty());
+    EXPECT_FALSE(continued);
+}
+
+TEST(WatchingLoop, Scan_OnAWorkerThreadReportsOnTheThreadThatRunsTheMainQueue) {
+    ManualExecutor main;
+    SerialQueue worker;
+    VirtualClock wall{main};
+    FakeWorkspace workspace;
+    std::vector<Session> live;
+    std::atomic<bool> scannedOnWorker{false};
+    std::atomic<int> scans{0};
+    std::vector<std::string> sent;
+    std::thread::id reportedOn;
+    WatchingLoop loop(WatchingLoop::Parts{
+        main, worker, wall, workspace,
+        [&](AnyTrigger t) {
+            reportedOn = std::this_thread::get_id();
+            sent.push_back(describe(t));
+        },
+        [] { return Snapshot(); }, [&]() -> const std::vector<Session>& { return live; }, {kTerminal},
+        [&](const std::optional<std::string>&, const std::set<std::string>&) {
+            scannedOnWorker = worker.isWorkerThread();
+            ++scans;
+            return TerminalScan{{Tab{"/dev/ttys003", "a"}}, "/dev/ttys003", false};
+        },
+        {}, {}, {}, {}});
+    int continued = 0;
+    for (int i = 0; i < 3; ++i) loop.scanTabs([&] { ++continued; });
+    EXPECT_EQ(continued, 2) << "the requests made while the scan is under way continue at once";
+    while (loop.scanning() && main.waitForPending(std::chrono::seconds(10))) main.runPending();
+    EXPECT_FALSE(loop.scanning());
+    EXPECT_EQ(continued, 3);
+    EXPECT_EQ(scans.load(), 1);
+    EXPECT_TRUE(scannedOnWorker);
+    EXPECT_EQ(sent, std::vector<std::string>{"TabsScanned /dev/ttys003"});
+    EXPECT_EQ(reportedOn, std::this_thread::get_id());
 }
 
 TEST(WatchingLoop, Activation_OfATerminalScansThenLooksAndAnyActivationRearmsTheClock) {

@@ -1,13 +1,11 @@
 #include "IntegrationsSubsystem/LocalIntegrations.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "PlatformAdapter/ManualExecutor.h"
-#include "support/ScratchFolder.h"
 
 namespace brindlecove {
 namespace {
@@ -53,17 +51,6 @@ TEST_F(LocalIntegrationsTest, StepsReachTheSessionLogAndTheCallable) {
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(runner.runs.size(), 2u);  // showing the folder only calls the callable
     EXPECT_EQ(opener.opened.size(), 1u);
-}
-
-TEST_F(LocalIntegrationsTest, ShowingFolder_CreatesItPrivateThenOpensIt) {
-    testing::ScratchFolder data;
-    auto kept = data / "kept";
-    LocalIntegrations withFolder(log, LocalIntegrations::showingFolder(kept, opener));
-    withFolder.showKeptTranscripts();
-    EXPECT_EQ(opener.opened, std::vector<std::string>{kept.string()});
-    struct stat info {};
-    ASSERT_EQ(::stat(kept.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 }  // namespace

@@ -19,6 +19,10 @@ struct RuntimeActionsTest : testing::RuntimeTest {
         const Session* s = SessionsModelTest::live(id);
         return s ? s->title : "(not live)";
     }
+    bool unread(const std::string& id) const {
+        const Session* s = SessionsModelTest::live(id);
+        return s && s->unread;
+    }
 };
 
 TEST_F(RuntimeActionsTest, FileStepsReachTheSessionFilesUnchanged) {
@@ -50,12 +54,11 @@ TEST_F(RuntimeActionsTest, ApplyTabsWithTheTerminalInFrontMarksTheFrontSessionSe
     source.files = {done};
     makeRuntime();
     model->reload();
-    ASSERT_TRUE(runtime->frontNeedsLook("/dev/ttys003")) << "unread";
+    ASSERT_TRUE(unread("a"));
     runtime->applyTabs({{"/dev/ttys003", "\u2733 Claude Code"}}, "/dev/ttys003", false);
-    EXPECT_TRUE(runtime->frontNeedsLook("/dev/ttys003")) << "terminal not frontmost: still unread";
+    EXPECT_TRUE(unread("a")) << "terminal not frontmost: still unread";
     runtime->applyTabs({{"/dev/ttys003", "\u2733 Claude Code"}}, "/dev/ttys003", true);
-    EXPECT_FALSE(runtime->frontNeedsLook("/dev/ttys003"));
-    EXPECT_FALSE(runtime->frontNeedsLook("")) << "no front tab";
+    EXPECT_FALSE(unread("a"));
 }
 
 TEST_F(RuntimeActionsTest, CloseEndsOnlyALiveSessionWithAProcess) {

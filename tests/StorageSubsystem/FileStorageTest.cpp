@@ -97,6 +97,7 @@ TEST_F(FileStorageTest, Folders_AreCreatedAndReturnedEvenWhenSomethingIsInTheWay
     EXPECT_EQ(storage.historyFolder(), missing / "history");
     EXPECT_EQ(storage.keptFolder(), missing / "kept");
     EXPECT_TRUE(fs::is_directory(missing / "kept"));
+    EXPECT_EQ(fs::status(missing / "kept").permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(storage.logPage(), missing / "sessions.html");
     EXPECT_FALSE(fs::exists(missing / "sessions.html"));
 
