@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <functional>
 #include <memory>
@@ -356,6 +357,22 @@ TEST_F(InUse, EjectSlidesTheRowOutThenDeliversAndCloses) {
     EXPECT_FALSE(menus.nav.ejecting().count("a"));
     // Still listed (the move has not landed): it comes back.
     EXPECT_TRUE(waitFor([&] { return !a->sliding() && a->height() == height && a->slideOffset() == 0; }));
+}
+
+TEST_F(InUse, TwoHundredRowsVanishingWhileTheHideButtonIsClicked) {
+    std::vector<SessionRecord> many;
+    for (int i = 0; i < 200; ++i) many.push_back(filed("r" + std::to_string(i), PlaceID::desk, std::nullopt, "/w/r"));
+    publish(menuSnapshot(many));
+    ASSERT_EQ(list().rows().size(), 200u);
+    QToolButton* hide = content->header().hideButton();
+    QTest::mousePress(hide, Qt::LeftButton);
+    publish(menuSnapshot({}));
+    QTest::mouseRelease(hide, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(window.hidden());
+    EXPECT_EQ(content->list(), nullptr);
+    ASSERT_NE(content->hint(), nullptr);
+    EXPECT_TRUE(waitFor([] { return ViewLife::retiring() == 0; }));
 }
 
 }  // namespace
