@@ -1,6 +1,8 @@
 #include "AppShell/AppDelegate.h"
 
 #include <QApplication>
+#include <chrono>
+#include <future>
 
 #include "AppShell/PanelRules.h"
 #include "Brindlecove/StorageAccess.h"
@@ -45,6 +47,24 @@ void AppDelegate::send(const AnyTrigger& trigger) { app.core->send(trigger); }
 
 bool AppDelegate::panelVisible() const { return panel && panel->visible(); }
 
+bool AppDelegate::canHide() const { return menuBar && menuBar->tray(); }
+
+void AppDelegate::keysChanged() {
+    HUDViews::refreshHeader(content);
+    if (menuBar) menuBar->setToolTip(StatusMenu::toolTip(keyHints));
+}
+
+void AppDelegate::quitting() {
+    if (!panel || !panel->frameSavePending()) return;
+    // The panel's last move is saved before the process ends: written on the
+    // utility queue, which the ended main loop may now wait for.
+    panel->flushFrame();
+    auto written = std::make_shared<std::promise<void>>();
+    std::future<void> done = written->get_future();
+    shell_.utility.post([written] { written->set_value(); });
+    done.wait_for(std::chrono::seconds(2));
+}
+
 void AppDelegate::toggleHidden() { PanelRules::toggleHidden(*app.window, panelVisible()); }
 
 void AppDelegate::reveal() { PanelRules::reveal(*app.window); }
@@ -57,6 +77,7 @@ StatusMenuItems AppDelegate::statusMenu() {
     state.choice = app.terminal->choice();
     state.appearance = appearance::current(app.platform.defaults);
     state.skittish = app.window->skittish();
+    state.skittishKey = keyHints.works('S');
     state.bundled = hookSetup && hookSetup->bundled().has_value();
 
     std::weak_ptr<AppDelegate*> weak = self_;
@@ -152,11 +173,22 @@ bool AppDelegate::launch() {
     // 5-6: the HUD's root view in the panel; the panel's undo key.
     environment = std::make_unique<HUDEnvironment>(HUDEnvironment{*hud, *app.window, nav, drag, {}, {}, {}, {}});
     installHooks(*environment);
+    environment->hooks.hotKeys = &keyHints;
+    environment->hooks.canHide = [weak] {
+        auto self = weak.lock();
+        return self && (*self)->canHide();
+    };
     content = HUDViews::content(*environment);
     panel = std::make_unique<PanelController>(PanelController::Parts{
         content, *app.window, *hud, app.platform.defaults,
         HUDViews::showButton,
-        shell_.introduce});
+        shell_.introduce,
+        [weak] {
+            auto self = weak.lock();
+            return PanelRules::skittishNote(self && (*self)->keyHints.works('S'), self && (*self)->canHide());
+        },
+        &shell_.utility});
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { quitting(); });
     panel->panel().onUndo = [weak] {
         if (auto self = weak.lock()) (*self)->hud->undoLast();
     };
@@ -182,14 +214,19 @@ bool AppDelegate::launch() {
             return {};
         });
     loop->showUnread = [this](int n) { menuBar->show(n); };
+    keysChanged();
 
-    // 9: shown or hidden as saved.
+    // 9: shown or hidden as saved. Without a tray icon nothing would bring a
+    // hidden panel back, so a stored hidden is not followed.
+    if (!canHide() && app.window->hidden()) app.window->setHidden(false);
     panel->show(app.window->hidden());
     companion->updateSoon();
 
-    // 10: the four hot keys, I, M, H, S.
+    // 10: the four hot keys, I, M, H, S; the texts offer each once it is accepted.
+    watching_.push_back(follow(keyHints.changed, [this] { keysChanged(); }));
     for (const HotKeyCombo& combo : hotKeyCombos) {
         const HotKeyCommand command = combo.command;
+        const char letter = combo.letter.front();
         hotKeys.push_back(std::make_unique<HotKey>(
             shell_.hotKeys, combo.key, combo.modifiers,
             [weak, command] {
@@ -198,7 +235,10 @@ bool AppDelegate::launch() {
                 AppDelegate& d = **self;
                 HotKeyActions::perform(command, *d.app.window, d.panelVisible(), [&d] { d.toggleHidden(); });
             },
-            shell_.hotKeyLog));
+            shell_.hotKeyLog,
+            [weak, letter](bool registered) {
+                if (auto self = weak.lock()) (*self)->keyHints.set(letter, registered);
+            }));
     }
 
     // 11-12: follow the models; the setup window and its watch.

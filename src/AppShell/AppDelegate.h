@@ -27,6 +27,7 @@
 #include "Brindlecove/WatchingLoop.h"
 #include "Brindlecove/Wiring.h"
 #include "Screens/HUDEnvironment.h"
+#include "WindowFeature/HotKeyHints.h"
 #include "ScreensModel/DragState.h"
 #include "ScreensModel/HUD.h"
 #include "ScreensModel/Navigation.h"
@@ -64,6 +65,8 @@ public:
     void toggleHidden();
     // A second copy's request: the panel back in full.
     void reveal();
+    // The application is about to quit: a panel frame still waiting to be saved is written.
+    void quitting();
     // The status menu as it would open now.
     StatusMenuItems statusMenu();
 
@@ -77,6 +80,8 @@ public:
     std::unique_ptr<CompanionController> companion;
     std::unique_ptr<StatusItem> menuBar;
     std::vector<std::unique_ptr<HotKey>> hotKeys;
+    // Which of the four keys the platform accepted; the texts offer only those.
+    HotKeyHints keyHints;
     std::unique_ptr<WatchingLoop> loop;
     std::unique_ptr<HookSetup> hookSetup;
     std::unique_ptr<SetupWindow> setup;
@@ -87,6 +92,9 @@ private:
     void startSetup();
     void send(const AnyTrigger& trigger);
     bool panelVisible() const;
+    // Whether something outside the panel (the tray icon) can bring a hidden panel back.
+    bool canHide() const;
+    void keysChanged();
     void installHooks(HUDEnvironment& env);
 
     Shell shell_;

@@ -7,6 +7,8 @@
 #include "AppShell/AppDelegate.h"
 #include "AppShell/QtMainQueue.h"
 #include "AppShell/QtPlatform.h"
+#include "AppShell/ViewProbe.h"
+#include "AppShell/X11HotKeys.h"
 #include "Brindlecove/Program.h"
 #include "Brindlecove/Setup.h"
 #include "Brindlecove/StorageAccess.h"
@@ -49,7 +51,7 @@ int Application::run(int argc, char** argv) {
 
     auto* instance = new LocalInstance();
     auto* setupPlatform = new QtSetupPlatform(*instance);
-    auto* keys = new StubHotKeys();
+    auto* keys = new X11HotKeys();
     auto* workspace = new QtWorkspace();
     auto* scheduler = new TimerScheduler();
     auto* delegate = new AppDelegate(
@@ -68,7 +70,10 @@ int Application::run(int argc, char** argv) {
                                  {},
                                  {}});
     int status = 0;
-    if (delegate->launch()) status = qt->exec();
+    if (delegate->launch()) {
+        ViewProbe::fromEnvironment(*utility, qt);
+        status = qt->exec();
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(status);

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "AppShell/PanelController.h"
@@ -63,6 +64,8 @@ CompanionController::CompanionController(Parts parts)
     following_.push_back(follow(parts_.window.fledPublisher(), soon));
     following_.push_back(follow(parts_.window.settingsPublisher(), soon));
     parts_.parent.installEventFilter(new WatchFilter(this, QEvent::Resize, [this] { updateSoon(); }));
+    panelAt_ = parts_.parent.pos();
+    parts_.parent.installEventFilter(new WatchFilter(this, QEvent::Move, [this] { panelMoved(); }));
     home_->installEventFilter(new WatchFilter(this, QEvent::Move, [this] { homeMoved(); }));
 }
 
@@ -159,9 +162,13 @@ void CompanionController::update() {
         if (gone) drawn_.erase(gone.data());
         aims_.erase(it->first);
         it = copies_.erase(it);
-        if (gone) glide(gone, homeRect, [gone] {
-            if (gone) gone->deleteLater();
-        });
+        if (gone) {
+            leaving_.push_back(gone);
+            glide(gone, homeRect, [this, gone] {
+                leaving_.erase(std::remove(leaving_.begin(), leaving_.end(), gone), leaving_.end());
+                if (gone) gone->deleteLater();
+            });
+        }
     }
 
     for (const auto& b : plan.bubbles) {
@@ -224,6 +231,7 @@ void CompanionController::glide(QWidget* window, const QRect& to, std::function<
     auto* animation = new QPropertyAnimation(window, "geometry", window);
     animation->setDuration(static_cast<int>(Config::Companion::glide * 1000));
     animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setStartValue(window->geometry());
     animation->setEndValue(to);
     if (then) connect(animation, &QPropertyAnimation::finished, this, then);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
@@ -239,6 +247,28 @@ void CompanionController::hideAll() {
     aims_.clear();
     if (home_->isVisible()) home_->hide();
     parts_.window.point({});
+}
+
+void CompanionController::panelMoved() {
+    const QPoint at = parts_.parent.pos();
+    const QPoint delta = at - panelAt_;
+    panelAt_ = at;
+    if (delta.isNull()) return;
+    // The windows travel with the panel, as child windows do; nothing is
+    // planned or stored for it (the home keeps its offset from the panel).
+    auto shift = [&delta](QWidget* w) {
+        if (!w) return;
+        for (auto* glide : w->findChildren<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly)) {
+            glide->setStartValue(glide->startValue().toRect().translated(delta));
+            glide->setEndValue(glide->endValue().toRect().translated(delta));
+        }
+        w->move(w->pos() + delta);
+    };
+    placingHome_ = true;
+    shift(home_);
+    placingHome_ = false;
+    for (auto& [id, w] : copies_) shift(w);
+    for (auto& w : leaving_) shift(w);
 }
 
 void CompanionController::homeMoved() {

@@ -56,6 +56,8 @@ public:
     const Point& homeOffset() const noexcept { return homeOffset_; }
     // The home window moved (the user dragged it).
     void homeMoved();
+    // The panel moved: every companion window is shifted by the same distance.
+    void panelMoved();
 
 private:
     void hideAll();
@@ -66,6 +68,8 @@ private:
     Parts parts_;
     QWidget* home_;
     std::map<std::string, QPointer<QWidget>> copies_;
+    std::vector<QPointer<QWidget>> leaving_;  // gliding into the home before they close
+    QPoint panelAt_;
     std::map<std::string, std::unique_ptr<CompanionAim>> aims_;
     std::map<QWidget*, std::string> drawn_;
     bool pending_ = false;

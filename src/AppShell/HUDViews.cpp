@@ -4,6 +4,7 @@
 #include <QWindow>
 
 #include "Screens/HUDContent.h"
+#include "Screens/Header.h"
 #include "Screens/HUDTips.h"
 #include "Screens/InteractionHooks.h"
 #include "Screens/MenuBuilder.h"
@@ -15,6 +16,14 @@
 namespace brindlecove {
 
 QWidget* HUDViews::content(HUDEnvironment& env) { return new HUDContent(env); }
+
+void HUDViews::refreshHeader(QWidget* content) {
+    if (auto* hud = qobject_cast<HUDContent*>(content)) hud->header().refresh();
+}
+
+void HUDViews::fillPanelMenu(QWidget* content, QMenu& menu) {
+    if (auto* hud = qobject_cast<HUDContent*>(content)) hud->fillPanelMenu(menu);
+}
 
 QWidget* HUDViews::showButton(double size, std::function<void()> show) { return new ShowButton(size, std::move(show)); }
 

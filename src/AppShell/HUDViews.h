@@ -11,6 +11,7 @@
 #include "Screens/HUDEnvironment.h"
 #include "ScreensModel/Menus.h"
 
+class QMenu;
 class QWidget;
 
 namespace brindlecove {
@@ -19,6 +20,10 @@ namespace HUDViews {
 
 // The HUD's root view; the panel takes it.
 QWidget* content(HUDEnvironment& env);
+// Draws the header's texts again (the hot keys that work, whether the panel can hide changed).
+void refreshHeader(QWidget* content);
+// The panel's context menu as it would open now.
+void fillPanelMenu(QWidget* content, QMenu& menu);
 // The round eye button shown while the HUD is invisible.
 QWidget* showButton(double size, std::function<void()> show);
 // The session, dormant-row, "No group" and place menus, group headers and the

@@ -1,5 +1,6 @@
 #include "AppShell/HotKeys.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "WindowFeature/HUDWindow.h"
@@ -17,13 +18,27 @@ void StubHotKeys::installHandler(Handler handler) noexcept {
     }
 }
 
-int StubHotKeys::registerKey(std::uint32_t key, std::uint32_t modifiers, std::uint32_t signature,
-                             std::uint32_t id) noexcept {
+void StubHotKeys::registerKey(std::uint32_t key, std::uint32_t modifiers, std::uint32_t signature, std::uint32_t id,
+                              Answer answer) noexcept {
     try {
         asked_.push_back({key, modifiers, signature, id});
+        if (holdAnswers) {
+            held_.emplace_back(id, std::move(answer));
+            return;
+        }
+        const bool accepted = std::find(accepts.begin(), accepts.end(), id) != accepts.end();
+        if (answer) answer(accepted ? 0 : status);
     } catch (...) {
     }
-    return kUnavailable;
+}
+
+void StubHotKeys::answerHeld(int refusal, const std::vector<std::uint32_t>& accepted) {
+    auto held = std::move(held_);
+    held_.clear();
+    for (auto& [id, answer] : held) {
+        const bool yes = std::find(accepted.begin(), accepted.end(), id) != accepted.end();
+        if (answer) answer(yes ? 0 : refusal);
+    }
 }
 
 bool StubHotKeys::press(std::uint32_t id) const {
@@ -34,7 +49,7 @@ bool StubHotKeys::press(std::uint32_t id) const {
 }
 
 HotKey::HotKey(HotKeys& keys, std::uint32_t key, std::uint32_t modifiers, std::function<void()> action,
-               const Log& log)
+               const Log& log, Answered answered)
     : id_(counter++), action_(std::move(action)), self_(std::make_shared<HotKey*>(this)) {
     std::weak_ptr<HotKey*> weak = self_;
     keys.installHandler([weak, id = id_](std::uint32_t pressed) {
@@ -44,9 +59,16 @@ HotKey::HotKey(HotKeys& keys, std::uint32_t key, std::uint32_t modifiers, std::f
         }
         return true;
     });
-    const int status = keys.registerKey(key, modifiers, kHotKeySignature, id_);
-    registered_ = status == 0;
-    if (!registered_) (log ? log : Log(platformLog))(failureLine(status));
+    keys.registerKey(key, modifiers, kHotKeySignature, id_,
+                     [weak, log, answered = std::move(answered)](int status) {
+                         auto self = weak.lock();
+                         if (!self) return;
+                         HotKey& hotKey = **self;
+                         hotKey.answered_ = true;
+                         hotKey.registered_ = status == 0;
+                         if (status != 0) (log ? log : Log(platformLog))(failureLine(status));
+                         if (answered) answered(status == 0);
+                     });
 }
 
 HotKey::~HotKey() = default;

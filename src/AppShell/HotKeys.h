@@ -3,7 +3,9 @@
 // The four system-wide key combinations that act on the HUD panel from any
 // application: control-option-command with I, M, H and S. `HotKey` registers
 // one combination through the `HotKeys` port and runs its action on every
-// press; the platform behind the port tells the keys apart by id alone. A
+// press; the platform behind the port tells the keys apart by id alone. The
+// platform may answer a registration later (an X server refuses a grab after
+// the request was sent): until the answer the key counts as not registered. A
 // registration that fails is written to the log and the program goes on
 // without that key; the ids of the later keys stay where they are.
 //
@@ -17,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace brindlecove {
@@ -52,53 +55,73 @@ public:
     // Answers whether it handled the press of hot key `id`; a press passes from
     // handler to handler, in installation order, until one handles it.
     using Handler = std::function<bool(std::uint32_t id)>;
+    // The platform's status for one registration: 0 when the key is registered.
+    using Answer = std::function<void(int status)>;
+
+    // The status of a platform that has no global hot keys (or whose keys would
+    // not reach the program, as under Wayland).
+    static constexpr int kUnavailable = -9878;
 
     virtual ~HotKeys() = default;
     virtual void installHandler(Handler handler) noexcept = 0;
-    // Registers the combination under `id`; answers the platform's status, 0 when registered.
-    virtual int registerKey(std::uint32_t key, std::uint32_t modifiers, std::uint32_t signature,
-                            std::uint32_t id) noexcept = 0;
+    // Registers the combination under `id` and answers once, on the main
+    // thread: within the call or on a later turn.
+    virtual void registerKey(std::uint32_t key, std::uint32_t modifiers, std::uint32_t signature, std::uint32_t id,
+                             Answer answer) noexcept = 0;
 };
 
-// Where no global hot keys exist: every registration fails, nothing is ever
-// pressed by the system. `press` stands in for the platform's delivery.
+// Where no global hot keys exist: every registration fails (at once, or held
+// until `answerHeld` when `holdAnswers` is set), nothing is ever pressed by the
+// system. `press` stands in for the platform's delivery.
 class StubHotKeys final : public HotKeys {
 public:
-    // The status every registration answers.
-    static constexpr int kUnavailable = -9878;
-
     struct Registration {
         std::uint32_t key, modifiers, signature, id;
         bool operator==(const Registration&) const = default;
     };
 
     void installHandler(Handler handler) noexcept override;
-    int registerKey(std::uint32_t key, std::uint32_t modifiers, std::uint32_t signature,
-                    std::uint32_t id) noexcept override;
+    void registerKey(std::uint32_t key, std::uint32_t modifiers, std::uint32_t signature, std::uint32_t id,
+                     Answer answer) noexcept override;
 
     // Delivers a press; answers whether a handler took it.
     bool press(std::uint32_t id) const;
     const std::vector<Registration>& asked() const noexcept { return asked_; }
+    // Gives every held registration its answer: `status`, or 0 for the ids in `accepted`.
+    void answerHeld(int status = kUnavailable, const std::vector<std::uint32_t>& accepted = {});
+
+    // What registrations answer: 0 for the ids in `accepts`, else `status`.
+    int status = kUnavailable;
+    std::vector<std::uint32_t> accepts;
+    bool holdAnswers = false;
 
 private:
     std::vector<Handler> handlers_;
     std::vector<Registration> asked_;
+    std::vector<std::pair<std::uint32_t, Answer>> held_;
 };
 
 class HotKey {
 public:
     using Log = std::function<void(const std::string& line)>;
 
-    // Takes the next id and registers at once; a failure is logged and leaves the
-    // object without a working key. The key works as long as the object lives.
+    // Told the platform's answer: whether the key is now registered.
+    using Answered = std::function<void(bool registered)>;
+
+    // Takes the next id and registers at once; a failure, when the platform
+    // answers it, is logged and leaves the object without a working key. The key
+    // works as long as the object lives.
     HotKey(HotKeys& keys, std::uint32_t key, std::uint32_t modifiers, std::function<void()> action,
-           const Log& log = {});
+           const Log& log = {}, Answered answered = {});
     HotKey(const HotKey&) = delete;
     HotKey& operator=(const HotKey&) = delete;
     ~HotKey();
 
     std::uint32_t id() const noexcept { return id_; }
+    // True once the platform accepted the key.
     bool registered() const noexcept { return registered_; }
+    // True once the platform answered, either way.
+    bool answered() const noexcept { return answered_; }
 
     // The next id to hand out; starts at 1, advances with every key made.
     static std::uint32_t next() noexcept;
@@ -111,6 +134,7 @@ private:
     std::uint32_t id_;
     std::function<void()> action_;
     bool registered_ = false;
+    bool answered_ = false;
     // What the installed handler holds weakly: presses after the key is gone do nothing.
     std::shared_ptr<HotKey*> self_;
 };

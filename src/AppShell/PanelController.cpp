@@ -12,6 +12,7 @@
 
 #include "AppShell/PanelRules.h"
 #include "Kernel/Config.h"
+#include "Kernel/Executor.h"
 #include "PlatformAdapter/UserDefaults.h"
 #include "ScreensModel/HUD.h"
 #include "ScreensModel/KeyRoute.h"
@@ -101,13 +102,11 @@ QRect PanelController::qtRect(const Rect& r) {
 }
 
 namespace {
-bool standardIntroduction() {
+bool standardIntroduction(const std::string& note) {
     QMessageBox box;
     box.setWindowTitle("Brindlecove");
     box.setText("Skittish mode");
-    box.setInformativeText(
-        "The HUD fades when your mouse is over it and comes back when you move away. Press \u2303\u2325\u2318S "
-        "again, or use the menu bar icon, to turn skittish mode off.");
+    box.setInformativeText(QString::fromStdString(note));
     box.setStandardButtons(QMessageBox::Ok);
     auto* suppress = new QCheckBox("Do not show this message again");
     box.setCheckBox(suppress);
@@ -148,12 +147,11 @@ PanelController::PanelController(Parts parts)
     panel_->onEnter = [this] {
         if (parts_.window.skittish() && !parts_.window.fled()) parts_.window.setFled(true);
     };
-    panel_->onMoved = [this] {
-        measureRoom();
-        placeToast();
-        placeShowButton();
-        saveFrame();
-    };
+    frameSave_.setSingleShot(true);
+    frameSave_.setInterval(static_cast<int>(std::lround(kFrameSaveDelay * 1000)));
+    connect(&frameSave_, &QTimer::timeout, this, [this] { saveFrame(); });
+    panelAt_ = panel_->pos();
+    panel_->onMoved = [this] { panelMoved(); };
 
     // The model's publishers announce the new value before it is stored: each
     // handler works from the value it is given.
@@ -195,6 +193,7 @@ PanelController::PanelController(Parts parts)
 }
 
 PanelController::~PanelController() {
+    flushFrame();
     for (auto& stop : following_) stop();
     self_.reset();
     delete showWindow_.data();
@@ -248,12 +247,37 @@ void PanelController::measureRoom() {
     parts_.window.setRoom(PanelRules::room(screenRect(panel_->geometry()), screenBounds()));
 }
 
+void PanelController::panelMoved() {
+    measureRoom();
+    placeToast();
+    placeShowButton();
+    // The tooltip bubble travels with the panel by the move's distance.
+    const QPoint at = panel_->pos();
+    const QPoint delta = at - panelAt_;
+    panelAt_ = at;
+    if (tipWindow_ && !delta.isNull()) tipWindow_->move(tipWindow_->pos() + delta);
+    if (!restoring_) frameSave_.start();
+}
+
+void PanelController::flushFrame() {
+    if (!frameSave_.isActive()) return;
+    frameSave_.stop();
+    saveFrame();
+}
+
 void PanelController::saveFrame() {
     if (restoring_) return;
     QRect g = panel_->geometry();
-    char text[80];
-    std::snprintf(text, sizeof text, "%d %d %d %d", g.x(), g.y(), g.width(), g.height());
-    if (parts_.defaults.string(kFrameKey) != std::string(text)) parts_.defaults.setString(kFrameKey, text);
+    char buffer[80];
+    std::snprintf(buffer, sizeof buffer, "%d %d %d %d", g.x(), g.y(), g.width(), g.height());
+    auto write = [&defaults = parts_.defaults, text = std::string(buffer)] {
+        if (defaults.string(kFrameKey) != text) defaults.setString(kFrameKey, text);
+    };
+    if (parts_.writer) {
+        parts_.writer->post(std::move(write));
+    } else {
+        write();
+    }
 }
 
 void PanelController::restoreFrame() {
@@ -326,7 +350,8 @@ void PanelController::skittish(bool on) {
         auto self = weak.lock();
         if (!self) return;
         PanelController& c = **self;
-        const bool suppressed = c.parts_.introduce ? c.parts_.introduce() : standardIntroduction();
+        const std::string note = c.parts_.skittishNote ? c.parts_.skittishNote() : PanelRules::skittishNote(true, true);
+        const bool suppressed = c.parts_.introduce ? c.parts_.introduce() : standardIntroduction(note);
         if (suppressed) c.parts_.window.skipSkittishIntro();
         c.parts_.window.setFled(c.mouseInside());
     });

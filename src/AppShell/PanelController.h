@@ -10,6 +10,10 @@
 // mouse comes over it and comes back once the mouse has stayed outside it for
 // 0.2 seconds. The decisions are `PanelRules`; this is the widget side.
 //
+// The frame is saved once the panel has rested 0.5 seconds after a move (and
+// at quit), written off the main thread: the platform's own frame saving does
+// this elsewhere.
+//
 //   PanelController panel({content, window, hud, defaults});
 //   panel.show(window.hidden());
 //   hud.willChange.connect([&] { panel.layoutSoon(); });
@@ -33,6 +37,7 @@ class QKeyEvent;
 
 namespace brindlecove {
 
+class Executor;
 class HUD;
 class HUDWindow;
 class UserDefaults;
@@ -80,7 +85,14 @@ public:
         UserDefaults& defaults;  // the saved frame
         ShowButtonMaker showButton;
         Introduce introduce;  // none: the standard alert
+        // The standard alert's text at the moment it shows; none: every way out offered.
+        std::function<std::string()> skittishNote = {};
+        // Where the saved frame is written (a serial queue off the main thread); none: in place.
+        Executor* writer = nullptr;
     };
+
+    // How long the panel rests after its last move before its frame is saved.
+    static constexpr double kFrameSaveDelay = 0.5;
 
     static constexpr const char* kFrameKey = "NSWindow Frame Brindlecove";
 
@@ -92,6 +104,10 @@ public:
 
     // Hides the panel (and its tip and toast), or shows it without activating.
     void show(bool hidden);
+    // Saves a frame still waiting for the end of a move now (at quit).
+    void flushFrame();
+    bool frameSavePending() const noexcept { return frameSave_.isActive(); }
+
     // One layout pass on a later turn.
     void layoutSoon();
     // The layout pass now.
@@ -121,6 +137,7 @@ private:
     void placeToast();
     void placeShowButton();
     void measureRoom();
+    void panelMoved();
     void saveFrame();
     void restoreFrame();
     bool mouseInside() const;
@@ -134,6 +151,8 @@ private:
     QPointer<QWidget> toastWindow_;
     QTimer settle_;
     QTimer moves_;
+    QTimer frameSave_;
+    QPoint panelAt_;
     bool restoring_ = false;
     bool invisibleOn_ = false;
     bool fledOn_ = false;

@@ -26,8 +26,17 @@ void PanelRules::toggleHidden(HUDWindow& window, bool panelVisible) {
 
 void PanelRules::reveal(HUDWindow& window) {
     if (window.invisible()) window.setInvisible(false);
+    if (window.skittish()) window.setSkittish(false);
     window.setHidden(false);
     window.expand();
+}
+
+std::string PanelRules::skittishNote(bool skittishKey, bool tray) {
+    std::string note = "The HUD fades when your mouse is over it and comes back when you move away. ";
+    if (skittishKey && tray) return note + "Press \u2303\u2325\u2318S again, or use the menu bar icon, to turn skittish mode off.";
+    if (skittishKey) return note + "Press \u2303\u2325\u2318S again to turn skittish mode off.";
+    if (tray) return note + "Use the menu bar icon to turn skittish mode off.";
+    return note + "Start Brindlecove again to turn skittish mode off.";
 }
 
 void PanelRules::toggleSkittish(HUDWindow& window, bool panelVisible) {

@@ -10,6 +10,7 @@
 // `flipped`.
 
 #include <optional>
+#include <string>
 #include <variant>
 
 #include "Kernel/Geometry.h"
@@ -45,8 +46,13 @@ using HiddenToggle = std::variant<TurnInvisibleOff, TurnSkittishOff, SetHidden>;
 // skittish mode off if on, else hide a visible panel or show a hidden one.
 HiddenToggle hiddenToggle(bool invisible, bool skittish, bool panelVisible);
 void toggleHidden(HUDWindow& window, bool panelVisible);
-// A second copy's request: invisible off, shown, out of the stub.
+// A second copy's request: invisible and skittish off, shown, out of the stub.
+// (Skittish goes too: where neither a tray icon nor the S key exists, starting
+// the program again is the one way left to reach a panel that flees.)
 void reveal(HUDWindow& window);
+// The skittish introduction's text, naming only the ways out that exist here:
+// the S key when it works, the tray icon when there is one, else a second start.
+std::string skittishNote(bool skittishKey, bool tray);
 // The status menu's skittish item: nothing while the panel is not visible.
 void toggleSkittish(HUDWindow& window, bool panelVisible);
 

@@ -17,6 +17,14 @@ namespace brindlecove {
 
 bool QtWorkspace::menuOpen() noexcept { return brindlecove::menuOpen(); }
 
+std::set<std::string> QtWorkspace::running() noexcept {
+    try {
+        return (catalogue_ ? *catalogue_ : static_cast<ApplicationCatalogue&>(LocalApplications::shared())).running();
+    } catch (...) {
+        return {};
+    }
+}
+
 std::vector<std::int32_t> QtSetupPlatform::runningCopies() noexcept {
     try {
         return instance_.runningCopies();

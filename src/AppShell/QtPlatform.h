@@ -1,8 +1,9 @@
 #pragma once
 
 // What the app shell asks of the desktop, answered with Qt on this platform:
-// the workspace the watching loop reads (no frontmost application or running
-// list is known here; a menu open is Qt's open pop-up), the setup's desktop
+// the workspace the watching loop reads (no frontmost application is known
+// here; the running applications are the process catalogue's, asked off the
+// main thread; a menu open is Qt's open pop-up), the setup's desktop
 // pieces (the running copies and the reveal request over the local socket,
 // links, the log, the Trash, quitting), and the appearance.
 
@@ -12,14 +13,20 @@
 #include "AppShell/StatusMenu.h"
 #include "Brindlecove/HookSetup.h"
 #include "Brindlecove/WatchingLoop.h"
+#include "TerminalAdapter/Applications.h"
 
 namespace brindlecove {
 
 class QtWorkspace final : public Workspace {
 public:
+    // Over the process-wide catalogue, or one of the caller's.
+    explicit QtWorkspace(ApplicationCatalogue* catalogue = nullptr) : catalogue_(catalogue) {}
     std::optional<std::string> frontmost() noexcept override { return std::nullopt; }
-    std::set<std::string> running() noexcept override { return {}; }
+    std::set<std::string> running() noexcept override;
     bool menuOpen() noexcept override;
+
+private:
+    ApplicationCatalogue* catalogue_;
 };
 
 class QtSetupPlatform final : public SetupPlatform {

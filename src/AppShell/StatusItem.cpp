@@ -20,7 +20,7 @@ StatusItem::StatusItem(std::function<void()> leftClick, std::function<StatusMenu
     : leftClick_(std::move(leftClick)), menu_(std::move(menu)) {
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray_ = new QSystemTrayIcon(this);
-        tray_->setToolTip(QString::fromUtf8(StatusMenu::kToolTip));
+        tray_->setToolTip(toolTip_);
         connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
             if (why == QSystemTrayIcon::Trigger) click(false);
             if (why == QSystemTrayIcon::Context) click(true);
@@ -38,6 +38,11 @@ void StatusItem::show(int unread) {
     title_ = text;
     ++changes_;
     repaint();
+}
+
+void StatusItem::setToolTip(const std::string& tip) {
+    toolTip_ = QString::fromStdString(tip);
+    if (tray_) tray_->setToolTip(toolTip_);
 }
 
 void StatusItem::click(bool right) {

@@ -42,6 +42,10 @@ public:
     // The menu as it would open now.
     std::unique_ptr<QMenu> buildMenu() const;
 
+    // The icon's tool tip.
+    void setToolTip(const std::string& tip);
+    const QString& toolTip() const noexcept { return toolTip_; }
+
     // The tray icon; none without a system tray.
     QSystemTrayIcon* tray() const noexcept { return tray_; }
 
@@ -52,6 +56,7 @@ private:
     std::function<StatusMenuItems()> menu_;
     QSystemTrayIcon* tray_ = nullptr;
     QString title_;
+    QString toolTip_ = QString::fromUtf8(StatusMenu::kToolTip);
     int changes_ = 0;
 };
 

@@ -61,6 +61,8 @@ StatusEntry StatusMenu::appearanceItem(Appearance current, const std::function<v
     return StatusEntry::submenu("Appearance", std::move(choices));
 }
 
+std::string StatusMenu::toolTip(const HotKeyHints& keys) { return keys.offering("Show or hide Brindlecove", 'H'); }
+
 StatusMenuItems StatusMenu::build(const State& state, const Actions& actions) {
     StatusMenuItems items;
     items.push_back(StatusEntry::heading("Companion"));
@@ -80,7 +82,7 @@ StatusMenuItems StatusMenu::build(const State& state, const Actions& actions) {
     items.push_back(StatusEntry::separator());
     items.push_back(appearanceItem(state.appearance, actions.setAppearance));
     StatusEntry skittish = StatusEntry::action("Skittish mode", actions.toggleSkittish, state.skittish);
-    skittish.shortcut = "\u2303\u2325\u2318S";
+    if (state.skittishKey) skittish.shortcut = "\u2303\u2325\u2318S";
     items.push_back(std::move(skittish));
     if (state.bundled) {
         items.push_back(StatusEntry::action("Setup\u2026", actions.showSetup));

@@ -15,6 +15,7 @@
 
 #include "CompanionSubsystem/CompanionMode.h"
 #include "ScreensModel/Menus.h"
+#include "WindowFeature/HotKeyHints.h"
 
 namespace brindlecove {
 
@@ -47,6 +48,8 @@ namespace StatusMenu {
 std::string countTitle(int unread);
 
 inline constexpr const char* kToolTip = "Show or hide Brindlecove  \u2303\u2325\u2318H";
+// The tool tip offering the H key only when it works.
+std::string toolTip(const HotKeyHints& keys);
 
 // A terminal that can open new tabs: its name and bundle identifier.
 struct Opener {
@@ -62,6 +65,7 @@ struct State {
     std::optional<std::string> choice;   // the stored terminal choice
     Appearance appearance = Appearance::system;
     bool skittish = false;
+    bool skittishKey = true;             // the S key works: the item shows its label
     bool bundled = false;                // the hook set-up comes with the program
 };
 

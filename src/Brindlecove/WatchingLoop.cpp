@@ -111,13 +111,15 @@ void WatchingLoop::scanTabs(std::function<void()> then) {
     scanning_ = true;
     auto front = parts_.workspace.frontmost();
     if (front && front->empty()) front.reset();
-    std::set<std::string> running = parts_.workspace.running();
     std::weak_ptr<WatchingLoop*> weak = self_;
     Executor& main = parts_.main;
-    parts_.utility.post([scan = parts_.scan, front = std::move(front), running = std::move(running), weak,
-                         &main, then = std::move(then)]() mutable {
+    Workspace& workspace = parts_.workspace;
+    parts_.utility.post([scan = parts_.scan, front = std::move(front), &workspace, weak, &main,
+                         then = std::move(then)]() mutable {
         TerminalScan result;
         try {
+            // The running list walks the process table: here, off the main thread.
+            const std::set<std::string> running = workspace.running();
             if (scan) result = scan(front, running);
         } catch (...) {
             result = TerminalScan{};

@@ -48,7 +48,8 @@ public:
     virtual ~Workspace() = default;
     // The frontmost application's bundle identifier; none without one.
     virtual std::optional<std::string> frontmost() noexcept = 0;
-    // The bundle identifiers of the running applications.
+    // The bundle identifiers of the running applications. May walk the process
+    // table: asked off the main thread (in the tab scan's job), from one thread at a time.
     virtual std::set<std::string> running() noexcept = 0;
     // True while a menu is being tracked: nothing that changes the HUD runs meanwhile.
     virtual bool menuOpen() noexcept = 0;

@@ -213,7 +213,10 @@ void HUDContent::fillPanelMenu(QMenu& menu) {
                 menu.addAction(title, this, [this] { env_.hud.deliver(OpenSessionLog{}); });
                 break;
             case K::resetSize: menu.addAction(title, this, [this] { env_.window.resetSize(); }); break;
-            case K::hide: menu.addAction(title, this, [this] { env_.window.setHidden(true); }); break;
+            case K::hide:
+                if (env_.hooks.canHide && !env_.hooks.canHide()) break;
+                menu.addAction(title, this, [this] { env_.window.setHidden(true); });
+                break;
             case K::quit:
                 menu.addAction(title, this, [this] {
                     if (env_.hooks.quit) {

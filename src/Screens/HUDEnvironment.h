@@ -63,6 +63,11 @@ struct ScreensHooks {
     // pointer rests 0.6 seconds); called again whenever the text may have
     // changed. The toolkit's tooltip shows when empty.
     std::function<void(QWidget* control, const std::string& text)> tooltip;
+    // Which global hot keys work: texts offer only those (every key when none).
+    const HotKeyHints* hotKeys = nullptr;
+    // Whether the panel may be hidden: something outside it (a tray icon)
+    // brings it back. The hide controls are left out otherwise; true when empty.
+    std::function<bool()> canHide;
 };
 
 // Per-place state of the list's views that outlives one drawing of the list.

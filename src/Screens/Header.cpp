@@ -199,7 +199,7 @@ QToolButton* Header::button(const char* key) {
 
 void Header::fillEyeMenu(QMenu& menu) {
     HUDWindow* window = &env_.window;
-    menu.addAction(MenuBuilder::title(HeaderHints::skittishItem), [window] { window->setSkittish(true); });
+    menu.addAction(MenuBuilder::title(HeaderHints::skittishTitle(env_.hooks.hotKeys)), [window] { window->setSkittish(true); });
 }
 
 void Header::setHovered(std::optional<std::string> hint) {
@@ -289,9 +289,11 @@ void Header::refresh() {
         b->setFont(ViewStyle::font(12 * k, QFont::Bold));
         b->setFixedSize(whole(20 * k), whole(20 * k));
     };
-    setIcon(eye_, HeaderHints::eyeSymbol(env_.window.skittish()), HeaderHints::eye);
-    setIcon(hide_, HeaderHints::hideSymbol, HeaderHints::hide);
-    setIcon(stub_, std::string(mode.toggleIcon()), HeaderHints::stub(mode));
+    const HotKeyHints* keys = env_.hooks.hotKeys;
+    setIcon(eye_, HeaderHints::eyeSymbol(env_.window.skittish()), HeaderHints::eyeTip(keys));
+    setIcon(hide_, HeaderHints::hideSymbol, HeaderHints::hideTip(keys));
+    setIcon(stub_, std::string(mode.toggleIcon()), HeaderHints::stub(mode, keys));
+    hide_->setVisible(!env_.hooks.canHide || env_.hooks.canHide());
 
     hint_->setVisible(hovered_.has_value());
     tabsRow_->parentWidget()->setVisible(!hovered_);

@@ -103,8 +103,25 @@ TabFit::Fit TabFit::fit(const std::vector<double>& widths, std::optional<std::si
     return f;
 }
 
-std::string HeaderHints::stub(const PanelMode& mode) {
-    return std::string(mode.toggleLabel()) + "  \u2303\u2325\u2318M";
+std::string HeaderHints::stub(const PanelMode& mode) { return stub(mode, nullptr); }
+
+namespace {
+std::string offering(const HotKeyHints* keys, const std::string& text, char letter) {
+    static const HotKeyHints every = HotKeyHints::all();
+    return (keys ? *keys : every).offering(text, letter);
+}
+}  // namespace
+
+std::string HeaderHints::eyeTip(const HotKeyHints* keys) {
+    return offering(keys, "Invisible", 'I') + "  \u00B7  " + offering(keys, "Right-click: Skittish", 'S');
+}
+
+std::string HeaderHints::hideTip(const HotKeyHints* keys) { return offering(keys, "Hide to menu bar", 'H'); }
+
+std::string HeaderHints::skittishTitle(const HotKeyHints* keys) { return offering(keys, "Skittish mode", 'S'); }
+
+std::string HeaderHints::stub(const PanelMode& mode, const HotKeyHints* keys) {
+    return offering(keys, std::string(mode.toggleLabel()), 'M');
 }
 
 const char* HeaderHints::eyeSymbol(bool skittish) noexcept { return skittish ? "hare" : "eye.slash"; }

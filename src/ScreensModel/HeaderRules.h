@@ -16,6 +16,7 @@
 #include "Core/Snapshot.h"
 #include "ScreensModel/Navigation.h"
 #include "WindowFeature/HUDWindow.h"
+#include "WindowFeature/HotKeyHints.h"
 
 namespace brindlecove {
 
@@ -66,6 +67,11 @@ inline constexpr const char* skittishItem = "Skittish mode  \u2303\u2325\u2318S"
 inline constexpr const char* more = "More";
 // "Minimize  ⌃⌥⌘M" or "Expand  ⌃⌥⌘M".
 std::string stub(const PanelMode& mode);
+// The same texts offering only the hot keys that work (every key when `keys` is none).
+std::string eyeTip(const HotKeyHints* keys);
+std::string hideTip(const HotKeyHints* keys);
+std::string skittishTitle(const HotKeyHints* keys);
+std::string stub(const PanelMode& mode, const HotKeyHints* keys);
 // "hare" while skittish, else "eye.slash".
 const char* eyeSymbol(bool skittish) noexcept;
 inline constexpr const char* hideSymbol = "menubar.arrow.up.rectangle";

@@ -35,7 +35,10 @@ void spawnDetached(const std::string& file) {
 std::vector<LocalApplications::Application> LocalApplications::known() {
     return {{"com.apple.Terminal", "Terminal"},
             {"com.googlecode.iterm2", "iTerm2"},
-            {"com.apple.systemevents", "System Events"}};
+            {"com.apple.systemevents", "System Events"},
+            // Terminals whose sessions are listed but cannot be switched to.
+            {"com.mitchellh.ghostty", "ghostty"},
+            {"com.microsoft.VSCode", "code"}};
 }
 
 LocalApplications::LocalApplications(std::vector<Application> table, ProcessNamed processNamed, Locate locate,

@@ -43,7 +43,7 @@ public:
     // Starts a program file and returns at once.
     using Spawn = std::function<void(const std::string& file)>;
 
-    // Terminal, iTerm2 and System Events.
+    // Terminal, iTerm2 and System Events; Ghostty ("ghostty") and VS Code ("code").
     static std::vector<Application> known();
 
     explicit LocalApplications(std::vector<Application> table = known(), ProcessNamed processNamed = {},

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include <QTest>
+#include <QToolButton>
 #include <cstdlib>
 
 #include "AppShell/QtMainQueue.h"
 #include "AppShell/QtPlatform.h"
+#include "AppShell/HUDViews.h"
 #include "Brindlecove/StorageAccess.h"
 #include "PlatformAdapter/ManualExecutor.h"
 #include "Screens/TimerScheduler.h"
@@ -144,6 +147,51 @@ TEST(AppDelegateTest, RevealBringsAStubbedHiddenInvisiblePanelBack) {
     EXPECT_FALSE(w.stub());
     EXPECT_FALSE(w.invisible());
     EXPECT_FALSE(w.hidden());
+}
+
+TEST(AppDelegateTest, WithoutATrayAStoredHiddenIsNotFollowedAndNoHideControlShows) {
+    LaunchRig rig;
+    rig.app->window->setHidden(true);
+    ASSERT_TRUE(rig.delegate->launch());
+    LaunchRig::turn();
+    AppDelegate& d = *rig.delegate;
+    ASSERT_EQ(d.menuBar->tray(), nullptr);  // the offscreen platform has no tray
+    EXPECT_TRUE(d.panel->visible());
+    EXPECT_FALSE(rig.app->window->hidden());
+    auto* hide = d.content->findChild<QToolButton*>("hide");
+    ASSERT_NE(hide, nullptr);
+    EXPECT_FALSE(hide->isVisibleTo(d.content));
+    QMenu menu;
+    HUDViews::fillPanelMenu(d.content, menu);
+    for (QAction* a : menu.actions()) EXPECT_NE(a->text().toStdString(), "Hide to menu bar");
+}
+
+TEST(AppDelegateTest, TextsOfferOnlyTheHotKeysThePlatformAccepted) {
+    LaunchRig rig;
+    const std::uint32_t first = HotKey::next();
+    rig.keys.holdAnswers = true;
+    ASSERT_TRUE(rig.delegate->launch());
+    LaunchRig::turn();
+    AppDelegate& d = *rig.delegate;
+    auto* eye = d.content->findChild<QToolButton*>("eye");
+    ASSERT_NE(eye, nullptr);
+    auto skittishLabel = [&] {
+        for (const StatusEntry& e : d.statusMenu())
+            if (e.title == "Skittish mode") return e.shortcut;
+        return std::string("missing");
+    };
+    // Until the platform answers, no key is offered.
+    EXPECT_EQ(eye->toolTip().toStdString(), "Invisible  \u00B7  Right-click: Skittish");
+    EXPECT_EQ(d.menuBar->toolTip().toStdString(), "Show or hide Brindlecove");
+
+    // I and H are granted; M and S are held by another program.
+    rig.keys.answerHeld(10, {first, first + 2});
+    LaunchRig::turn();
+    EXPECT_EQ(eye->toolTip().toStdString(), "Invisible  \u2303\u2325\u2318I  \u00B7  Right-click: Skittish");
+    EXPECT_EQ(d.content->findChild<QToolButton*>("stub")->toolTip().toStdString(), "Minimize");
+    EXPECT_EQ(d.menuBar->toolTip().toStdString(), StatusMenu::kToolTip);
+    EXPECT_EQ(skittishLabel(), "");
+    EXPECT_EQ(rig.hotKeyLog.size(), 2u);
 }
 
 }  // namespace

@@ -118,5 +118,26 @@ TEST(CompanionControllerTest, HomeShowsWithNothingToSayAndItsDragIsRemembered) {
     EXPECT_EQ(rig.defaults.value("companionHome"), Json::array({-200.0, 40.0}));
 }
 
+TEST(CompanionControllerTest, MovingThePanelCarriesEveryWindowAlongAndStoresNothing) {
+    CompanionRig rig;
+    rig.speak();
+    rig.controller->update();
+    ASSERT_EQ(rig.controller->copies().size(), 1u);
+    QWidget* bubble = rig.controller->copies().begin()->second;
+    QTest::qWait(400);  // the bubble's glide out of the home ends
+    const QRect bubbleAt = bubble->geometry();
+    const QRect homeAt = rig.controller->home().geometry();
+
+    rig.parent.move(rig.parent.pos() + QPoint(-120, 35));
+    QCoreApplication::processEvents();
+    rig.controller->panelMoved();  // once more: a repeated report moves nothing further
+    EXPECT_EQ(bubble->geometry(), bubbleAt.translated(-120, 35));
+    EXPECT_EQ(rig.controller->home().geometry(), homeAt.translated(-120, 35));
+    // Nothing is planned or saved for a move: the home keeps its offset.
+    rig.controller->homeMoved();
+    EXPECT_FALSE(rig.defaults.value("companionHome"));
+    EXPECT_EQ(rig.controller->homeOffset(), (Point{-52, 0}));
+}
+
 }  // namespace
 }  // namespace brindlecove

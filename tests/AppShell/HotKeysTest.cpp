@@ -44,6 +44,31 @@ TEST(HotKeyTest, FailedRegistrationIsLoggedAndLaterIdsKeepTheirPlaces) {
     EXPECT_EQ(pressed.size(), 2u);
 }
 
+TEST(HotKeyTest, AnAnswerThatComesLaterDecidesAndAKeyGoneMeanwhileIgnoresIt) {
+    StubHotKeys keys;
+    keys.holdAnswers = true;
+    std::vector<std::string> log;
+    std::vector<std::pair<std::string, bool>> answers;
+    std::vector<std::unique_ptr<HotKey>> made;
+    for (const HotKeyCombo& c : hotKeyCombos)
+        made.push_back(std::make_unique<HotKey>(
+            keys, c.key, c.modifiers, [] {}, [&](const std::string& line) { log.push_back(line); },
+            [&answers, c](bool registered) { answers.emplace_back(std::string(c.letter), registered); }));
+    for (const auto& key : made) {
+        EXPECT_FALSE(key->answered());
+        EXPECT_FALSE(key->registered());
+    }
+    made[3].reset();
+    // The X server grants I and H and refuses M (another client holds it).
+    keys.answerHeld(10, {made[0]->id(), made[2]->id()});
+    EXPECT_TRUE(made[0]->registered());
+    EXPECT_FALSE(made[1]->registered());
+    EXPECT_TRUE(made[1]->answered());
+    EXPECT_TRUE(made[2]->registered());
+    EXPECT_EQ(answers, (std::vector<std::pair<std::string, bool>>{{"I", true}, {"M", false}, {"H", true}}));
+    EXPECT_EQ(log, std::vector<std::string>{"Brindlecove: couldn't register a hot key (10); another app may have it"});
+}
+
 struct ActionCase {
     HotKeyCommand command;
     bool visible;

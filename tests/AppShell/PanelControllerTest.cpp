@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include "PlatformAdapter/ManualExecutor.h"
 #include "PlatformAdapter/UserDefaults.h"
 #include "Screens/OfferLabel.h"
 #include "WindowFeature/HUDWindow.h"
@@ -46,7 +47,9 @@ struct PanelRig {
             [this] {
                 ++introductions;
                 return suppress;
-            }});
+            },
+            {},
+            writer});
         return *controller;
     }
     static void settle() { QTest::qWait(1); QCoreApplication::processEvents(); }
@@ -57,6 +60,7 @@ struct PanelRig {
     HUDWindow window{settings};
     HUDRig hudRig;
     Box* box;
+    Executor* writer = nullptr;
     double buttonSize = 0;
     int introductions = 0;
     bool suppress = false;
@@ -81,11 +85,57 @@ TEST(PanelControllerTest, FirstLaunchPutsThePanelNearTheTopRightAndKeepsThatCorn
     // The room below the panel's top reaches the bottom of the usable screen.
     EXPECT_EQ(rig.window.room(), double(avail.bottom() + 1 - grown.top()));
     // The frame is kept and comes back.
+    c.flushFrame();
     auto saved = rig.defaults.string(PanelController::kFrameKey);
     ASSERT_TRUE(saved);
     rig.controller.reset();
     rig.box = new Box();
     EXPECT_EQ(rig.make().panel().geometry(), grown);
+}
+
+TEST(PanelControllerTest, AMoveIsSavedOffTheMainThreadOnceThePanelRestsAndTheTipTravelsAlong) {
+    PanelRig rig;
+    ManualExecutor writer;
+    rig.writer = &writer;
+    PanelController& c = rig.make();
+    c.show(false);
+    c.layout();
+    PanelRig::settle();
+    QTest::qWait(600);
+    writer.runPending();
+    rig.window.setTip(Tip{"Hint", Rect{10, 10, 20, 20}});
+    ASSERT_NE(c.tipWindow(), nullptr);
+    const QPoint tipAt = c.tipWindow()->pos();
+    const auto before = rig.defaults.string(PanelController::kFrameKey);
+
+    // A drag: many moves in a row, each within 0.5 seconds of the last.
+    const QPoint start = c.panel().pos();
+    for (int i = 1; i <= 5; ++i) {
+        c.panel().move(start + QPoint(-10 * i, 4 * i));
+        PanelRig::settle();
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(c.tipWindow()->pos(), tipAt + QPoint(-50, 20));
+    writer.runPending();
+    EXPECT_EQ(rig.defaults.string(PanelController::kFrameKey), before);  // not yet: the move goes on
+    EXPECT_TRUE(c.frameSavePending());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.frameSavePending(); }, 2000));
+    EXPECT_EQ(rig.defaults.string(PanelController::kFrameKey), before);  // posted, not written here
+    EXPECT_EQ(writer.runPending(), 1u);
+    const QRect g = c.panel().geometry();
+    const std::string expected = std::to_string(g.x()) + " " + std::to_string(g.y()) + " " +
+                                 std::to_string(g.width()) + " " + std::to_string(g.height());
+    EXPECT_EQ(rig.defaults.string(PanelController::kFrameKey), expected);
+
+    // At quit a frame still waiting is posted at once.
+    c.panel().move(start);
+    PanelRig::settle();
+    ASSERT_TRUE(c.frameSavePending());
+    c.flushFrame();
+    EXPECT_FALSE(c.frameSavePending());
+    EXPECT_EQ(writer.runPending(), 1u);
+    EXPECT_NE(rig.defaults.string(PanelController::kFrameKey), expected);
 }
 
 TEST(PanelControllerTest, FollowsTheContentWhenItAsksForANewSizeAfterRedrawing) {

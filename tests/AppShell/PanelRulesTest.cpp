@@ -37,6 +37,24 @@ TEST(PanelRulesTest, RevealBringsAStubbedHiddenInvisiblePanelBackExpanded) {
     EXPECT_FALSE(window.invisible());
     EXPECT_FALSE(window.hidden());
     EXPECT_FALSE(window.stub());
+    // A fleeing panel comes back too: without a tray icon and the S key, a second start is the way out.
+    window.setSkittish(true);
+    reveal(window);
+    EXPECT_FALSE(window.skittish());
+}
+
+TEST(PanelRulesTest, SkittishNoteNamesOnlyTheWaysOutThatExist) {
+    const std::string fades = "The HUD fades when your mouse is over it and comes back when you move away. ";
+    const struct {
+        bool key, tray;
+        std::string rest;
+    } cases[] = {
+        {true, true, "Press \u2303\u2325\u2318S again, or use the menu bar icon, to turn skittish mode off."},
+        {true, false, "Press \u2303\u2325\u2318S again to turn skittish mode off."},
+        {false, true, "Use the menu bar icon to turn skittish mode off."},
+        {false, false, "Start Brindlecove again to turn skittish mode off."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(skittishNote(c.key, c.tray), fades + c.rest) << c.key << c.tray;
 }
 
 TEST(PanelRulesTest, SkittishItemDoesNothingWhileThePanelIsHidden) {

@@ -89,6 +89,21 @@ TEST(StatusMenuTest, FullMenuHoldsEveryItemInOrderWithItsExactText) {
               }));
 }
 
+TEST(StatusMenuTest, AHotKeyThatDoesNotWorkIsOfferedNowhere) {
+    Recorder r;
+    StatusMenu::State state;
+    state.skittishKey = false;
+    bool labelled = false;
+    for (const StatusEntry& e : StatusMenu::build(state, r.actions()))
+        if (e.title == "Skittish mode") labelled = !e.shortcut.empty();
+    EXPECT_FALSE(labelled);
+
+    HotKeyHints keys;
+    EXPECT_EQ(StatusMenu::toolTip(keys), "Show or hide Brindlecove");
+    keys.set('H', true);
+    EXPECT_EQ(StatusMenu::toolTip(keys), StatusMenu::kToolTip);
+}
+
 TEST(StatusMenuTest, SmallestMenuLeavesOutProblemTerminalsSetupAndUpdates) {
     Recorder r;
     StatusMenu::State state;

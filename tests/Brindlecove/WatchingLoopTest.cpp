@@ -28,8 +28,12 @@ public:
     std::set<std::string> apps;
     bool menu = false;
     std::optional<std::string> frontmost() noexcept override { return front; }
-    std::set<std::string> running() noexcept override { return apps; }
+    std::set<std::string> running() noexcept override {
+        ++runningAsked;
+        return apps;
+    }
     bool menuOpen() noexcept override { return menu; }
+    int runningAsked = 0;
 };
 
 Session session(std::string id, std::optional<std::string> tty, bool unread = false, bool flagged = false,
@@ -109,7 +113,10 @@ TEST(WatchingLoop, Start_SendsLookStartThenTheFirstScanEvenWithoutTabsThenLookSc
     rig.loop->startLooking();
     EXPECT_EQ(rig.take(), std::vector<std::string>{"Look start"});
     EXPECT_TRUE(rig.loop->scanning());
+    // The running applications are a walk of the process table: asked in the scan's job, not on the main queue.
+    EXPECT_EQ(rig.workspace.runningAsked, 0);
     rig.finishScan();
+    EXPECT_EQ(rig.workspace.runningAsked, 1);
     EXPECT_EQ(rig.take(), (std::vector<std::string>{"TabsScanned ", "Look scanning"}));
     ASSERT_EQ(rig.scans.size(), 1u);
     EXPECT_EQ(rig.scans[0].first, "org.example.editor");

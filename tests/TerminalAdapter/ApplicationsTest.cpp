@@ -36,6 +36,12 @@ TEST(LocalApplications, AnswersFromProgramsAndProcesses) {
     EXPECT_EQ(spawned, std::vector<std::string>{"/opt/bin/Terminal"});
 }
 
+TEST(LocalApplications, TheTerminalsListedOnlyAreKnownByTheirProcessNames) {
+    LocalApplications apps(LocalApplications::known(),
+                           [](const std::string& name) { return name == "ghostty" || name == "code"; });
+    EXPECT_EQ(apps.running(), (std::set<std::string>{"com.mitchellh.ghostty", "com.microsoft.VSCode"}));
+}
+
 TEST(LocalApplications, ProcessNamesComeFromComm) {
     ScratchFolder proc;
     auto process = [&](const std::string& entry, const std::string& comm) {

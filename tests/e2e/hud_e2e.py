@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""End-to-end scenarios of the HUD on a real X server.
+
+    hud_e2e.py <program> <scenario> <work folder>
+
+Each scenario starts its own X server, window manager and program (see
+xharness.py), drives the HUD with the pointer and keys, checks what the
+program wrote to its data folder, and checks after each step that the
+program still runs. Exit status 0 when the scenario holds.
+"""
+
+import json
+import os
+import shutil
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xharness import Failure, XSession, centre  # noqa: E402
+
+
+def rows(x):
+    return [w for w in x.widgets(x.panel()) if w.get("class") == "brindlecove::SessionRow"]
+
+
+def row_of(x, sid):
+    return x.widget(name="row-" + sid, window=x.panel())
+
+
+def label_in(x, text):
+    return x.widget(text=text, cls="QLabel", window=x.panel())
+
+
+def seed(x, loose=2, grouped=1, group="Alpha"):
+    """A few live sessions, whose pids are the test's own; the first `grouped` are in `group`."""
+    ids = [x.live_session("s%d" % i, "/tmp/e2e/proj%d" % i) for i in range(loose + grouped)]
+    x.write_ledger({
+        "closed": {"discarded": [], "hidden": [], "saved": []},
+        "places": {"seeded": True},
+        "projects": [{"name": group, "places": [], "sessions": ids[:grouped]}],
+        "sessions": {"flagged": [], "incinerated": [], "knownTitles": {}, "order": ids, "seen": {}},
+        "version": 1,
+    })
+    return ids
+
+
+def group_of(x, sid):
+    for p in x.ledger().get("projects", []):
+        if sid in p.get("sessions", []):
+            return p["name"]
+    return None
+
+
+def open_menu(x, sid):
+    x.click(centre(row_of(x, sid)), button=3)
+    return x.wait_for(x.menu, "the row's menu")
+
+
+def choose(x, text):
+    item = x.wait_for(lambda: x.menu_item(text), "the menu item " + text)
+    x.click(centre(item))
+    x.wait_for(lambda: x.menu() is None, "the menu to close")
+
+
+# ---- scenarios
+
+def drag_to_group(x):
+    ids = seed(x)
+    x.start()
+    loose = ids[2]
+    header = x.wait_for(lambda: label_in(x, "Alpha"), "the Alpha group header")
+    x.wait_for(lambda: row_of(x, loose), "the loose row")
+    x.drag(centre(row_of(x, loose)), centre(header))
+    x.assert_alive("the drag onto the group header")
+    x.wait_for(lambda: group_of(x, loose) == "Alpha", "the row to join Alpha in the state files", timeout=10)
+    x.assert_alive("after the drop")
+
+
+def menu_while_offer_expires(x):
+    ids = seed(x, loose=3, grouped=0)
+    x.start()
+    x.wait_for(lambda: all(row_of(x, i) for i in ids), "the rows")
+    open_menu(x, ids[0])
+    choose(x, "Eject \u23CF")
+    x.assert_alive("eject")
+    x.wait_for(lambda: row_of(x, ids[0]) is None, "the ejected row to go")
+    open_menu(x, ids[1])
+    time.sleep(7)  # the undo offer expires while the menu is open (a fixed wait is the scenario itself)
+    x.assert_alive("the offer expiring under an open menu")
+    choose(x, "Mark unread")
+    x.assert_alive("choosing after the wait")
+    x.wait_for(lambda: ids[1] in x.ledger().get("sessions", {}).get("flagged", []), "the row to be flagged")
+
+
+def rename_while_file_changes(x):
+    ids = seed(x, loose=2, grouped=0)
+    x.start()
+    sid = ids[0]
+    x.wait_for(lambda: row_of(x, sid), "the row")
+    open_menu(x, sid)
+    choose(x, "Rename\u2026")
+    field = x.wait_for(lambda: x.widget(cls="QLineEdit"), "the name prompt")
+    record = x.read_session(sid)
+    record.update({"state": "working", "since": time.time(), "updated": time.time(), "hook_event_name": "UserPromptSubmit"})
+    x.write_session(record)
+    time.sleep(1.0)  # the folder watch sees the change while the prompt is up
+    x.assert_alive("a session file rewritten under the prompt")
+    x.click(centre(field))
+    x.key("ctrl+a")
+    x.xdotool("type", "--delay", "20", "Renamed here")
+    x.key("Return")
+    x.assert_alive("the rename")
+    x.wait_for(lambda: label_in(x, "Renamed here"), "the new name on the row")
+
+
+def swipe_to_bin(x):
+    ids = seed(x, loose=2, grouped=0)
+    x.start()
+    sid = ids[0]
+    row = x.wait_for(lambda: row_of(x, sid), "the row")
+    x.move(centre(row))
+    for _ in range(3):
+        x.xdotool("click", 6)
+        time.sleep(0.05)
+    button = x.wait_for(lambda: x.widget(text="Eject \u23CF", cls="QPushButton", window=x.panel()),
+                        "the revealed eject button")
+    x.assert_alive("the swipe")
+    x.click(centre(button))
+    x.assert_alive("the eject button")
+
+    def in_bin():
+        places = x.ledger().get("places", {})
+        return sid in json.dumps(places.get("bin", places))
+    x.wait_for(lambda: row_of(x, sid) is None, "the row to leave the Desk")
+    x.wait_for(in_bin, "the session to land in the Bin")
+
+
+def drag_panel(x):
+    ids = seed(x, loose=1, grouped=0)
+    x.start()
+    x.wait_for(lambda: row_of(x, ids[0]), "the row")
+    before = x.panel()["rect"]
+    # The header's empty stretch, just left of the eye button.
+    header = x.widget(name="header", window=x.panel())
+    eye = x.widget(name="eye", window=x.panel())
+    grab = (eye["rect"][0] - 20, header["rect"][1] + header["rect"][3] // 2)
+    x.drag(grab, (grab[0] - 300, grab[1] + 200))
+    x.assert_alive("the panel drag")
+    moved = x.wait_for(lambda: (x.panel() or {}).get("rect", before)[:2] != before[:2] and x.panel()["rect"],
+                       "the panel to move")
+    # The frame is saved once the panel rests.
+    defaults = os.path.join(x.workdir, "config", "brindlecove", "defaults", "app.brindlecoveapp.json")
+
+    def saved():
+        try:
+            with open(defaults) as f:
+                frame = json.load(f).get("NSWindow Frame Brindlecove", "")
+        except (OSError, ValueError):
+            return False
+        return frame.split()[:2] == [str(moved[0]), str(moved[1])]
+    x.wait_for(saved, "the moved frame to be saved", timeout=5)
+    x.assert_alive("after the move")
+
+
+def hot_keys(x):
+    seed(x, loose=1, grouped=0)
+    x.start()
+    tall = x.panel()["rect"]
+    # Ctrl+Alt+Super+M: the panel folds to its stub.
+    x.key("ctrl+alt+super+m")
+    x.wait_for(lambda: x.panel() and x.panel()["rect"][3] < tall[3], "the panel to fold to its stub")
+    x.key("ctrl+alt+super+m")
+    x.wait_for(lambda: x.panel() and x.panel()["rect"][3] == tall[3], "the panel to unfold")
+    assert "couldn't register" not in x.log(), x.log()
+
+    # A second copy on the same display (a separate runtime folder, so both run):
+    # the first holds every key, so each of the second's grabs is refused.
+    other = os.path.join(x.workdir, "other")
+    for sub in ("home", "config", "runtime", "hud/sessions"):
+        os.makedirs(os.path.join(other, sub), mode=0o700, exist_ok=True)
+    env = x.env(HOME=os.path.join(other, "home"), XDG_CONFIG_HOME=os.path.join(other, "config"),
+                XDG_RUNTIME_DIR=os.path.join(other, "runtime"), HUD_ROOT=os.path.join(other, "hud"))
+    second = x._spawn([x.program], env=env, log="second.log")
+    x.wait_for(lambda: x.log("second.log").count("couldn't register a hot key (10)") == 4,
+               "the second copy's four refusals", timeout=20)
+    assert x.alive(second), x.log("second.log")
+    x.assert_alive("a second copy refused the keys")
+    # The first copy still answers its keys.
+    x.key("ctrl+alt+super+m")
+    x.wait_for(lambda: x.panel() and x.panel()["rect"][3] < tall[3], "the first copy to fold again")
+
+
+SCENARIOS = {f.__name__: f for f in (drag_to_group, menu_while_offer_expires, rename_while_file_changes,
+                                     swipe_to_bin, drag_panel, hot_keys)}
+
+
+def main(argv):
+    if len(argv) != 4 or argv[2] not in SCENARIOS:
+        print("usage: hud_e2e.py <program> <%s> <work folder>" % "|".join(SCENARIOS), file=sys.stderr)
+        return 2
+    program, name, work = argv[1:]
+    missing = [t for t in ("Xvfb", "xdotool", "openbox") if not shutil.which(t)]
+    if missing:
+        print("skipped: no " + ", ".join(missing), file=sys.stderr)
+        return 77
+    try:
+        with XSession(work, program) as x:
+            SCENARIOS[name](x)
+            x.assert_alive("the end of " + name)
+    except Failure as e:
+        print("FAILED %s: %s\n(screenshots and logs in %s)" % (name, e, work), file=sys.stderr)
+        return 1
+    except AssertionError as e:
+        print("FAILED %s: %s\n(screenshots and logs in %s)" % (name, e, work), file=sys.stderr)
+        return 1
+    print("ok " + name)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
