@@ -44,6 +44,7 @@ std::vector<LocalApplications::Application> LocalApplications::known() {
 LocalApplications::LocalApplications(std::vector<Application> table, ProcessNamed processNamed, Locate locate,
                                      Spawn spawn)
     : table_(std::move(table)),
+      ownProcessTest_(!processNamed),
       processNamed_(processNamed ? std::move(processNamed)
                                  : ProcessNamed([](const std::string& name) { return processRuns(name); })),
       locate_(locate ? std::move(locate) : Locate(locateOnPath)),
@@ -92,14 +93,22 @@ void LocalApplications::launchHidden(const std::string& bundleID) noexcept {
 
 std::set<std::string> LocalApplications::running() noexcept {
     std::set<std::string> out;
-    for (const Application& app : table_)
-        if (isRunning(app.bundleID)) out.insert(app.bundleID);
+    try {
+        if (ownProcessTest_) {
+            const std::set<std::string> names = processNames();
+            for (const Application& app : table_)
+                if (!app.program.empty() && names.count(app.program.substr(0, 15))) out.insert(app.bundleID);
+            return out;
+        }
+        for (const Application& app : table_)
+            if (isRunning(app.bundleID)) out.insert(app.bundleID);
+    } catch (...) {
+    }
     return out;
 }
 
-bool LocalApplications::processRuns(const std::string& name, const std::string& procFolder) {
-    if (name.empty()) return false;
-    const std::string wanted = name.substr(0, 15);
+std::set<std::string> LocalApplications::processNames(const std::string& procFolder) {
+    std::set<std::string> names;
     std::error_code ec;
     std::filesystem::directory_iterator it(procFolder, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
@@ -107,9 +116,13 @@ bool LocalApplications::processRuns(const std::string& name, const std::string& 
         if (!isDigits(entry)) continue;
         std::ifstream comm(it->path() / "comm");
         std::string line;
-        if (comm && std::getline(comm, line) && line == wanted) return true;
+        if (comm && std::getline(comm, line)) names.insert(line);
     }
-    return false;
+    return names;
+}
+
+bool LocalApplications::processRuns(const std::string& name, const std::string& procFolder) {
+    return !name.empty() && processNames(procFolder).count(name.substr(0, 15)) > 0;
 }
 
 }  // namespace brindlecove

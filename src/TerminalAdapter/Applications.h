@@ -61,11 +61,14 @@ public:
     // kernel keeps at most 15 bytes of a name, so longer names are compared by
     // those.
     static bool processRuns(const std::string& name, const std::string& procFolder = "/proc");
+    // The names of every process (as kept by the kernel, at most 15 bytes), in one pass.
+    static std::set<std::string> processNames(const std::string& procFolder = "/proc");
 
 private:
     const Application* find(const std::string& bundleID) const noexcept;
 
     std::vector<Application> table_;
+    bool ownProcessTest_ = false;  // the default test: `running` reads the process table once
     ProcessNamed processNamed_;
     Locate locate_;
     Spawn spawn_;

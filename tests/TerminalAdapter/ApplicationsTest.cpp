@@ -56,6 +56,8 @@ TEST(LocalApplications, ProcessNamesComeFromComm) {
     EXPECT_FALSE(LocalApplications::processRuns("Terminal", proc.str()));
     EXPECT_FALSE(LocalApplications::processRuns("", proc.str()));
     EXPECT_FALSE(LocalApplications::processRuns("x", (proc / "missing").string()));
+    EXPECT_EQ(LocalApplications::processNames(proc.str()), (std::set<std::string>{"System Events", "averyveryverylo"}));
+    EXPECT_TRUE(LocalApplications::processNames((proc / "missing").string()).empty());
     // This very test runs under its own name.
     std::ifstream self("/proc/self/comm");
     std::string own;

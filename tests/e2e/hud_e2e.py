@@ -119,9 +119,8 @@ def swipe_to_bin(x):
     sid = ids[0]
     row = x.wait_for(lambda: row_of(x, sid), "the row")
     x.move(centre(row))
-    for _ in range(3):
-        x.xdotool("click", 6)
-        time.sleep(0.05)
+    # One run of three clicks, well within the pause that ends a phase-less gesture.
+    x.xdotool("click", "--repeat", 3, "--delay", 30, 6)
     button = x.wait_for(lambda: x.widget(text="Eject \u23CF", cls="QPushButton", window=x.panel()),
                         "the revealed eject button")
     x.assert_alive("the swipe")
