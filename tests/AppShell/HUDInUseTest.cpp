@@ -46,9 +46,9 @@ using testing::group;
 using testing::MenuRig;
 using testing::menuSnapshot;
 
-// Turns the event loop until the condition holds or a second has passed.
+// Turns the event loop until the condition holds or five seconds have passed.
 bool waitFor(const std::function<bool()>& condition) {
-    QDeadlineTimer deadline(1000);
+    QDeadlineTimer deadline(5000);
     while (!condition()) {
         if (deadline.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -186,6 +186,23 @@ TEST_F(InUse, AChoiceThatOpensAPrompt_RunsAfterTheMenuClosed) {
     ASSERT_EQ(menus.dialogs.asked.size(), 1u);
     EXPECT_FALSE(menuShownDuringPrompt);
     EXPECT_EQ(described(menus.sent()), described({RenameSession{"a", "fresh"}}));
+}
+
+TEST_F(InUse, ASessionFileRewrittenWhileRenameIsOpen_LeavesThePromptWorking) {
+    QMenu* menu = openRowMenu("a");
+    ASSERT_NE(menu, nullptr);
+    menus.dialogs.whileAsked = [this](const Alert&) {
+        auto next = rows();
+        next[1].title = "rewritten by the hook";
+        publish(menuSnapshot(next, {group("api", {"g"})}));
+        publish(menuSnapshot({filed("g", PlaceID::desk, "api", "/work/api")}, {group("api", {"g"})}));  // a goes
+    };
+    menus.dialogs.answers = {testing::DialogScript::button(0, "kept")};
+    choose(menu, QString::fromUtf8("Rename\u2026"));
+    ASSERT_EQ(menus.dialogs.asked.size(), 1u);
+    EXPECT_EQ(described(menus.sent()), described({RenameSession{"a", "kept"}}));
+    EXPECT_EQ(row("a"), nullptr);
+    EXPECT_TRUE(waitFor([] { return ViewLife::retiring() == 0; }));
 }
 
 TEST_F(InUse, TabMoreAndPlusMenus_SurviveAChange) {

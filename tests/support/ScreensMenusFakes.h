@@ -5,6 +5,7 @@
 // four places.
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@ class DialogScript final : public Dialogs {
 public:
     AlertAnswer run(const Alert& alert) noexcept override {
         asked.push_back(alert);
+        if (whileAsked) whileAsked(alert);
         if (answers.empty()) return {};
         AlertAnswer next = answers.front();
         answers.pop_front();
@@ -41,6 +43,8 @@ public:
         return {index, 0, std::move(text)};
     }
 
+    // Runs while an alert is up, as the world goes on meanwhile.
+    std::function<void(const Alert&)> whileAsked;
     std::deque<AlertAnswer> answers;
     std::deque<std::optional<std::string>> folders;
     std::vector<Alert> asked;
