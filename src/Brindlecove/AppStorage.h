@@ -6,6 +6,7 @@
 // so no store can hold the state from before the migration.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -53,6 +54,14 @@ public:
     virtual std::filesystem::path keptFolder() = 0;
     // The session-log page; nothing is created.
     virtual std::filesystem::path logPage() = 0;
+
+    // True once a state file could not be written.
+    virtual bool saveFailed() { return false; }
+    // Calls `told` with the file and the reason of each state file that could not be
+    // written (once per file until it is written again), on the thread that wrote.
+    virtual void onSaveFailed(std::function<void(const std::string& file, const std::string& reason)> told) {
+        (void)told;
+    }
 };
 
 }  // namespace brindlecove

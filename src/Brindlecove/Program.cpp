@@ -55,7 +55,9 @@ bool Program::dump() {
     auto* app = new Wiring(*storage, std::move(platform));
     std::string text = Dump::run(*app);
     bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    return std::fflush(stdout) == 0 && written;
+    written = std::fflush(stdout) == 0 && written;
+    // A state file the sweep had to write and could not: the run did not do its work.
+    return written && !storage->saveFailed();
 }
 
 }  // namespace brindlecove

@@ -20,7 +20,8 @@ Wiring::Platform platform(UserDefaults& defaults, Executor& main, Executor& work
 bool wantsDump(int argc, const char* const* argv);
 
 // The dump mode: builds the composition root over the process's data folder, sweeps once,
-// writes the document to standard output and flushes it. Answers whether it was written.
+// writes the document to standard output and flushes it. Answers whether it was written and
+// every state file the sweep changed was saved.
 // The main queue is never drained, so nothing the sweep queued runs.
 bool dump();
 

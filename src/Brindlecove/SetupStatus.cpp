@@ -255,7 +255,7 @@ std::set<std::string> SetupCheck::agentsSeen(const std::filesystem::path& instal
         for (const auto& file : newestJson(installed / folder)) {
             auto bytes = files::readRegular(file);
             if (!bytes) continue;
-            Json j = Json::parse(*bytes, nullptr, false);
+            Json j = parseJsonOrDiscarded(*bytes);
             if (!j.is_object()) continue;
             auto agent = j.find("agent");
             if (agent != j.end() && agent->is_string()) seen.insert(agent->get<std::string>());

@@ -1,6 +1,7 @@
 #include "Brindlecove/StorageAccess.h"
 
 #include "StorageSubsystem/FileStorage.h"
+#include "FileAdapter/JsonFile.h"
 
 namespace brindlecove {
 
@@ -34,6 +35,18 @@ std::filesystem::path StorageAccess::keptFolder() {
 }
 std::filesystem::path StorageAccess::logPage() {
     return opened().logPage();
+}
+
+bool StorageAccess::saveFailed() {
+    return StateWrites::shared().anyFailed();
+}
+void StorageAccess::onSaveFailed(std::function<void(const std::string& file, const std::string& reason)> told) {
+    if (!told) {
+        StateWrites::shared().setListener(nullptr);
+        return;
+    }
+    StateWrites::shared().setListener(
+        [told = std::move(told)](const StateWrites::Failure& failure) { told(failure.file.string(), failure.reason); });
 }
 
 }  // namespace brindlecove

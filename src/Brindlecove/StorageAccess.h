@@ -27,6 +27,8 @@ public:
     void appendTrace(const std::string& line) override;
     std::filesystem::path keptFolder() override;
     std::filesystem::path logPage() override;
+    bool saveFailed() override;
+    void onSaveFailed(std::function<void(const std::string& file, const std::string& reason)> told) override;
 
     // The storage; none before `migrate()`.
     Storage* storage() const noexcept { return storage_.get(); }

@@ -132,9 +132,19 @@ Wiring::Wiring(AppStorage& storage, Platform given)
 
     // 26: one rebuild per turn for the announcements of every model but the places and the window.
     follow();
+
+    // A state file that cannot be written is shown as the engine's problems are, on the main queue.
+    std::weak_ptr<Wiring*> weak = self_;
+    storage.onSaveFailed([weak, &main = platform.main](const std::string& file, const std::string& reason) {
+        main.post([weak, problem = Problem::unsaved(Unsaved{file, reason})] {
+            auto self = weak.lock();
+            if (self && (*self)->core->onProblem) (*self)->core->onProblem(problem);
+        });
+    });
 }
 
 Wiring::~Wiring() {
+    storage.onSaveFailed(nullptr);
     for (auto& stop : following_) stop();
     self_.reset();
 }

@@ -71,8 +71,7 @@ std::optional<std::string> parse(std::string_view answer) {
     std::size_t close = answer.rfind('}');
     if (open == std::string_view::npos || close == std::string_view::npos || close <= open)
         return std::nullopt;
-    Json object = Json::parse(answer.begin() + static_cast<std::ptrdiff_t>(open),
-                              answer.begin() + static_cast<std::ptrdiff_t>(close + 1), nullptr, false);
+    Json object = parseJsonOrDiscarded(answer.substr(open, close + 1 - open));
     if (!object.is_object()) return std::nullopt;
 
     // Only a JSON boolean speaks: 1, "true" and the like are silence.

@@ -82,7 +82,7 @@ std::optional<Turn> lastTurnOf(const std::vector<Line>& lines, Agent agent) {
     std::optional<std::string> prompt;
     std::vector<std::string> replies;
     for (const auto& line : lines) {
-        Json parsed = Json::parse(line.begin(), line.end(), nullptr, false);
+        Json parsed = parseJsonOrDiscarded(std::string_view(line.data(), line.size()));
         if (!parsed.is_object()) continue;
         LineReading reading = agent == Agent::claude ? claude(parsed) : codex(parsed);
         if (reading.role == "user") {

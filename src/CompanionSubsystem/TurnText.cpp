@@ -7,33 +7,14 @@
 
 #include <memory>
 
+#include "Kernel/Utf8.h"
+
 namespace brindlecove::TurnText {
 
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
 bool isContinuation(unsigned char b) {
     return (b & 0xC0) == 0x80;
-}
-
-// The length of the sequence a lead byte starts and the range its second byte
-// must lie in; length 0 for a byte that can never start a sequence.
-struct Lead {
-    int length;
-    unsigned char low;
-    unsigned char high;
-};
-
-Lead leadOf(unsigned char b) {
-    if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
-    if (b == 0xE0) return {3, 0xA0, 0xBF};
-    if (b == 0xED) return {3, 0x80, 0x9F};
-    if (b >= 0xE1 && b <= 0xEF) return {3, 0x80, 0xBF};
-    if (b == 0xF0) return {4, 0x90, 0xBF};
-    if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF};
-    if (b == 0xF4) return {4, 0x80, 0x8F};
-    return {0, 0, 0};
 }
 
 // Decodes one code point at `i` of valid UTF-8.
@@ -73,39 +54,7 @@ struct BreakScan {
 }  // namespace
 
 std::string decodeReplacing(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    while (i < n) {
-        auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            ++i;
-            continue;
-        }
-        Lead lead = leadOf(b);
-        if (lead.length == 0) {
-            out.append(kReplacement);
-            ++i;
-            continue;
-        }
-        // Take as many bytes as continue the sequence validly; a shortfall is
-        // one replacement for the bytes taken so far.
-        std::size_t taken = 1;
-        while (taken < static_cast<std::size_t>(lead.length) && i + taken < n) {
-            auto c = static_cast<unsigned char>(bytes[i + taken]);
-            bool fits = taken == 1 ? (c >= lead.low && c <= lead.high) : isContinuation(c);
-            if (!fits) break;
-            ++taken;
-        }
-        if (taken == static_cast<std::size_t>(lead.length))
-            out.append(bytes.substr(i, taken));
-        else
-            out.append(kReplacement);
-        i += taken;
-    }
-    return out;
+    return replaceInvalidUtf8(bytes);
 }
 
 std::string trimmed(std::string_view text) {

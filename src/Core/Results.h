@@ -53,12 +53,21 @@ struct StepResult {
     static Result<StepResult> fromJson(const Json& j);
 };
 
-// What the dispatcher reports to the app shell, which shows it as an alert.
+// A state file that could not be written: what was changed lives on in memory only.
+struct Unsaved {
+    std::string file;
+    std::string reason;
+    bool operator==(const Unsaved&) const = default;
+};
+
+// What the dispatcher (and the storage, through the app shell) reports to the app
+// shell, which shows it as an alert.
 struct Problem {
-    std::variant<Rejection, StepFailure> value;
+    std::variant<Rejection, StepFailure, Unsaved> value;
     bool operator==(const Problem&) const = default;
     static Problem rejected(Rejection r) { return {std::move(r)}; }
     static Problem failed(StepFailure f) { return {std::move(f)}; }
+    static Problem unsaved(Unsaved u) { return {std::move(u)}; }
 };
 
 }  // namespace brindlecove

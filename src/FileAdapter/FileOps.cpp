@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -107,7 +108,9 @@ bool writeAtomically(const fs::path& path, std::string_view bytes, const std::fu
     ok = (::close(f.release()) == 0) && ok;
     if (ok && stillWanted) ok = stillWanted();
     if (ok && ::rename(name.data(), path.c_str()) == 0) return true;
+    int why = errno;  // what failed, not the clean-up after it
     ::unlink(name.data());
+    errno = why;
     return false;
 }
 
@@ -163,6 +166,31 @@ std::optional<std::vector<std::string>> listFolder(const fs::path& folder) {
     return names;
 }
 
+bool isTemporaryName(std::string_view name) {
+    constexpr std::size_t kRandom = 6;  // mkstemp's XXXXXX
+    if (name.size() < 2 + kRandom || name[0] != '.') return false;
+    std::string_view stem = name.substr(0, name.size() - kRandom);
+    for (char c : name.substr(name.size() - kRandom))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    for (std::string_view tail : {std::string_view(".tmp-"), std::string_view(".json-")})
+        if (stem.size() > 1 + tail.size() && stem.substr(stem.size() - tail.size()) == tail) return true;
+    return false;
+}
+
+std::size_t removeLeftovers(const fs::path& folder, double now, double olderThan) {
+    std::size_t removed = 0;
+    for (const std::string& name : entryNames(folder)) {
+        if (!isTemporaryName(name)) continue;
+        fs::path file = folder / name;
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        double changed = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+        if (now - changed <= olderThan) continue;
+        if (::unlink(file.c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
 bool isJsonName(std::string_view name) {
     constexpr std::string_view suffix = ".json";
     return name.size() >= suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
@@ -182,15 +210,25 @@ LocalTime localTime(double secondsSince1970) {
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-void keepUnreadable(const fs::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+namespace {
+
+// "<file>.unreadable-<yyyyMMdd-HHmmss>", local time now.
+fs::path unreadableName(const fs::path& path) {
     LocalTime t = localTime(static_cast<double>(std::time(nullptr)));
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
                   t.second);
-    fs::path copy = path;
-    copy += std::string(".unreadable-") + stamp;
+    fs::path aside = path;
+    aside += std::string(".unreadable-") + stamp;
+    return aside;
+}
+
+}  // namespace
+
+void keepUnreadable(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    fs::path copy = unreadableName(path);
     Fd in(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
     // O_EXCL: an existing entry of that name, a planted link included, is never replaced.

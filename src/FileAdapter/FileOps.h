@@ -29,7 +29,7 @@ std::optional<std::string> readRegular(const std::filesystem::path& path, std::s
 
 // Replaces `path` with `bytes`: a 0600 temporary file in the same folder, then a
 // rename over the old entry (a symlink at `path` is replaced, never followed).
-// False when anything failed; the old file then stays as it was.
+// False when anything failed (errno then tells what); the old file then stays as it was.
 bool writeAtomically(const std::filesystem::path& path, std::string_view bytes);
 // The same, but the new file replaces the old one only if `stillWanted` answers true just
 // before the rename; otherwise the temporary file goes and the answer is false.
@@ -56,6 +56,16 @@ std::vector<std::string> entryNames(const std::filesystem::path& folder);
 // The same, telling a missing folder (no entries) from one that is there but
 // cannot be listed now (too many open files, no permission): none.
 std::optional<std::vector<std::string>> listFolder(const std::filesystem::path& folder);
+
+// True when `name` is one of the program's own temporary names: the atomic
+// writes' ".<file>.tmp-XXXXXX" and the defaults files' ".<domain>.json-XXXXXX".
+bool isTemporaryName(std::string_view name);
+
+// Removes the regular files with temporary names in `folder` (one level deep)
+// last changed more than `olderThan` seconds before `now`: what a write cut short
+// by a kill left behind. Younger ones may belong to a write under way. Answers how
+// many were removed.
+std::size_t removeLeftovers(const std::filesystem::path& folder, double now, double olderThan = 60);
 
 // True when `name` ends in exactly ".json" (case-sensitive).
 bool isJsonName(std::string_view name);

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "FileAdapter/FileOps.h"
@@ -15,6 +20,48 @@ bool allFinite(const Json& value);
 
 // The state files' text: compact, "/" written "\/"; nothing when a number is not finite.
 std::optional<std::string> stateFileText(const Json& value);
+
+// The program's record of state files it could not write. A store's save reports
+// no error to its caller, so a file that can never be saved (a folder in its place,
+// a full disk) would otherwise go unnoticed while the changes are lost: each file's
+// failure is told once, as one line on standard error, one trace line, and to the
+// app shell's listener; a later success makes a new failure of it worth telling.
+class StateWrites {
+public:
+    struct Failure {
+        std::filesystem::path file;
+        std::string reason;
+        bool operator==(const Failure&) const = default;
+    };
+    using Listener = std::function<void(const Failure&)>;
+    using Trace = std::function<void(std::string_view line)>;
+
+    static StateWrites& shared();
+
+    // The outcome of one write of `file`; `error` is the errno of a failed one.
+    void wrote(const std::filesystem::path& file, bool ok, int error);
+    // A write that was not tried, for `reason`.
+    void refused(const std::filesystem::path& file, const std::string& reason);
+
+    // True once any write has failed since the process started.
+    bool anyFailed() const;
+    // Where the trace lines go (the data folder's trace); none: standard error only.
+    void setTrace(Trace trace);
+    // Told of each failure worth telling, on the thread that wrote; none stops it.
+    void setListener(Listener listener);
+
+    // Forgets everything (for tests).
+    void reset();
+
+private:
+    void failed(const std::filesystem::path& file, const std::string& reason);
+
+    mutable std::mutex lock_;
+    std::set<std::filesystem::path> told_;
+    bool anyFailed_ = false;
+    Trace trace_;
+    Listener listener_;
+};
 
 // What reading a state file gave: the value, or nothing; `damaged` when a file
 // stands there that could not be read or decoded (a missing file is not damaged).
@@ -50,7 +97,9 @@ struct JSONFile {
     // Creates the parent folder and replaces the file with an encoded text.
     bool writeText(const std::string& text) const {
         files::makeFolders(url.parent_path());
-        return files::writeAtomically(url, text);
+        bool ok = files::writeAtomically(url, text);
+        StateWrites::shared().wrote(url, ok, ok ? 0 : errno);
+        return ok;
     }
 
     Loaded<T> read() const {

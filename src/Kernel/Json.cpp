@@ -5,7 +5,42 @@
 
 namespace brindlecove {
 
+bool nestedWithin(std::string_view bytes, std::size_t limit) {
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        char c = bytes[i];
+        if (inString) {
+            if (c == '\\') ++i;  // the escaped character cannot end the string
+            else if (c == '"') inString = false;
+            continue;
+        }
+        switch (c) {
+            case '"':
+                inString = true;
+                break;
+            case '[':
+            case '{':
+                if (++depth > limit) return false;
+                break;
+            case ']':
+            case '}':
+                if (depth > 0) --depth;
+                break;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
+Json parseJsonOrDiscarded(std::string_view bytes) {
+    if (!nestedWithin(bytes)) return Json(Json::value_t::discarded);
+    return Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+}
+
 Result<Json> parseJson(std::string_view bytes) {
+    if (!nestedWithin(bytes)) return Error{"JSON nested too deeply"};
     Json j = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (j.is_discarded()) return Error{"malformed JSON"};
     return j;

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -28,8 +29,21 @@ namespace brindlecove {
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
-// Parses bytes without exceptions; a malformed text is an error.
+// The deepest nesting of arrays and objects the reader accepts. Copying,
+// comparing and writing a value recurse once per level, so a deeper text is
+// refused before it becomes a value; every format the program reads stays far
+// below this.
+inline constexpr std::size_t kJsonDepthLimit = 128;
+
+// Parses bytes without exceptions; a malformed text, or one nested deeper than
+// `kJsonDepthLimit`, is an error. Every JSON text from outside goes through here.
 Result<Json> parseJson(std::string_view bytes);
+// The same, answering a discarded value (`is_discarded()`) for either error.
+Json parseJsonOrDiscarded(std::string_view bytes);
+
+// True when no array or object in the text is nested deeper than `limit`
+// (brackets inside strings do not count). Says nothing about the text being JSON.
+bool nestedWithin(std::string_view bytes, std::size_t limit = kJsonDepthLimit);
 
 // Compact text with sorted keys; invalid UTF-8 is replaced, never thrown.
 std::string dumpJson(const Json& value);

@@ -72,7 +72,7 @@ Environment HaikuCLI::environment(const Environment& given) {
 
 ModelReply HaikuCLI::reply(std::string_view output, int status) {
     if (status != 0) return {std::nullopt, notAnswered(status)};
-    Json object = Json::parse(output, nullptr, false);
+    Json object = parseJsonOrDiscarded(output);
     if (!object.is_object()) return {std::nullopt, notAnswered(0)};
     auto result = object.find("result");
     if (result != object.end() && result->is_string()) return {result->get<std::string>(), std::nullopt};

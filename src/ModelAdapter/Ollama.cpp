@@ -125,7 +125,7 @@ ModelReply Ollama::reply(const std::optional<std::string>& body, std::optional<l
     }
     Json object;
     if (body) {
-        Json parsed = Json::parse(*body, nullptr, false);
+        Json parsed = parseJsonOrDiscarded(*body);
         if (parsed.is_object()) object = std::move(parsed);
     }
     if (status == 404) return {std::nullopt, "Ollama has no " + model_ + ". Run: ollama pull " + model_};

@@ -74,6 +74,14 @@ Alert alert(const Problem& problem) {
         return Alert{
             "Nothing handles that yet", "No flow for " + noFlow.trigger + " (a wiring bug).", {}, {}};
     }
+    if (const auto* unsaved = std::get_if<Unsaved>(&problem.value)) {
+        return Alert{"Changes aren't being saved",
+                     "Brindlecove can't write " + unsaved->file + " (" + unsaved->reason +
+                         "). It keeps your changes while it runs and writes them with the next change "
+                         "once it can; quitting before that loses them.",
+                     {},
+                     {}};
+    }
     const auto& failed = std::get<StepFailure>(problem.value);
     const auto& noTarget = std::get<NoTarget>(failed.value);
     return Alert{"That didn't run", "No subsystem runs " + noTarget.step + " (a wiring bug).", {}, {}};

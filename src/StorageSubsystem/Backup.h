@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace brindlecove {
 
@@ -9,9 +10,21 @@ namespace brindlecove {
 // time) in its parent folder; nothing for a folder without a name of its own.
 std::optional<std::filesystem::path> backupLocation(const std::filesystem::path& dataFolder, double now);
 
-// Copies the whole data folder to its backup location when the folder exists and
-// nothing stands there yet. Links are copied as links, modes are kept, and the
-// copy can never land inside the data folder. False when nothing was copied.
-bool backUpDataFolder(const std::filesystem::path& dataFolder, double now);
+// What became of a backup: `whole` when a complete copy now stands at the backup's
+// location (or there was no data folder to copy), else `why` says what failed.
+struct BackupOutcome {
+    bool whole = false;
+    std::string why;
+};
+
+// Copies the whole data folder to its backup location. The copy is made under a
+// hidden temporary name beside it and renamed into place only once complete, so a
+// backup of that name is always whole; a copy cut short (a kill, a failure) leaves
+// only the temporary one, which a later backup removes once it is a minute old.
+// Folders, regular files and links are copied (links as links, modes kept); sockets,
+// FIFOs and devices are left out. The copy never lands inside the data folder, and
+// never replaces what stands at the location already: a copy an earlier version may
+// have cut short there cannot be told from a whole one, so that counts as a failure.
+BackupOutcome backUpDataFolder(const std::filesystem::path& dataFolder, double now);
 
 }  // namespace brindlecove

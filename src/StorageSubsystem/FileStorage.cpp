@@ -6,6 +6,7 @@
 #include "ArchiveSubsystem/VaultFile.h"
 #include "FileAdapter/FileOps.h"
 #include "FileAdapter/StateStores.h"
+#include "PlatformAdapter/UserDefaults.h"
 #include "StorageSubsystem/SessionFiles.h"
 
 namespace brindlecove {
@@ -15,9 +16,18 @@ namespace fs = std::filesystem;
 FileStorage::FileStorage(const MigratedFolder& folder, std::shared_ptr<TraceFile> trace)
     : paths_(folder.paths()), ledger_(LedgerFile::shared(folder)), trace_(std::move(trace)) {}
 
+void FileStorage::removeLeftovers(const Paths& paths, double now) {
+    for (const fs::path& folder : {paths.root(), paths.sessions(), paths.history(), paths.state()})
+        files::removeLeftovers(folder, now);
+}
+
 FileStorage FileStorage::migrate() {
     static const SystemClock clock;
     const Paths& paths = Paths::current();
+    // Failed saves are traced from the first one, the migration's included.
+    StateWrites::shared().setTrace([](std::string_view line) { TraceFile::shared().append(line); });
+    removeLeftovers(paths, clock.now());
+    files::removeLeftovers(UserDefaults::standardFolder(), clock.now());
     auto folder = MigratedFolder::migrate(paths, Migration::domains(), Migration::standardDefaultsReader(),
                                           clock.now());
     // The process's one trace file lives as long as the process.
@@ -26,8 +36,13 @@ FileStorage FileStorage::migrate() {
 
 FileStorage FileStorage::migrate(const Paths& paths, const std::vector<std::string>& domains,
                                  const Migration::DomainReader& read, const Clock& clock) {
+    auto trace = std::make_shared<TraceFile>(paths.trace(), clock);
+    StateWrites::shared().setTrace([weak = std::weak_ptr<TraceFile>(trace)](std::string_view line) {
+        if (auto file = weak.lock()) file->append(line);
+    });
+    removeLeftovers(paths, clock.now());
     auto folder = MigratedFolder::migrate(paths, domains, read, clock.now());
-    return FileStorage(folder, std::make_shared<TraceFile>(paths.trace(), clock));
+    return FileStorage(folder, std::move(trace));
 }
 
 std::unique_ptr<NameStore> FileStorage::names() noexcept {

@@ -23,6 +23,11 @@ public:
     // through `TraceFile::shared()`.
     static FileStorage migrate();
 
+    // Before either migration: the temporary files that writes cut short by a kill
+    // left in the data folder, its session, history and state folders (and, for the
+    // process's folder, the defaults folder), once a minute old, are removed.
+    static void removeLeftovers(const Paths& paths, double now);
+
     // A data folder of the caller's choice; its trace file is its own, on `clock`
     // (which also names the backup and must outlive the storage).
     static FileStorage migrate(const Paths& paths, const std::vector<std::string>& domains,

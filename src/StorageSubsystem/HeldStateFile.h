@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "FileAdapter/JsonFile.h"
@@ -21,6 +23,13 @@ public:
         if (loaded.value) state_ = std::move(*loaded.value);
     }
 
+    // Holds `state` in memory in place of the file's, and writes nothing from now
+    // on: each change is kept in memory and told as a save refused for `why`.
+    void holdBack(T state, std::string why) {
+        state_ = std::move(state);
+        heldBack_ = std::move(why);
+    }
+
     const T& state() const noexcept { return state_; }
     const JSONFile<T>& file() const noexcept { return file_; }
 
@@ -28,6 +37,10 @@ public:
     void replace(T next) {
         if (next == state_) return;
         state_ = std::move(next);
+        if (heldBack_) {
+            StateWrites::shared().refused(file_.url, *heldBack_);
+            return;
+        }
         auto text = stateFileText(JsonCodec<T>::encode(state_));
         if (!text) return;  // a number that is not finite: the old file stays
         if (damaged_) {
@@ -49,6 +62,7 @@ private:
     JSONFile<T> file_;
     T state_{};
     bool damaged_ = false;
+    std::optional<std::string> heldBack_;
 };
 
 }  // namespace brindlecove

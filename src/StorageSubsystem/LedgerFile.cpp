@@ -10,8 +10,8 @@ namespace brindlecove {
 MigratedFolder MigratedFolder::migrate(const Paths& paths, const std::vector<std::string>& domains,
                                        const Migration::DomainReader& read, double now) {
     Migration::runIfNeeded(paths, domains, read);
-    LedgerMerge::runIfNeeded(paths, now);
-    return MigratedFolder(paths);
+    bool merged = LedgerMerge::runIfNeeded(paths, now);
+    return MigratedFolder(paths, !merged);
 }
 
 std::shared_ptr<LedgerFile> LedgerFile::shared(const MigratedFolder& folder) {
@@ -22,6 +22,9 @@ std::shared_ptr<LedgerFile> LedgerFile::shared(const MigratedFolder& folder) {
     auto& slot = open[url];
     if (auto file = slot.lock()) return file;
     std::shared_ptr<LedgerFile> file(new LedgerFile(url));
+    if (folder.mergePending())
+        file->held_.holdBack(LedgerMerge::merged(folder.paths()),
+                             "the older state files wait to be merged until the data folder can be backed up");
     slot = file;
     return file;
 }

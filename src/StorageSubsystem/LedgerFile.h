@@ -26,10 +26,13 @@ public:
                                   const Migration::DomainReader& read, double now);
 
     const Paths& paths() const noexcept { return paths_; }
+    // True when the older files still wait to be merged (their backup failed).
+    bool mergePending() const noexcept { return mergePending_; }
 
 private:
-    explicit MigratedFolder(Paths paths) : paths_(std::move(paths)) {}
+    MigratedFolder(Paths paths, bool mergePending) : paths_(std::move(paths)), mergePending_(mergePending) {}
     Paths paths_;
+    bool mergePending_ = false;
 };
 
 // The one in-memory copy of state/ledger.json: read once, when it is first
@@ -39,7 +42,9 @@ private:
 class LedgerFile {
 public:
     // The ledger file object of a migrated data folder: one per data folder,
-    // shared by every ledger store, kept while anything holds it.
+    // shared by every ledger store, kept while anything holds it. While the merge
+    // is pending it holds the merged state in memory and writes nothing, so the
+    // ledger stays absent and the next start merges.
     static std::shared_ptr<LedgerFile> shared(const MigratedFolder& folder);
 
     LedgerFile(const LedgerFile&) = delete;

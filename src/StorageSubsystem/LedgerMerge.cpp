@@ -1,5 +1,8 @@
 #include "StorageSubsystem/LedgerMerge.h"
 
+#include <cstdio>
+#include <string>
+
 #include "FileAdapter/FileOps.h"
 #include "FileAdapter/JsonFile.h"
 #include "FileAdapter/StateStores.h"
@@ -9,14 +12,21 @@ namespace brindlecove {
 
 namespace LedgerMerge {
 
-void runIfNeeded(const Paths& paths, double now) {
-    if (files::entryExists(paths.ledger())) return;
-    backup(paths, now);
+bool runIfNeeded(const Paths& paths, double now) {
+    if (files::entryExists(paths.ledger())) return true;
+    if (!backup(paths, now)) return false;
     JSONFile<LedgerState>{paths.ledger()}.save(merged(paths));
+    return true;
 }
 
-void backup(const Paths& paths, double now) {
-    backUpDataFolder(paths.root(), now);
+bool backup(const Paths& paths, double now) {
+    BackupOutcome outcome = backUpDataFolder(paths.root(), now);
+    if (outcome.whole) return true;
+    std::string line = "brindlecove: the data folder was not merged into state/ledger.json, since it could "
+                       "not be backed up first (" + outcome.why + "); the next start tries again\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    return false;
 }
 
 LedgerState merged(const Paths& paths) {

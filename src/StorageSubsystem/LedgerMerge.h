@@ -11,12 +11,14 @@ namespace brindlecove {
 namespace LedgerMerge {
 
 // When state/ledger.json does not exist: the backup, then the merged state
-// saved as the ledger. `now` names the backup.
-void runIfNeeded(const Paths& paths, double now);
+// saved as the ledger. `now` names the backup. When the backup fails nothing is
+// merged, the reason goes to standard error, and the answer is false: the ledger
+// must then stay absent, so that the next start backs up and merges again.
+bool runIfNeeded(const Paths& paths, double now);
 
-// Copies the data folder to "<name>.bak-yyyy-MM-dd-HHmm" beside it, unless
-// something already stands there. A failure is ignored.
-void backup(const Paths& paths, double now);
+// Copies the data folder to "<name>.bak-yyyy-MM-dd-HHmm" beside it (Backup.h);
+// false, with the reason on standard error, when no whole backup stands there.
+bool backup(const Paths& paths, double now);
 
 // Version 1 with each part read from its older file on its own: a missing or
 // unreadable file gives that part's default, without affecting the others.

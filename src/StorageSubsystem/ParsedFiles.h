@@ -12,12 +12,14 @@
 
 namespace brindlecove {
 
-// One way of parsing a file: its name in the cache key and the parse function
-// (the file's bytes in, a value or nothing out).
+// One way of parsing a file: its name in the cache key, the parse function
+// (the file's bytes in, a value or nothing out), and the largest file it reads:
+// a larger one parses as nothing without being read.
 template <class T>
 struct ParseKind {
     std::string_view name;
     std::optional<T> (*parse)(const std::string& bytes);
+    std::size_t cap = files::kReadCap;
 };
 
 // The process-wide cache of parsed files, keyed by parse kind and path and
@@ -33,7 +35,7 @@ public:
 
     template <class T>
     std::optional<T> value(const std::filesystem::path& path, const ParseKind<T>& kind) {
-        std::shared_ptr<const void> found = lookup(path, kind.name, [&](const std::string& bytes) {
+        std::shared_ptr<const void> found = lookup(path, kind.name, kind.cap, [&](const std::string& bytes) {
             auto parsed = kind.parse(bytes);
             return parsed ? std::shared_ptr<const void>(std::make_shared<const T>(std::move(*parsed)))
                           : std::shared_ptr<const void>();
@@ -52,7 +54,8 @@ private:
     };
 
     template <class F>
-    std::shared_ptr<const void> lookup(const std::filesystem::path& path, std::string_view kind, F&& parse) {
+    std::shared_ptr<const void> lookup(const std::filesystem::path& path, std::string_view kind, std::size_t cap,
+                                       F&& parse) {
         std::string key;
         key.reserve(kind.size() + 1 + path.native().size());
         key.append(kind).append(" ").append(path.native());
@@ -69,7 +72,7 @@ private:
         }
         // A file that cannot be read now (too many open files, a moment without access) is
         // not a file that fails to parse: nothing is remembered, the next lookup reads again.
-        auto bytes = files::readRegular(path);
+        auto bytes = files::readRegular(path, cap);
         if (!bytes) return nullptr;
         std::shared_ptr<const void> value = parse(*bytes);
         std::lock_guard<std::mutex> guard(lock_);

@@ -3,6 +3,7 @@
 #include "FileAdapter/FileOps.h"
 #include "FileAdapter/JsonFile.h"
 #include "Kernel/PlainName.h"
+#include "Kernel/Utf8.h"
 #include "StorageSubsystem/ManyReads.h"
 
 namespace brindlecove {
@@ -11,23 +12,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The file's content as a JSON object, or nothing.
-std::optional<Json> readObject(const fs::path& path) {
-    auto bytes = files::readRegular(path);
-    if (!bytes) return std::nullopt;
-    auto parsed = parseJson(*bytes);
-    if (!parsed || !parsed->is_object()) return std::nullopt;
-    return std::move(parsed).value();
+// The bytes of a session or history file, within the cap.
+std::optional<std::string> readSessionFile(const fs::path& path) {
+    return files::readRegular(path, kSessionFileCap);
+}
+
+// The hook writes text from outside: invalid sequences are replaced before parsing.
+Result<Json> parseSessionText(const std::string& bytes) {
+    return parseJson(replaceInvalidUtf8(bytes));
 }
 
 std::optional<Json> parseObject(const std::string& bytes) {
-    auto parsed = parseJson(bytes);
+    auto parsed = parseSessionText(bytes);
     if (!parsed || !parsed->is_object()) return std::nullopt;
     return std::move(parsed).value();
 }
 
+// The file's content as a JSON object, or nothing.
+std::optional<Json> readObject(const fs::path& path) {
+    auto bytes = readSessionFile(path);
+    if (!bytes) return std::nullopt;
+    return parseObject(*bytes);
+}
+
 std::optional<Ended> parseEnded(const std::string& bytes) {
-    auto parsed = parseJson(bytes);
+    auto parsed = parseSessionText(bytes);
     if (!parsed) return std::nullopt;
     auto ended = Ended::fromJson(*parsed);
     if (!ended) return std::nullopt;
@@ -54,12 +63,12 @@ std::optional<double> number(const Json& object, const char* key) {
 }  // namespace
 
 const ParseKind<Json>& SessionFiles::objectKind() {
-    static const ParseKind<Json> kind{"JSON", &parseObject};
+    static const ParseKind<Json> kind{"JSON", &parseObject, kSessionFileCap};
     return kind;
 }
 
 const ParseKind<Ended>& HistoryFiles::endedKind() {
-    static const ParseKind<Ended> kind{"Ended", &parseEnded};
+    static const ParseKind<Ended> kind{"Ended", &parseEnded, kSessionFileCap};
     return kind;
 }
 
@@ -106,9 +115,9 @@ SessionListing SessionFiles::listing() noexcept {
         };
         auto read = readEach<Read>(names->size(), [&](std::size_t i) -> std::optional<Read> {
             Read r;
-            auto bytes = files::readRegular(folder / (*names)[i], files::kReadCap, &r.stamp);
+            auto bytes = files::readRegular(folder / (*names)[i], kSessionFileCap, &r.stamp);
             if (!bytes) return std::nullopt;
-            auto parsed = parseJson(*bytes);
+            auto parsed = parseSessionText(*bytes);
             if (!parsed) return std::nullopt;
             auto session = Session::fromJson(*parsed);
             // A record is its file's session only: "a copy.json", or a.json saying it is b, is not.
@@ -146,11 +155,11 @@ std::optional<Session> SessionFiles::settle(const std::string& id, double now, c
             return !overtaken;
         };
         files::FileStamp readStamp;
-        auto bytes = files::readRegular(*path, files::kReadCap, &readStamp);
+        auto bytes = files::readRegular(*path, kSessionFileCap, &readStamp);
         if (!bytes) return std::nullopt;
         if (expected && SessionStamp{readStamp.inode, readStamp.size, readStamp.sec, readStamp.nsec} != *expected)
             return std::nullopt;
-        auto parsed = parseJson(*bytes);
+        auto parsed = parseSessionText(*bytes);
         if (!parsed || !parsed->is_object()) return std::nullopt;
         Json object = std::move(parsed).value();
         object["state"] = state;

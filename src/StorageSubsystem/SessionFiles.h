@@ -12,9 +12,15 @@
 
 namespace brindlecove {
 
+// The largest session or history file read: a larger one is unreadable, so a
+// runaway file cannot make every sweep read and parse megabytes.
+inline constexpr std::size_t kSessionFileCap = 1024u * 1024u;
+
 // The reader and writer of the hook's session files: sessions/<id>.json while a
 // session lives, history/<id>.json once it ended. An id that is not a plain
 // file name has no file: it reads as missing and nothing is written or removed.
+// Invalid UTF-8 in a file (a title cut in the middle of a character) is read as
+// U+FFFD; a file larger than `kSessionFileCap` or nested too deeply is unreadable.
 class SessionFiles final : public SessionSource {
 public:
     explicit SessionFiles(Paths paths, ParsedFiles& cache = ParsedFiles::shared())

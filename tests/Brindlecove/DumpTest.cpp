@@ -3,51 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "Brindlecove/Program.h"
 #include "Brindlecove/RenameMigration.h"
 #include "PlatformAdapter/UserDefaults.h"
-#include "SubprocessAdapter/Launcher.h"
-#include "support/ScratchFolder.h"
+#include "support/ProgramRun.h"
 
 namespace brindlecove::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-struct DumpRun : ::testing::Test {
-    ScratchFolder scratch;
-    fs::path hud = scratch / "hud";
-
-    void copyData(const std::string& fixture) {
-        std::error_code ec;
-        fs::copy(fs::path(BC_FIXTURES) / fixture, hud, fs::copy_options::recursive, ec);
-        ASSERT_FALSE(ec) << ec.message();
-    }
-
-    LaunchResult run(std::vector<std::string> arguments = {"--dump"}) {
-        LaunchRequest request;
-        request.program = BC_PROGRAM;
-        request.arguments = std::move(arguments);
-        request.environment = {{"PATH", "/usr/bin:/bin"},
-                               {"HUD_ROOT", hud.string()},
-                               {"HOME", (scratch / "home").string()},
-                               {"XDG_CONFIG_HOME", (scratch / "config").string()}};
-        request.output = OutputMode::capture;
-        request.errors = OutputMode::capture;
-        request.deadline = 60;
-        return Launcher().run(request);
-    }
-};
+using DumpRun = ProgramRun;
 
 TEST_F(DumpRun, SweepsOnceAndPrintsTheWholeState) {
     copyData("dump-data");

@@ -3,6 +3,7 @@
 #include "Kernel/Base64.h"
 #include "Kernel/Json.h"
 #include "Kernel/PlainName.h"
+#include "Kernel/Utf8.h"
 
 namespace brindlecove {
 namespace {
@@ -42,6 +43,47 @@ TEST(StrictReader, RequiredOptionalAndNull) {
     EXPECT_EQ(missing.error(), "b: missing");
     EXPECT_FALSE(ObjectReader(parseJson("[1]").value()).ok());
     EXPECT_FALSE(parseJson("{").ok());
+}
+
+std::string nested(std::size_t levels, const char* open = "[", const char* close = "]") {
+    std::string text;
+    for (std::size_t i = 0; i < levels; ++i) text += open;
+    for (std::size_t i = 0; i < levels; ++i) text += close;
+    return text;
+}
+
+TEST(JsonDepthLimit, DeeperThanTheLimitIsRefusedBeforeItBecomesAValue) {
+    EXPECT_TRUE(parseJson(nested(kJsonDepthLimit)).ok());
+    EXPECT_FALSE(parseJson(nested(kJsonDepthLimit + 1)).ok());
+    EXPECT_TRUE(parseJsonOrDiscarded(nested(kJsonDepthLimit + 1)).is_discarded());
+    // Deep enough to overflow the stack once copied or written: refused, no crash.
+    for (const std::string& deep : {nested(100000), nested(100000, "{\"a\":", "}"),
+                                    "{\"x\":" + nested(100000, "[", "")}) {
+        EXPECT_FALSE(parseJson(deep).ok());
+        EXPECT_TRUE(parseJsonOrDiscarded(deep).is_discarded());
+    }
+    // Brackets inside strings, escaped quotes included, are text, not nesting.
+    std::string brackets = "[\"" + std::string(1000, '[') + "\\\"" + std::string(1000, '{') + "\"]";
+    EXPECT_TRUE(parseJson(brackets).ok()) << brackets.substr(0, 20);
+    EXPECT_TRUE(nestedWithin("[[]][[]]", 2));
+    EXPECT_FALSE(nestedWithin("[[[]]]", 2));
+}
+
+TEST(Utf8Repair, InvalidSequencesBecomeOneReplacementEach) {
+    struct Case {
+        std::string_view in;
+        std::string_view out;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"cut \xE2\x80", "cut \xEF\xBF\xBD"},                    // a title cut inside a character
+        {"\xE2\x80(", "\xEF\xBF\xBD("},                           // and text goes on after it
+        {"\xFF\xFE", "\xEF\xBF\xBD\xEF\xBF\xBD"},               // bytes that never start one
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate is no character
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(replaceInvalidUtf8(c.in), c.out) << c.in;
 }
 
 TEST(JsonWriters, SortedCompactEscapedAndNeverThrowing) {

@@ -1,7 +1,11 @@
 #include "StorageSubsystem/LedgerMerge.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+
+#include "StorageSubsystem/Backup.h"
 #include "StorageSubsystem/LedgerFile.h"
 #include "StorageTestFolder.h"
 
@@ -82,15 +86,48 @@ TEST_F(LedgerMergeTest, ExistingLedger_ReadableOrNot_NothingIsCopiedOrWritten) {
     EXPECT_EQ(StorageTestFolder::read(paths.ledger()), "not json");
 }
 
-TEST_F(LedgerMergeTest, SecondMergeInTheSameMinute_FindsItsBackupNameTaken) {
+TEST_F(LedgerMergeTest, BackupNameTaken_NoMergeAndTheLedgerStaysAbsentUntilALaterStart) {
     plantOlderFiles();
-    LedgerMerge::runIfNeeded(paths, kNow);
+    // A copy cut short under the backup's own name, as an earlier version could leave it.
+    auto name = backupLocation(paths.root(), kNow)->filename().string();
+    dir.write(name + "/state/sessions.json", "{");
+    ::testing::internal::CaptureStderr();
+    auto migrated = MigratedFolder::migrate(paths, {}, nullptr, kNow);
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fs::exists(paths.ledger()));
+    EXPECT_NE(said.find("could not be backed up"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+    // Meanwhile the program sees the merged state, and its changes stay in memory only.
+    StateWrites::shared().reset();
+    ::testing::internal::CaptureStderr();
+    auto ledger = LedgerFile::shared(migrated);
+    EXPECT_EQ(ledger->state().sessions.order, (std::vector<std::string>{"a", "b"}));
+    SessionsState changed = ledger->state().sessions;
+    changed.order.push_back("c");
+    SessionsInLedger(ledger).save(changed);
+    EXPECT_EQ(SessionsInLedger(ledger).load().order.size(), 3u);
+    EXPECT_FALSE(fs::exists(paths.ledger()));
+    EXPECT_TRUE(StateWrites::shared().anyFailed()) << "a save that was needed did not happen";
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("state/ledger.json"), std::string::npos);
+    StateWrites::shared().reset();
+    ledger.reset();
+
+    // A start a minute later backs up under a new name, and merges.
+    auto later = MigratedFolder::migrate(paths, {}, nullptr, kNow + 60);
+    EXPECT_FALSE(later.mergePending());
+    ASSERT_EQ(backups().size(), 2u);
+    EXPECT_EQ(LedgerFile::shared(later)->state().sessions.order, (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(fs::exists(paths.ledger()));
+}
+
+TEST_F(LedgerMergeTest, FifoInTheDataFolder_IsLeftOutAndTheMergeGoesOn) {
+    plantOlderFiles();
+    ASSERT_EQ(::mkfifo((dir / "hud/sessions-pipe").c_str(), 0600), 0);
+    EXPECT_TRUE(LedgerMerge::runIfNeeded(paths, kNow));
     ASSERT_EQ(backups().size(), 1u);
-    fs::remove(paths.ledger());  // as if the first save had failed
-    dir.write("hud/new-file", "x");
-    LedgerMerge::runIfNeeded(paths, kNow + 20);
-    ASSERT_EQ(backups().size(), 1u);
-    EXPECT_FALSE(fs::exists(dir.path() / backups()[0] / "new-file"));
+    EXPECT_TRUE(fs::exists(dir.path() / backups()[0] / "projects.json"));
+    EXPECT_FALSE(fs::exists(dir.path() / backups()[0] / "sessions-pipe"));
     EXPECT_TRUE(fs::exists(paths.ledger()));
 }
 

@@ -174,6 +174,63 @@ TEST_F(SessionFilesTest, Archive_NeverRemovesALiveFileItCouldNotReadAndCopy) {
     EXPECT_FALSE(fs::exists(dir / "history"));
 }
 
+TEST_F(SessionFilesTest, CutCharacters_AreReplacedSoTheSessionIsShownAndArchived) {
+    // A label cut in the middle of a three-byte character, as a hook that truncates bytes writes it.
+    std::string cut = R"({"session_id":"s1","state":"working","since":5,"started":1,"pid":1,"label":"Fix )"
+                      "\xE2\x80"
+                      R"("})";
+    dir.write("sessions/s1.json", cut);
+    auto sessions = files.list();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].label, "Fix \xEF\xBF\xBD");
+    files.archive("s1", 9);
+    EXPECT_FALSE(fs::exists(live("s1.json")));
+    HistoryFiles history(Paths(dir.path(), "/home/u"), cache);
+    auto listed = history.list();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].label, "Fix \xEF\xBF\xBD");
+    EXPECT_EQ(files.endings({"s1"}).size(), 1u);
+
+    // An ended file the hook moved over with a cut character reads the same way.
+    dir.write("history/s2.json", R"({"session_id":"s2","ended":3,"label":")"
+                                 "\xF0\x9F"
+                                 R"("})");
+    EXPECT_EQ(history.list().size(), 2u);
+    EXPECT_EQ(files.endings({"s2"}).size(), 1u);
+    // A key of the wrong type still makes the record unreadable.
+    dir.write("sessions/s3.json", R"({"session_id":"s3","state":"working","since":"soon","started":1,"t":")"
+                                  "\xE2"
+                                  R"("})");
+    EXPECT_EQ(files.list().size(), 0u);
+}
+
+TEST_F(SessionFilesTest, FilesAboveTheCapOrTooDeep_AreUnreadableAndNeverRead) {
+    std::string big = R"({"session_id":"big","state":"working","since":5,"started":1,"pad":")" +
+                      std::string(kSessionFileCap, 'x') + "\"}";
+    std::string deep = R"({"session_id":"deep","state":"working","since":5,"started":1,"x":)" +
+                       std::string(100000, '[') + std::string(100000, ']') + "}";
+    std::string small = R"({"session_id":"ok","state":"working","since":5,"started":1})";
+    for (const char* folder : {"sessions/", "history/"}) {
+        dir.write(std::string(folder) + "big.json", big);
+        dir.write(std::string(folder) + "deep.json", deep);
+        dir.write(std::string(folder) + "ok.json", small);
+    }
+    auto sessions = files.list();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].id(), "ok");
+    HistoryFiles history(Paths(dir.path(), "/home/u"), cache);
+    ASSERT_EQ(history.list().size(), 1u);
+    EXPECT_TRUE(files.endings({"big", "deep"}).empty());
+    EXPECT_FALSE(files.settle("big", 1, "done"));
+    EXPECT_EQ(StorageTestFolder::read(live("big.json")), big) << "left byte for byte";
+    // Just within the cap still reads.
+    std::string edge = R"({"session_id":"edge","state":"working","since":5,"started":1,"pad":")";
+    edge += std::string(kSessionFileCap - edge.size() - 2, 'x') + "\"}";
+    ASSERT_EQ(edge.size(), kSessionFileCap);
+    dir.write("sessions/edge.json", edge);
+    EXPECT_EQ(files.list().size(), 2u);
+}
+
 TEST_F(SessionFilesTest, Archive_KeepsTheLiveFileWhenHistoryCannotBeWritten) {
     dir.write("sessions/s1.json", kWaiting);
     dir.write("history", "a file in the way");
