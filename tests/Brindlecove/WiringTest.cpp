@@ -43,7 +43,11 @@ public:
     void appendTrace(const std::string& line) override { trace.push_back(line); }
     std::filesystem::path keptFolder() override { return "/kept"; }
     std::filesystem::path logPage() override { return "/log/sessions.html"; }
+    void onSaveFailed(std::function<void(const std::string&, const std::string&)> told) override {
+        saveFailed = std::move(told);
+    }
 
+    std::function<void(const std::string&, const std::string&)> saveFailed;
     CallLog log;
     std::vector<std::string> trace;
     std::vector<Session> sessionFiles;
@@ -129,6 +133,20 @@ TEST_F(WiringFixture, TerminalClosures) {
 TEST_F(WiringFixture, WithTheHooksFolder_HostsAllowedOnlyByPermission) {
     make(folder.path() / "hooks");
     EXPECT_FALSE(app->terminal->allowed("com.example.nothing-runs-here"));
+}
+
+TEST_F(WiringFixture, AFailedSave_IsShownAsAProblemOnTheMainQueueWhileTheRootLives) {
+    make();
+    std::vector<Problem> shown;
+    app->core->onProblem = [&](const Problem& p) { shown.push_back(p); };
+    ASSERT_TRUE(storage.saveFailed);
+    storage.saveFailed("/hud/state/ledger.json", "Is a directory");
+    EXPECT_TRUE(shown.empty()) << "never from inside the save";
+    main.runPending();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], Problem::unsaved(Unsaved{"/hud/state/ledger.json", "Is a directory"}));
+    app.reset();
+    EXPECT_FALSE(storage.saveFailed) << "the composition root stops listening when it goes";
 }
 
 TEST_F(WiringFixture, TraceLinesGoToTheStorage) {

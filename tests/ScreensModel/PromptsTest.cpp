@@ -114,6 +114,9 @@ TEST(PromptsTest, ProblemAlerts) {
     const Alert noTarget = Problems::alert(Problem::failed(StepFailure::noTarget("Settle")));
     EXPECT_EQ(noTarget.message, "That didn't run");
     EXPECT_EQ(noTarget.informative, "No subsystem runs Settle (a wiring bug).");
+    const Alert unsaved = Problems::alert(Problem::unsaved(Unsaved{"/hud/state/ledger.json", "Is a directory"}));
+    EXPECT_EQ(unsaved.message, "Changes aren't being saved");
+    EXPECT_NE(unsaved.informative.find("/hud/state/ledger.json (Is a directory)"), std::string::npos);
 }
 
 TEST(PromptsTest, ToolsPrompt_SaysWhatTheLogNeedsAndOffersNoInstall) {
