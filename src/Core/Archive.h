@@ -86,7 +86,7 @@ struct KeepForever {
     static constexpr std::string_view kTraceName = "KeepForever";
     using Target = Archive;
     std::string session;
-    bool deleting;
+    bool deleting = false;
     static constexpr auto fields() {
         return std::tuple{field("session", &KeepForever::session), field("deleting", &KeepForever::deleting)};
     }

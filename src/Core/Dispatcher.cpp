@@ -1,6 +1,9 @@
 #include "Core/Dispatcher.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <string>
 #include <vector>
 
 #include "Core/TraceEntry.h"
@@ -19,6 +22,20 @@ public:
 private:
     bool& flag_;
 };
+
+// Writes one line about an exception that a flow or a handler let out. There is no problem
+// case for it and the problem alert is modal, so it goes to standard error only.
+void noteEscaped(const char* where) noexcept {
+    std::string what = "unknown exception";
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    std::string line = std::string("brindlecove: an exception escaped ") + where + ": " + what + "\n";
+    std::fputs(line.c_str(), stderr);
+}
 
 }  // namespace
 
@@ -44,13 +61,23 @@ void Dispatcher::send(AnyTrigger trigger, std::optional<TraceID> cause) {
     while (!waiting_.empty()) {
         Envelope next = std::move(waiting_.front());
         waiting_.pop_front();
-        handle(next);
+        // Sending never fails towards the sender: a throwing flow or snapshot handler
+        // drops its own envelope, and the rest of the queue still runs.
+        try {
+            handle(next);
+        } catch (...) {
+            noteEscaped("the handling of a trigger");
+        }
     }
 }
 
 void Dispatcher::replace(const Ledger& other) {
     ledger_.adopt(other);
-    publish();
+    try {
+        publish();
+    } catch (...) {
+        noteEscaped("the snapshot handler");
+    }
 }
 
 void Dispatcher::handle(const Envelope& envelope) {
@@ -137,7 +164,14 @@ void Dispatcher::publish() {
 }
 
 void Dispatcher::report(const Problem& problem) {
-    if (onProblem) onProblem(problem);
+    if (!onProblem) return;
+    // Caught here, so that a failed step still lets the rest of its plan run and the
+    // handler's own exception is never reported back to it.
+    try {
+        onProblem(problem);
+    } catch (...) {
+        noteEscaped("the problem handler");
+    }
 }
 
 }  // namespace brindlecove

@@ -10,7 +10,7 @@
 //       std::string session;
 //       PlaceID place;
 //       bool operator==(const PutInPlace&) const = default;
-//       StepResult run(Today& today) const; // noexcept in spirit: ports never throw
+//       StepResult run(Today& today) const noexcept;  // ports never throw
 //       Json toJson() const;
 //       static Result<PutInPlace> fromJson(const Json&);
 //   };
@@ -62,14 +62,7 @@ public:
     std::type_index type() const override { return typeid(T); }
     std::type_index targetType() const override { return typeid(Target); }
     bool changesRecord() const override { return std::is_same_v<Target, Ledger>; }
-    StepResult runOn(void* target) const override {
-        try {
-            return value_.run(*static_cast<Target*>(target));
-        } catch (...) {
-            // Ports do not throw; should one, the step still counts as run.
-            return StepResult::done();
-        }
-    }
+    StepResult runOn(void* target) const override { return value_.run(*static_cast<Target*>(target)); }
     const void* address() const override { return &value_; }
 
 private:

@@ -57,7 +57,7 @@ RememberClick RememberClick::from(const Reversal& reversal) {
     return click;
 }
 
-StepResult RememberClick::run(UndoHistory& history) const {
+StepResult RememberClick::run(UndoHistory& history) const noexcept {
     history.remember(did, offered, reverse);
     return StepResult::done();
 }
@@ -75,7 +75,7 @@ Result<RememberClick> RememberClick::fromJson(const Json& j) {
     return r.finish(std::move(c));
 }
 
-StepResult ForgetClick::run(UndoHistory& history) const {
+StepResult ForgetClick::run(UndoHistory& history) const noexcept {
     history.forget(id);
     return StepResult::done();
 }

@@ -77,7 +77,7 @@ struct RememberClick {
     // One stored trigger per reversal trigger, in order.
     static RememberClick from(const Reversal& reversal);
 
-    StepResult run(UndoHistory& history) const;
+    StepResult run(UndoHistory& history) const noexcept;
     bool operator==(const RememberClick&) const = default;
     Json toJson() const;
     static Result<RememberClick> fromJson(const Json& j);
@@ -90,7 +90,7 @@ struct ForgetClick {
 
     std::int64_t id = 0;
 
-    StepResult run(UndoHistory& history) const;
+    StepResult run(UndoHistory& history) const noexcept;
     bool operator==(const ForgetClick&) const = default;
     Json toJson() const;
     static Result<ForgetClick> fromJson(const Json& j);

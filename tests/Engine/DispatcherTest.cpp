@@ -320,23 +320,61 @@ TEST_F(DispatcherTest, SharedTargetIsKeptAlive) {
     EXPECT_EQ(watch.lock()->calls, std::vector<std::string>{"a"});
 }
 
-TEST_F(DispatcherTest, ThrowingCallbackLeavesTheDispatcherUsable) {
+// How many lines of the captured standard error mention `what`.
+int linesMentioning(const std::string& captured, const std::string& what) {
+    int n = 0;
+    std::size_t from = 0;
+    while ((from = captured.find(what, from)) != std::string::npos) {
+        ++n;
+        from += what.size();
+    }
+    return n;
+}
+
+TEST_F(DispatcherTest, AThrowingFlowDropsOnlyItsEnvelopeAndTheQueueDrains) {
     build([](const Poke& p, const Snapshot&) {
         if (p.text == "boom") throw std::runtime_error("flow bug");
         return Plan::run({Write{p.text}, SetOrder{{p.text}}});
     });
-    bool throwOnce = true;
+    bool queued = false;
     dispatcher->onSnapshot = [&](const Snapshot&) {
-        if (throwOnce) {
-            throwOnce = false;
-            dispatcher->send(Poke{"queued"});
-            throw std::runtime_error("handler bug");
-        }
+        if (queued) return;
+        queued = true;  // a scan's verdicts: three triggers waiting behind the current one
+        dispatcher->send(Poke{"gone"});
+        dispatcher->send(Poke{"boom"});
+        dispatcher->send(Poke{"scanned"});
     };
-    EXPECT_THROW(dispatcher->send(Poke{"a"}), std::runtime_error);
-    EXPECT_THROW(dispatcher->send(Poke{"boom"}), std::runtime_error);  // handles "queued", then throws
+    ::testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(dispatcher->send(Poke{"scan"}));
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(notebook.calls, (std::vector<std::string>{"scan", "gone", "scanned"}));
+    EXPECT_EQ(linesMentioning(err, "flow bug"), 1) << err;
+    EXPECT_TRUE(problems.empty()) << "an exception is no problem case";
+
     dispatcher->send(Poke{"after"});
-    EXPECT_EQ(notebook.calls, (std::vector<std::string>{"a", "queued", "after"}));
+    EXPECT_EQ(notebook.calls.back(), "after") << "the dispatcher is idle again, not stuck running";
+}
+
+TEST_F(DispatcherTest, ThrowingHandlersNeitherEscapeNorStopThePlan) {
+    build([](const Poke& p, const Snapshot&) {
+        return Plan::run({Write{p.text}, Unplugged{}, Write{p.text + " again"}, SetOrder{{p.text}}});
+    });
+    int reported = 0;
+    dispatcher->onProblem = [&](const Problem&) {
+        ++reported;
+        throw std::runtime_error("alert bug");
+    };
+    dispatcher->onSnapshot = [&](const Snapshot&) { throw std::runtime_error("view bug"); };
+    ::testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(dispatcher->send(Poke{"a"}));
+    Ledger other;
+    other.setHistory({"h"});
+    EXPECT_NO_THROW(dispatcher->replace(other));
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(notebook.calls, (std::vector<std::string>{"a", "a again"}));
+    EXPECT_EQ(reported, 1) << "the handler's own exception is not reported back to it";
+    EXPECT_EQ(linesMentioning(err, "alert bug"), 1) << err;
+    EXPECT_EQ(linesMentioning(err, "view bug"), 2) << err;
 }
 
 TEST_F(DispatcherTest, ReplacePublishesAtOnceOnlyOnChange) {
