@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "Core/CanonicalText.h"
+
 namespace brindlecove {
 namespace {
 
@@ -54,7 +56,7 @@ Reversal made(std::string did, std::vector<AnyTrigger> triggers, bool offered) {
 
 const ProjectRecord* projectExactly(const Snapshot& snapshot, const std::string& name) {
     for (const auto& project : snapshot.projects())
-        if (project.name == name) return &project;
+        if (canonicallyEqual(std::string_view(project.name), std::string_view(name))) return &project;
     return nullptr;
 }
 
@@ -202,7 +204,8 @@ std::optional<Reversal> reversal(const ReorderSession& reorder, const Snapshot& 
 
 std::optional<Reversal> reversal(const AddToProject& add, const Snapshot& snapshot) {
     const SessionRecord* record = snapshot[add.session];
-    if (!record || record->project == add.project) return std::nullopt;
+    if (!record || canonicallyEqual(record->project, std::optional<std::string>(add.project)))
+        return std::nullopt;
     return made("Added " + titleOf(snapshot, add.session) + " to " + quote(add.project),
                 groupBack(snapshot, add.session, add.project), false);
 }
@@ -216,7 +219,9 @@ std::optional<Reversal> reversal(const RemoveFromProject& remove, const Snapshot
 
 std::optional<Reversal> reversal(const DropSession& drop, const Snapshot& snapshot) {
     const SessionRecord* record = snapshot[drop.session];
-    if (!record || record->project.value_or(std::string()) == drop.onto) return std::nullopt;
+    if (!record || canonicallyEqual(std::string_view(record->project.value_or(std::string())),
+                                    std::string_view(drop.onto)))
+        return std::nullopt;
     const std::string title = titleOf(snapshot, drop.session);
     if (drop.onto.empty())
         return made("Took " + title + " out of its group", groupBack(snapshot, drop.session, std::nullopt),

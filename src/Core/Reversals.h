@@ -5,8 +5,10 @@
 // things back as they were, or answers none when the action would change nothing that
 // can be undone. A reversal only reads the snapshot.
 //
-// Names, session ids and place ids compare as exact text here; a project named N is the
-// first project whose name is exactly N (case counts, unlike `Snapshot::projectNamed`).
+// Session ids and place ids compare as exact text here. Project names compare as the
+// projects feature compares them: exactly and case-sensitively, canonically equivalent
+// forms counting as equal; a project named N is the first such project (case counts,
+// unlike `Snapshot::projectNamed`).
 
 #include <optional>
 #include <string>
@@ -19,7 +21,7 @@
 
 namespace brindlecove {
 
-// The first project named exactly so (case counts), or none.
+// The first project named so (case counts; canonically equivalent forms are equal), or none.
 const ProjectRecord* projectExactly(const Snapshot& snapshot, const std::string& name);
 // The ids of these rows, in their order.
 std::vector<std::string> idsOf(const std::vector<SessionRecord>& rows);

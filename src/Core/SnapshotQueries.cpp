@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "Core/CanonicalText.h"
 #include "Core/Snapshot.h"
 
 namespace brindlecove {
@@ -71,7 +72,9 @@ std::vector<SessionRecord> inOrder(const LedgerView::Records& records, const Led
 }
 
 const ProjectRecord* exactProject(const LedgerView::Projects& projects, const std::string& name) {
-    auto it = std::find_if(projects.begin(), projects.end(), [&](const auto& p) { return p.name == name; });
+    auto it = std::find_if(projects.begin(), projects.end(), [&](const auto& p) {
+        return canonicallyEqual(std::string_view(p.name), std::string_view(name));
+    });
     return it == projects.end() ? nullptr : &*it;
 }
 
@@ -99,7 +102,7 @@ std::vector<SessionRecord> Snapshot::rows(const PlaceID& in) const {
 std::vector<SessionRecord> Snapshot::rows(const PlaceID& in, const std::optional<std::string>& group) const {
     return inOrder(records(), order(), [&](const SessionRecord& r) {
         if (!r.place || *r.place != in) return false;
-        if (r.project != group) return false;
+        if (!canonicallyEqual(r.project, group)) return false;
         const Live* live = r.life.live();
         return !(live && live->ambient);
     });

@@ -78,6 +78,16 @@ TEST_F(SnapshotQueriesTest, GroupRowsLeaveOutLiveAmbientOnes) {
     EXPECT_TRUE(snapshot.rows(PlaceID::desk, "alpha").empty());
 }
 
+TEST(SnapshotGroupRowsTest, CanonicallyEquivalentGroupNamesAreOneGroup) {
+    SessionRecord composed = liveRecord("a", "working");
+    composed.place = PlaceID::desk;
+    composed.project = "Caf\u00e9";
+    Ledger ledger({composed}, {"a"}, {}, {project("Caf\u00e9", {"a"})}, {}, {});
+    Snapshot s(ledger);
+    EXPECT_EQ(ids(s.rows(PlaceID::desk, "Cafe\u0301")), std::vector<std::string>{"a"});
+    EXPECT_EQ(ids(s.members("Cafe\u0301").live), std::vector<std::string>{"a"});
+}
+
 TEST_F(SnapshotQueriesTest, ProjectByNameIgnoresCaseAndCanonicalForm) {
     ASSERT_NE(snapshot.projectNamed("ALPHA"), nullptr);
     EXPECT_EQ(snapshot.projectNamed("ALPHA")->sessions.size(), 4u);  // the first of Alpha and alpha
@@ -98,6 +108,7 @@ TEST_F(SnapshotQueriesTest, MembersAndFolderNeedTheExactName) {
     EXPECT_TRUE(none.live.empty() && none.ended.empty());
     EXPECT_EQ(snapshot.folderOf("ALPHA"), std::nullopt);
     EXPECT_EQ(snapshot.folderOf("Caf\u00e9"), "/src/cafe");
+    EXPECT_EQ(snapshot.folderOf("Cafe\u0301"), "/src/cafe") << "canonically equivalent names are one name";
     // Without a folder of its own: the first member with one, live first, then ended.
     EXPECT_EQ(snapshot.folderOf("Alpha"), "/src/h1");
     EXPECT_EQ(snapshot.folderOf("alpha"), std::nullopt);

@@ -263,5 +263,37 @@ TEST(Reversals, ProjectEdits) {
         fixtureSnapshot());
 }
 
+// Project names are equal when canonically equivalent: the composed "Caf\u00e9" is the same group as
+// "Cafe" followed by a combining acute, though case still counts.
+TEST(Reversals, ProjectNamesCompareCanonically) {
+    Ledger ledger = fixtureLedger();
+    auto projects = ledger.projects();
+    projects.push_back(ProjectRecord{"Caf\u00e9", {}, std::nullopt, {}});
+    ledger.setProjects(std::move(projects));
+    auto records = ledger.records();
+    records.at("api").project = "Caf\u00e9";
+    ledger.setRecords(std::move(records));
+    const std::string decomposed = "Cafe\u0301";
+    expectReversals(
+        {
+            {"making a name that exists in another form", of(CreateProject{decomposed, {}, {}}), ""},
+            {"making the name in another case", of(CreateProject{"CAF\u00c9", {}, {}}),
+             "Made \u201C" "CAF\u00c9\u201D", {DeleteProject{"CAF\u00c9"}}},
+            {"renaming onto the group in another form", of(RenameProject{"Work", decomposed}), ""},
+            {"renaming it to its other form", of(RenameProject{"Caf\u00e9", decomposed}), ""},
+            {"adding to the group it is in", of(AddToProject{"api", decomposed}), ""},
+            {"dropping onto the group it is in", of(DropSession{"api", decomposed}), ""},
+            {"joining a listed group makes no deletion",
+             of(AddToProject{"web", decomposed}),
+             "Added \u201Cweb\u201D to \u201C" + decomposed + "\u201D",
+             {AddToProject{"web", "Work"}}},
+            {"pinning", of(PinProject{decomposed, PlaceID::desk, true}),
+             "Showed \u201C" + decomposed + "\u201D here", {PinProject{decomposed, PlaceID::desk, false}}},
+            {"deleting", of(DeleteProject{decomposed}), "Deleted \u201C" + decomposed + "\u201D (offered)",
+             {CreateProject{decomposed, std::nullopt, std::nullopt}, ReorderProject{decomposed, ""}}},
+        },
+        Snapshot(ledger));
+}
+
 }  // namespace
 }  // namespace brindlecove::testing
