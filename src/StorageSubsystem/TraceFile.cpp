@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 
@@ -32,6 +33,43 @@ std::string TraceFile::monthName(double secondsSince1970) {
     return text;
 }
 
+namespace {
+
+// The "yyyy-MM" of a month file's name "yyyy-MM.jsonl", or none for any other name.
+std::optional<std::string> monthOfFileName(const std::string& name) {
+    if (name.size() != 13 || name.compare(7, 6, ".jsonl") != 0 || name[4] != '-') return std::nullopt;
+    for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u})
+        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return std::nullopt;
+    return name.substr(0, 7);
+}
+
+// The "yyyy-MM" text `back` months before the given one.
+std::string monthsBefore(const std::string& month, int back) {
+    int year = std::stoi(month.substr(0, 4));
+    int index = year * 12 + (std::stoi(month.substr(5, 2)) - 1) - back;
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d", index / 12, index % 12 + 1);
+    return text;
+}
+
+}  // namespace
+
+void TraceFile::pruneBefore(const std::string& month) const {
+    if (!monthOfFileName(month + ".jsonl")) return;
+    // Month texts of equal length order as the months do.
+    const std::string oldestKept = monthsBefore(month, kMonthsKept);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        auto fileMonth = monthOfFileName(name);
+        if (!fileMonth || *fileMonth >= oldestKept) continue;
+        struct stat st {};
+        // lstat: a link is never followed, and never removed.
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        ::unlink(it->path().c_str());
+    }
+}
+
 bool TraceFile::stillThere(const Open& open) const {
     struct stat st {};
     std::filesystem::path path = folder_ / (open.name + ".jsonl");
@@ -53,6 +91,7 @@ std::optional<TraceFile::Open> TraceFile::handle(const std::string& month) {
         ::close(fd);
         return std::nullopt;
     }
+    pruneBefore(month);
     return Open{month, fd, st.st_dev, st.st_ino};
 }
 

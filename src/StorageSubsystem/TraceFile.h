@@ -14,9 +14,11 @@ namespace brindlecove {
 
 // Appends trace lines to one file per local month, trace/yyyy-MM.jsonl. The
 // month's file stays open between lines and is reopened when the month changes
-// or the file has vanished. Appends may come from any thread; one lock keeps
-// the lines whole and in order. Nothing is ever reported: a line that cannot be
-// written is dropped.
+// or the file has vanished. Whenever a month's file is opened, the month files
+// more than three months older than it are removed (regular files only; links
+// and other names are left alone), so the folder stays small. Appends may come
+// from any thread; one lock keeps the lines whole and in order. Nothing is ever
+// reported: a line that cannot be written is dropped.
 class TraceFile {
 public:
     // `clock` must outlive the trace file.
@@ -33,6 +35,9 @@ public:
     // "yyyy-MM" of a moment in local time, Gregorian with ASCII digits.
     static std::string monthName(double secondsSince1970);
 
+    // Month files kept besides the one being written: this many months before it.
+    static constexpr int kMonthsKept = 3;
+
 private:
     struct Open {
         std::string name;
@@ -42,6 +47,8 @@ private:
     };
     std::optional<Open> handle(const std::string& month);
     bool stillThere(const Open& open) const;
+    // Removes the month files older than the kept months before `month`.
+    void pruneBefore(const std::string& month) const;
 
     std::filesystem::path folder_;
     const Clock& clock_;

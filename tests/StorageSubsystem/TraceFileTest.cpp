@@ -122,6 +122,31 @@ TEST_F(TraceFileTest, Append_FromManyThreadsKeepsEveryLineWhole) {
     EXPECT_EQ(lines, 800);
 }
 
+TEST_F(TraceFileTest, OpeningAMonth_RemovesMonthFilesOlderThanThreeMonthsButNoLinks) {
+    for (const char* name : {"2024-11.jsonl", "2024-12.jsonl", "2025-01.jsonl", "2025-02.jsonl"})
+        dir.write(std::string("trace/") + name, "old\n");
+    dir.write("trace/2024-06.jsonl", "from last summer\n");
+    dir.write("trace/2023-01.jsonl.bak", "not a month file\n");
+    auto target = dir.write("2024-01-target", "linked");
+    fs::create_symlink(target, folder / "2024-01.jsonl");
+
+    clock.t = localMoment(2025, 2, 20, 12, 0, 0);
+    TraceFile trace(folder, clock);
+    trace.append("launch");  // the first open after launch prunes too
+    EXPECT_EQ(StorageTestFolder::names(folder),
+              (std::vector<std::string>{"2023-01.jsonl.bak", "2024-01.jsonl", "2024-11.jsonl",
+                                        "2024-12.jsonl", "2025-01.jsonl", "2025-02.jsonl"}));
+
+    trace.append("same month, no new open");
+    clock.t = localMoment(2025, 3, 1, 0, 0, 1);
+    trace.append("march");
+    EXPECT_EQ(StorageTestFolder::names(folder),
+              (std::vector<std::string>{"2023-01.jsonl.bak", "2024-01.jsonl", "2024-12.jsonl",
+                                        "2025-01.jsonl", "2025-02.jsonl", "2025-03.jsonl"}));
+    EXPECT_EQ(StorageTestFolder::read(target), "linked") << "the link's target is never touched";
+    EXPECT_EQ(month("2025-03.jsonl"), "march\n");
+}
+
 TEST(TraceMonth, IsAFourDigitYearAndTwoDigitMonth) {
     EXPECT_EQ(TraceFile::monthName(localMoment(2025, 12, 5, 10, 0, 0)), "2025-12");
     EXPECT_EQ(TraceFile::monthName(localMoment(999, 7, 5, 10, 0, 0)), "0999-07");
