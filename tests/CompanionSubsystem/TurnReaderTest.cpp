@@ -48,7 +48,7 @@ std::string repeated(std::string_view unit, std::size_t times) {
 TEST(TurnReaderFixtures, ReadsTheLastTurnOfEachTranscript) {
     const std::filesystem::path root(BC_FIXTURES);
     for (const char* name : {"turn-claude-tools", "turn-claude-interrupted", "turn-claude-interrupted-last",
-                             "turn-codex-injected"}) {
+                             "turn-claude-meta", "turn-codex-injected", "turn-codex-instructions"}) {
         SCOPED_TRACE(name);
         auto expected = parseJson(testing::readWholeFile((root / name / "expected.json").string()));
         ASSERT_TRUE(expected.ok());
@@ -103,6 +103,9 @@ TEST(TurnReaderLines, ClaudeLineReadings) {
                  {"type":"text","text":"b"}]}})",
              {"assistant", {"a", "b"}}},
             {"side chain", R"({"type":"assistant","isSidechain":true,"message":{"content":"x"}})", {}},
+            {"meta line", R"({"type":"user","isMeta":true,"message":{"content":"Caveat: The messages below"}})",
+             {}},
+            {"meta flag false", R"({"type":"user","isMeta":false,"message":{"content":"x"}})", {"user", {"x"}}},
             {"side-chain flag of the wrong type counts as absent",
              R"({"type":"user","isSidechain":"yes","message":{"content":"x"}})",
              {"user", {"x"}}},
