@@ -82,6 +82,27 @@ std::string readTail(const std::string& path, std::int64_t window) {
     return out;
 }
 
+// Whether a transcript line shows the agent moving on: a Claude Code turn line, or in a
+// Codex rollout a conversation message or the output of a tool call. Codex's `event_msg`
+// lines never count (a token count can land just after a wait began).
+bool countsAsMoving(const Json& line) {
+    auto type = line.find("type");
+    if (type == line.end() || !type->is_string()) return false;
+    const auto& kind = type->get_ref<const std::string&>();
+    if (kind == "assistant" || kind == "user" || kind == "call-started") return true;
+    if (kind != "response_item") return false;
+    auto payload = line.find("payload");
+    if (payload == line.end() || !payload->is_object()) return false;
+    auto item = payload->find("type");
+    if (item == payload->end() || !item->is_string()) return false;
+    const auto& itemKind = item->get_ref<const std::string&>();
+    if (itemKind == "function_call_output" || itemKind == "custom_tool_call_output") return true;
+    if (itemKind != "message") return false;
+    auto role = payload->find("role");
+    return role != payload->end() && role->is_string() &&
+           (role->get_ref<const std::string&>() == "assistant" || role->get_ref<const std::string&>() == "user");
+}
+
 }  // namespace
 
 bool parseStampWithFraction(std::string_view t, double& seconds) noexcept {
@@ -181,11 +202,7 @@ bool Processes::transcriptMoved(const std::string& path, double since) noexcept 
             double at = 0;
             if (!parseStampWithFraction(stamp->get_ref<const std::string&>(), at)) continue;
             if (since >= at) return false;
-            auto type = parsed->find("type");
-            if (type != parsed->end() && type->is_string()) {
-                const auto& kind = type->get_ref<const std::string&>();
-                if (kind == "assistant" || kind == "user" || kind == "call-started") return true;
-            }
+            if (countsAsMoving(*parsed)) return true;
         }
     } catch (...) {
     }

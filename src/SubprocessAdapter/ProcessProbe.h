@@ -21,8 +21,10 @@ public:
     // Whether a direct child's command line contains "shell-snapshots".
     bool hasBackgroundShell(std::int32_t pid) noexcept override;
     double bootTime() noexcept override;
-    // Whether the last 64 KiB of the transcript hold an "assistant", "user"
-    // or "call-started" line stamped after `since`.
+    // Whether the last 64 KiB of the transcript hold a line stamped after
+    // `since` that shows the agent moving on: a Claude Code "assistant",
+    // "user" or "call-started" line, or a Codex `response_item` that is a user
+    // or assistant message or a tool call's output.
     bool transcriptMoved(const std::string& path, double since) noexcept override;
     // From the process table: field 22 of /proc/<pid>/stat as the token, and the boot
     // time plus those ticks as the moment.

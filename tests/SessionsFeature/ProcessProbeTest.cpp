@@ -225,6 +225,43 @@ TEST_F(ProcessProbeTest, TranscriptMoved_UnreadableInputsAreFalse) {
     EXPECT_FALSE(probe.transcriptMoved(fifo, S));
 }
 
+// Codex rollouts waiting on a permission answer, shaped as Codex writes them: the wait begins with
+// the approval request; a token count lands just after it; the answer shows as the call's output.
+TEST_F(ProcessProbeTest, TranscriptMoved_CodexRolloutsCountTheirOwnLines) {
+    const std::string folder = std::string(BC_FIXTURES) + "/probe-codex-permission/";
+    double waitBegan = 0;
+    ASSERT_TRUE(parseStampWithFraction("2025-12-03T14:20:10.240Z", waitBegan)) << "the rollouts' own stamps";
+    EXPECT_FALSE(probe.transcriptMoved(folder + "waiting.jsonl", waitBegan)) << "event lines never count";
+    EXPECT_TRUE(probe.transcriptMoved(folder + "answered.jsonl", waitBegan)) << "function call output";
+    EXPECT_TRUE(probe.transcriptMoved(folder + "patched.jsonl", waitBegan)) << "custom tool call output";
+    double beforeTheCall = 0;
+    ASSERT_TRUE(parseStampWithFraction("2025-12-03T14:20:09.000Z", beforeTheCall));
+    EXPECT_FALSE(probe.transcriptMoved(folder + "waiting.jsonl", beforeTheCall))
+        << "reasoning and the call itself are not an answer";
+
+    struct Case {
+        const char* what;
+        const char* payload;
+        bool want;
+    } cases[] = {
+        {"assistant message", R"({"type":"message","role":"assistant","content":[]})", true},
+        {"user message", R"({"type":"message","role":"user","content":[]})", true},
+        {"developer message", R"({"type":"message","role":"developer","content":[]})", false},
+        {"message without a role", R"({"type":"message"})", false},
+        {"function call", R"({"type":"function_call","name":"shell","call_id":"c"})", false},
+        {"reasoning", R"({"type":"reasoning","summary":[]})", false},
+    };
+    for (const auto& c : cases) {
+        std::string text = std::string(R"({"timestamp":"2025-11-29T15:18:17.000Z","type":"response_item","payload":)") +
+                           c.payload + "}\n";
+        EXPECT_EQ(probe.transcriptMoved(write("r.jsonl", text), S), c.want) << c.what;
+    }
+    EXPECT_FALSE(probe.transcriptMoved(
+        write("e.jsonl", R"({"timestamp":"2025-11-29T15:18:17.000Z","type":"event_msg","payload":{"type":"agent_message","message":"x"}})"
+                         "\n"),
+        S));
+}
+
 TEST(StampTest, ParsesOnlyRfc3339WithFraction) {
     double t = 0;
     EXPECT_TRUE(parseStampWithFraction("2025-11-29T15:18:16.513Z", t));
