@@ -76,6 +76,8 @@ void TodayBridge::unincinerate(const RestoreIncinerated& restore) noexcept {
         bool reopen = row == rows.end() || (restore.wasLive && !row->isLive());
         if (reopen)
             app_.sessions.resume(Resumable(restore.cwd.value_or(app_.home), restore.session, restore.agent));
+        else if (restore.wasLive && row->isLive())
+            app_.sessions.reopenWhenGone(restore.session);  // only while its close is under way
     });
 }
 

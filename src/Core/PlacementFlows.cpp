@@ -62,7 +62,14 @@ Plan Reopen::plan(const ReopenSessions& reopen, const Snapshot& snapshot) const 
     std::vector<AnyStep> steps;
     for (const auto& id : reopen.sessions) {
         const SessionRecord* record = snapshot[id];
-        const Life::Ended* ended = record ? record->dormant() : nullptr;
+        if (!record) continue;
+        // A live one rides along: the undo of a close may come while the close is still
+        // under way, and the runtime then reopens it once it has ended.
+        if (record->life.isLive()) {
+            kept.push_back(id);
+            continue;
+        }
+        const Life::Ended* ended = record->dormant();
         if (!ended || ended->reopening) continue;
         kept.push_back(id);
         append(steps, desk.reopening(id, record->place.value_or(PlaceID::desk)));

@@ -130,6 +130,9 @@ inline constexpr Count depth = 20;
 inline constexpr Seconds incinerateGrace = 600;
 // How long the HUD offers "Undo" after an undoable action.
 inline constexpr Seconds offerSeconds = 6;
+// How long a close of a live session counts as under way, and how long an undo that came
+// during it waits for the session to end before it gives up reopening it.
+inline constexpr Seconds closeUnderWay = 10;
 }  // namespace Undo
 
 }  // namespace brindlecove::Config

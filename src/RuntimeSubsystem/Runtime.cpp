@@ -85,8 +85,14 @@ void Runtime::resume(const std::vector<std::string>& sessions) noexcept {
         const std::unordered_set<std::string> wanted(sessions.begin(), sessions.end());
         std::vector<Dormant> ended;
         for (const auto& row : sessions_.rows()) {
-            const Dormant* d = row.dormant();
-            if (d && wanted.count(d->id)) ended.push_back(*d);
+            if (!wanted.count(row.id())) continue;
+            if (const Dormant* d = row.dormant()) {
+                ended.push_back(*d);
+            } else {
+                // Still live: reopened once it has ended, if its close is under way (an undo
+                // clicked before the close finished); otherwise left alone.
+                sessions_.reopenWhenGone(row.id());
+            }
         }
         sessions_.reopen(ended);  // also when empty
     });

@@ -56,7 +56,8 @@ public:
                    bool terminalFrontmost) noexcept override;
     // Ends the first live session with the id and closes its tab; no live session: nothing.
     void close(const std::string& session) noexcept override;
-    // Reopens the ended rows among the ids, in row order (also when there are none).
+    // Reopens the ended rows among the ids, in row order (also when there are none); a live
+    // row among them whose close is under way is reopened once it has ended.
     void resume(const std::vector<std::string>& sessions) noexcept override;
     void start(const std::string& session, const std::string& cwd, Agent agent,
                const std::optional<std::string>& prompt,

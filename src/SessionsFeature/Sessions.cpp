@@ -129,6 +129,7 @@ void Sessions::reload() {
         return liveIds.count(entry.first) || !endingsById.count(entry.first) ||
                now - entry.second >= Config::Sessions::reopenLapse;
     });
+    const std::vector<Resumable> reopenNow = reopenGone(fileIds, endingsById);
 
     std::set<std::string> keep = unreadable;
     for (const auto& [id, e] : endingsById) keep.insert(id);
@@ -171,6 +172,49 @@ void Sessions::reload() {
 
     save(SessionsState{std::move(tidied.seen), std::move(tidied.flagged), std::move(order), std::move(knownTitles),
                        std::move(incinerated)});
+    if (!reopenNow.empty()) terminal_.resume(reopenNow);
+}
+
+std::vector<Resumable> Sessions::reopenGone(const std::unordered_set<std::string>& withFiles,
+                                            const std::unordered_map<std::string, Ending>& endings) {
+    const double now = clock_.now();
+    auto lapsed = [&](const auto& entry) { return now - entry.second > Config::Undo::closeUnderWay; };
+    // A session without a live file has ended (hidden ones too): its close is over.
+    std::erase_if(closingSince_,
+                  [&](const auto& entry) { return lapsed(entry) || !withFiles.count(entry.first); });
+    std::erase_if(reopenWhenGone_, lapsed);
+
+    std::vector<Resumable> out;
+    for (auto it = reopenWhenGone_.begin(); it != reopenWhenGone_.end();) {
+        const std::string id = it->first;
+        if (withFiles.count(id)) {
+            ++it;
+            continue;
+        }
+        auto ending = endings.find(id);
+        std::vector<Ending> asked;
+        if (ending == endings.end()) asked = source_.endings({id});  // ended, but not a row of the list
+        const Ending* found = ending != endings.end() ? &ending->second : asked.empty() ? nullptr : &asked.front();
+        if (!found) {
+            ++it;  // neither live nor ended yet: wait
+            continue;
+        }
+        out.push_back(Resumable{found->cwd.value_or(homeFolder()), id, found->agent, {}, {}});
+        reopening_[id] = now;
+        it = reopenWhenGone_.erase(it);
+    }
+    return out;
+}
+
+bool Sessions::closing(const std::string& id) const {
+    auto it = closingSince_.find(id);
+    return it != closingSince_.end() && clock_.now() - it->second <= Config::Undo::closeUnderWay;
+}
+
+bool Sessions::reopenWhenGone(const std::string& id) {
+    if (!closing(id)) return false;
+    reopenWhenGone_[id] = clock_.now();
+    return true;
 }
 
 bool Sessions::ownsProcess(const std::string& id, std::int32_t pid) {
@@ -352,6 +396,7 @@ void Sessions::terminate(const Session& session) {
     if (!pid) return;
     // A pid that is no longer the session's process gets no signal.
     if (!ownsProcess(session.id(), *pid)) return;
+    closingSince_[session.id()] = clock_.now();
     terminal_.close(*pid, session.tty.value_or(""), session.terminal);
 }
 

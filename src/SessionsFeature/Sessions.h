@@ -62,6 +62,13 @@ public:
     void start(const std::string& id, const std::string& cwd, Agent agent, const std::optional<std::string>& prompt,
                const std::optional<std::string>& from);
     void terminate(const Session& session);
+    // Whether a close this model started for the id is still under way (begun within
+    // `Config::Undo::closeUnderWay`, the session not yet seen ended).
+    bool closing(const std::string& id) const;
+    // Asks for a live session whose close is under way to be reopened by the first reload
+    // that finds it ended; the mark lapses after `Config::Undo::closeUnderWay`. Any other
+    // id is left alone. True when marked.
+    bool reopenWhenGone(const std::string& id);
     void archive(const std::string& id, double at);
     void settle(const std::string& id, double at, const std::string& state);
     void discard(const std::string& id);
@@ -73,6 +80,10 @@ private:
     void save(SessionsState next);
     // Makes `state_` the given state and rebuilds the index of its order.
     void adoptState(SessionsState next);
+    // Drops lapsed closes and marks; the marked sessions that have ended, ready to reopen
+    // (each also counted as reopening and unmarked).
+    std::vector<Resumable> reopenGone(const std::unordered_set<std::string>& withFiles,
+                                      const std::unordered_map<std::string, Ending>& endings);
     // The scanned tab title of a tty, if any.
     const std::string* tabTitle(const std::optional<std::string>& tty) const;
     // Whether `pid` is still the process of the session `id`: alive, and the same process
@@ -101,6 +112,10 @@ private:
     std::unordered_map<std::string, std::string> tabs_;
     std::optional<std::string> front_;
     std::set<std::string> markedInFront_;
+    // In memory only: when each close under way began, and when each session waiting to be
+    // reopened once it has ended was marked.
+    std::unordered_map<std::string, double> closingSince_;
+    std::unordered_map<std::string, double> reopenWhenGone_;
 
     SessionSource& source_;
     ProcessProbe& probe_;

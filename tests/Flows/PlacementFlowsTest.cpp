@@ -79,15 +79,18 @@ TEST(PlacementFlows, MoveGroupMovesTheGroupsRowsOfOnePlace) {
         fixtureSnapshot());
 }
 
-TEST(PlacementFlows, ReopenResumesEndedSessionsNotYetReopening) {
+TEST(PlacementFlows, ReopenResumesEndedSessionsNotYetReopeningAndPassesLiveOnesOn) {
     expectPlans(
         {
-            {"live and unknown ids are dropped; an unplaced record reopens in the Desk",
+            {"unknown ids are dropped; live ones ride along without desk steps; an unplaced record reopens "
+             "in the Desk",
              ReopenSessions{{"api", "web", "cab", "zzz", "hist", "old"}},
-             {RestoreTranscript{"cab"}, ResumeSessions{{"web", "cab", "hist", "old"}}, Settle{}},
+             {RestoreTranscript{"cab"}, ResumeSessions{{"api", "web", "cab", "hist", "old"}}, Settle{}},
              {"reopening(web, desk)", "reopening(cab, cabinet)", "reopening(hist, desk)",
               "reopening(old, drawer)"}},
-            {"only live sessions", ReopenSessions{{"api", "fix"}}, {}},
+            // The runtime reopens them only when their close is under way.
+            {"only live sessions", ReopenSessions{{"api", "fix"}}, {ResumeSessions{{"api", "fix"}}, Settle{}}},
+            {"only unknown ids", ReopenSessions{{"zzz"}}, {}},
         },
         fixtureSnapshot());
 

@@ -209,9 +209,10 @@ TEST(UndoEndToEnd, AMoveIsRecordedAndTakenBackQuietly) {
     EXPECT_EQ(history.forgotten, (std::vector<std::int64_t>{1}));
     EXPECT_TRUE(history.entries.empty());
     EXPECT_EQ(history.remembered, 1) << "taking back is never recorded";
-    EXPECT_EQ(today.calls, (std::vector<std::string>{"put(api, desk)", "settle()"}));
-    // The session has not ended yet, so the replayed reopen finds nothing to resume.
-    EXPECT_TRUE(runtime.calls.empty());
+    EXPECT_EQ(today.calls, (std::vector<std::string>{"put(api, desk)", "settle()", "settle()"}));
+    // The session is still live (its close may be under way): the replayed reopen hands it to the
+    // runtime, which reopens it once the close has ended it.
+    EXPECT_EQ(runtime.calls, (std::vector<std::string>{"resume([api])"}));
     EXPECT_EQ(dispatcher.snapshot().placeOf("api"), PlaceID::desk);
 
     dispatcher.replace(today.projection());

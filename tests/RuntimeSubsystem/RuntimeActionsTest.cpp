@@ -1,3 +1,4 @@
+#include "Kernel/Config.h"
 #include "RuntimeTestKit.h"
 
 namespace brindlecove {
@@ -91,6 +92,61 @@ TEST_F(RuntimeActionsTest, ResumeReopensTheEndedRowsAmongTheIdsInRowOrder) {
                                                            Resumable{"/src/a", "a", Agent::claude, {}, {}}}));
     ASSERT_NE(dormant("a"), nullptr);
     EXPECT_TRUE(dormant("a")->reopening);
+}
+
+// An undo of a close can come before the close has finished: the session is still live then. It
+// is reopened by the first reload that finds it ended, but only while that close is under way.
+TEST_F(RuntimeActionsTest, ResumeOfALiveRowWaitsForItsCloseToFinish) {
+    source.files = {live("a", 201, "/dev/ttys003"), live("b", 202, "/dev/ttys004"),
+                    live("c", 203, "/dev/ttys005")};
+    store.stored.order = {"a", "b", "c"};
+    makeRuntime();
+    model->reload();
+    auto end = [&](const std::string& id) {
+        std::erase_if(source.files, [&](const Session& s) { return s.id() == id; });
+        source.history.push_back(ending(id, clock.t, {}, "/src/" + id));
+        model->reload();
+    };
+
+    runtime->resume({"b"});  // no close under way: left alone, as before
+    runtime->close("a");
+    runtime->resume({"a"});
+    model->reload();
+    EXPECT_TRUE(terminal.resumed.empty()) << "still live";
+    end("a");
+    ASSERT_EQ(terminal.resumed.size(), 1u);
+    EXPECT_EQ(terminal.resumed[0], (std::vector<Resumable>{Resumable{"/src/a", "a", Agent::claude, {}, {}}}));
+    ASSERT_NE(dormant("a"), nullptr);
+    EXPECT_TRUE(dormant("a")->reopening);
+    end("b");
+    model->reload();
+    EXPECT_EQ(terminal.resumed.size(), 1u) << "once only; b was never closing";
+
+    // A process that ignores the close: the mark lapses, so it is not reopened when it ends later.
+    runtime->close("c");
+    clock.t += 2;
+    runtime->resume({"c"});
+    clock.t += Config::Undo::closeUnderWay;
+    model->reload();
+    clock.t += 3600;
+    end("c");
+    EXPECT_EQ(terminal.resumed.size(), 1u);
+    EXPECT_FALSE(model->closing("c"));
+}
+
+TEST_F(RuntimeActionsTest, ResumeLongAfterTheCloseBeganIgnoresALiveRow) {
+    source.files = {live("a", 201, "/dev/ttys003")};
+    makeRuntime();
+    model->reload();
+    runtime->close("a");
+    EXPECT_TRUE(model->closing("a"));
+    clock.t += Config::Undo::closeUnderWay + 1;
+    EXPECT_FALSE(model->closing("a"));
+    runtime->resume({"a"});
+    source.files.clear();
+    source.history = {ending("a", clock.t, {}, std::string("/src/a"))};
+    model->reload();
+    EXPECT_TRUE(terminal.resumed.empty());
 }
 
 TEST_F(RuntimeActionsTest, StartHandsTheNewSessionToTheTerminals) {
