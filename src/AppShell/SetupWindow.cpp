@@ -2,10 +2,12 @@
 
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGlyphRun>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace brindlecove {
@@ -37,7 +39,9 @@ QWidget* rowView(const SetupRow& row, const std::function<void(const SetupAction
     auto* h = new QHBoxLayout(view);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(10);
-    auto* mark = label(QString::fromUtf8(SetupChecklist::markSymbol(row.mark)), view, 15);
+    auto* mark = label(QString(), view, 15);
+    mark->setObjectName("mark");
+    mark->setText(SetupChecklist::markText(row.mark, mark->font()));
     mark->setFixedWidth(24);
     mark->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     h->addWidget(mark, 0, Qt::AlignTop);
@@ -104,6 +108,33 @@ const char* SetupChecklist::markSymbol(SetupRow::Mark mark) {
         case SetupRow::Mark::info: break;
     }
     return "\u2139\uFE0F";
+}
+
+// A glyph index of 0 is the missing-glyph box.
+bool SetupChecklist::drawsWhole(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.isEmpty()) return false;
+    for (const QGlyphRun& run : runs)
+        for (quint32 glyph : run.glyphIndexes())
+            if (glyph == 0) return false;
+    return true;
+}
+
+QString SetupChecklist::markText(SetupRow::Mark mark, const QFont& font) {
+    const QString symbol = QString::fromUtf8(markSymbol(mark));
+    if (drawsWhole(symbol, font)) return symbol;
+    // Without a colour emoji font: plain symbols that DejaVu Sans has.
+    switch (mark) {
+        case SetupRow::Mark::done: return QString::fromUtf8("\u2714");
+        case SetupRow::Mark::waiting: return QString::fromUtf8("\u25F7");
+        case SetupRow::Mark::problem: return QString::fromUtf8("\u2718");
+        case SetupRow::Mark::info: break;
+    }
+    return QString::fromUtf8("\u2139");
 }
 
 SetupChecklist::SetupChecklist(const SetupStatus& status, std::function<void(const SetupAction&)> act,

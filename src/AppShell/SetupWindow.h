@@ -39,6 +39,11 @@ public:
 
     // The mark's symbol of a row.
     static const char* markSymbol(SetupRow::Mark mark);
+    // What the row shows for its mark: the symbol where the fonts at hand draw
+    // it, else a plain stand-in that draws.
+    static QString markText(SetupRow::Mark mark, const QFont& font);
+    // Whether the text draws with the font or a font the toolkit falls back on.
+    static bool drawsWhole(const QString& text, const QFont& font);
 };
 
 class SetupWindow : public QObject {

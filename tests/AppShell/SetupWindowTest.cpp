@@ -154,5 +154,34 @@ TEST(SetupWindowTest, ButtonsOpenTheRightPlaces) {
     }
 }
 
+// On a machine without a colour emoji font the marks' emoji would draw as boxes:
+// each row's mark shows the emoji where it draws, else a symbol that does.
+TEST(SetupWindowTest, EveryRowMarkDrawsWithTheFontsAtHand) {
+    qtApp();
+    SetupStatus s = status(false, Permission::denied);
+    s.claudeInstalled = false;
+    s.hooks.codex = HookStatus::Agent::ok();
+    SetupChecklist checklist(s, [](const SetupAction&) {}, [] {});
+    const QList<QLabel*> marks = checklist.findChildren<QLabel*>("mark");
+    ASSERT_FALSE(marks.isEmpty());
+    const auto drawsWhole = &SetupChecklist::drawsWhole;
+    EXPECT_TRUE(drawsWhole("Done", marks.front()->font()));
+    EXPECT_FALSE(drawsWhole(QString::fromUcs4(U"\U0010FFFD"), marks.front()->font()));  // no font has it
+    for (QLabel* mark : marks) {
+        EXPECT_FALSE(mark->text().isEmpty());
+        EXPECT_TRUE(drawsWhole(mark->text(), mark->font())) << mark->text().toStdString();
+    }
+    for (SetupRow::Mark m : {SetupRow::Mark::done, SetupRow::Mark::waiting, SetupRow::Mark::problem,
+                             SetupRow::Mark::info}) {
+        const QFont font = marks.front()->font();
+        const QString shown = SetupChecklist::markText(m, font);
+        EXPECT_TRUE(drawsWhole(shown, font)) << shown.toStdString();
+        const QString symbol = QString::fromUtf8(SetupChecklist::markSymbol(m));
+        if (drawsWhole(symbol, font)) {
+            EXPECT_EQ(shown, symbol);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace brindlecove
