@@ -118,15 +118,23 @@ void SwipeCatcherApp::endRun() {
 bool SwipeCatcherApp::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::Wheel) return false;
     auto& wheel = static_cast<QWheelEvent&>(*event);
-    // The toolkit hands an unwanted wheel event on to the parents, through
-    // this filter again: it is decided once.
+    // The window system's event reaches the window first, which hands a copy
+    // to the widget under the pointer: it is decided there, where the row it
+    // is over is known.
     auto* receiver = qobject_cast<QWidget*>(watched);
-    if (event == last_ && wheel.timestamp() == lastStamp_ && receiver && lastReceiver_ &&
-        receiver != lastReceiver_ && receiver->isAncestorOf(lastReceiver_))
+    if (!receiver) return false;
+    // The toolkit hands an unwanted wheel event on to the parents, and a
+    // scroll area forwards it to its scroll bar, through this filter again:
+    // it is decided once. Only the widget it first reaches sees the window
+    // system's event as spontaneous; a synthetic event is followed up the
+    // parents.
+    if (event == last_ && wheel.timestamp() == lastStamp_ && lastReceiver_ && receiver != lastReceiver_ &&
+        !event->spontaneous() && (lastSpontaneous_ || receiver->isAncestorOf(lastReceiver_)))
         return lastConsumed_;
     last_ = event;
     lastStamp_ = wheel.timestamp();
     lastReceiver_ = receiver;
+    lastSpontaneous_ = event->spontaneous();
     lastConsumed_ = false;
 
     auto rowAt = [receiver]() -> SwipeToIncinerateView* {

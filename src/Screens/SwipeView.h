@@ -64,6 +64,7 @@ private:
     const QEvent* last_ = nullptr;  // the event seen last, for its way up the parents
     quint64 lastStamp_ = 0;
     QPointer<QWidget> lastReceiver_;
+    bool lastSpontaneous_ = false;
     bool lastConsumed_ = false;
 };
 

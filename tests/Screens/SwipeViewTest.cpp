@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWindow>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "PlatformAdapter/ManualExecutor.h"
@@ -46,6 +51,26 @@ struct SwipeViewRig {
         QApplication::sendEvent(&row, &e);
         return e.isAccepted();
     }
+    // Sends a phase-less wheel event (a mouse wheel, or any wheel on X11) the
+    // way the window system's events come: to the row's window, which hands
+    // it to the widget under the pointer.
+    static void notch(QWidget& row, QPoint angle, QPoint at = {150, 20}) {
+        QWindow* window = row.window()->windowHandle();
+        ASSERT_NE(window, nullptr);
+        const QPoint inWindow = row.mapTo(row.window(), at);
+        QWheelEvent e(QPointF(inWindow), QPointF(row.mapToGlobal(at)), QPoint(), angle, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window, &e);
+    }
+    // Turns the event loop until the run of phase-less events has ended by itself.
+    static bool runEnded() {
+        QDeadlineTimer deadline(5000);
+        while (SwipeCatcherApp::shared().inRun()) {
+            if (deadline.hasExpired()) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
     static void swipe(QWidget& row, int dx) {
         wheel(row, Qt::ScrollBegin, 0, 0);
         wheel(row, Qt::ScrollUpdate, 5, 0);  // locks the axis
@@ -76,6 +101,34 @@ TEST(SwipeViewTest, AVerticalScroll_GoesToTheListAndNeverMovesTheRow) {
     EXPECT_FALSE(SwipeViewRig::wheel(*v, Qt::ScrollMomentum, 0, 10));
     EXPECT_DOUBLE_EQ(v->model().offset(), 0);
     EXPECT_FALSE(t.nav.swiped());
+}
+
+TEST(SwipeViewTest, WheelNotchesThroughTheWindow_OpenTheRowOnlyToTheLeft) {
+    struct Case {
+        const char* what;
+        QPoint angle;  // of each of three notches
+        bool swipes;
+    };
+    const Case cases[] = {
+        {"to the left (button 6)", {120, 0}, true},
+        {"to the right (button 7)", {-120, 0}, false},  // never right of rest, so it springs back
+        {"up", {0, 120}, false},
+        {"down", {0, -120}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SwipeViewRig t;
+        auto v = t.view("a");
+        for (int i = 0; i < 3; ++i) SwipeViewRig::notch(*v, c.angle);
+        const bool sideways = c.angle.y() == 0;
+        EXPECT_EQ(t.nav.swiped(), sideways ? std::optional<std::string>("a") : std::nullopt);
+        EXPECT_DOUBLE_EQ(v->model().offset(), c.swipes ? -45 : 0);  // 15 points a notch
+        ASSERT_TRUE(SwipeViewRig::runEnded());
+        t.main.advance(0);
+        EXPECT_EQ(v->model().open(), c.swipes);
+        EXPECT_DOUBLE_EQ(v->model().offset(), c.swipes ? -104 : 0);
+        EXPECT_EQ(t.nav.swiped(), c.swipes ? std::optional<std::string>("a") : std::nullopt);
+    }
 }
 
 TEST(SwipeViewTest, TheEjectButton_FillsTheGapAndEjectsAfterTheSlide) {
