@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "AppShell/AppDelegate.h"
 #include "AppShell/QtMainQueue.h"
@@ -16,12 +18,29 @@
 #include "Screens/QtDialogs.h"
 #include "Screens/TimerScheduler.h"
 
+#include <xcb/xcb.h>
+
 namespace brindlecove {
 
 namespace {
 bool set(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
+}
+
+// Whether the toolkit will open an X display: only then can it be tried first.
+bool onlyX11() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform) return std::strncmp(platform, "xcb", 3) == 0;
+    return !set("WAYLAND_DISPLAY");
+}
+
+// A DISPLAY that no X server answers (a stale one, say) would make Qt abort.
+bool xDisplayAnswers() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const bool answers = c && xcb_connection_has_error(c) == 0;
+    if (c) xcb_disconnect(c);
+    return answers;
 }
 }  // namespace
 
@@ -30,6 +49,12 @@ int Application::run(int argc, char** argv) {
     if (!set("QT_QPA_PLATFORM") && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
         std::fputs("brindlecove: no display to show the HUD on; run \"brindlecove --dump\" to print the sessions\n",
                    stderr);
+        return 2;
+    }
+    if (set("DISPLAY") && onlyX11() && !xDisplayAnswers()) {
+        const std::string line = std::string("brindlecove: no X server answers at DISPLAY ") + std::getenv("DISPLAY") +
+                                 " to show the HUD on; run \"brindlecove --dump\" to print the sessions\n";
+        std::fputs(line.c_str(), stderr);
         return 2;
     }
     auto* qt = new QApplication(argc, argv);

@@ -70,6 +70,22 @@ TEST_F(DumpRun, WithoutDump_StartsTheApplicationWhichNeedsADisplay) {
     }
 }
 
+// A DISPLAY left over from a closed X session (or a lost SSH forward): the program
+// says so and ends with status 2 instead of the toolkit aborting.
+TEST_F(DumpRun, WithADisplayNoServerAnswers_SaysSoInsteadOfAborting) {
+    int n = 5000;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+        ++n;
+    const std::string display = ":" + std::to_string(n);
+    LaunchResult result = run({}, "", {{"DISPLAY", display}, {"XDG_RUNTIME_DIR", (scratch / "runtime").string()}});
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, 2) << result.errors;
+    EXPECT_EQ(result.output, "");
+    EXPECT_NE(result.errors.find("no X server answers at DISPLAY " + display + " to show the HUD on"),
+              std::string::npos)
+        << result.errors;
+}
+
 TEST(EntryArguments, DumpAnywhereButExactly) {
     const char* anywhere[] = {"brindlecove", "-x", "--dump", "y"};
     EXPECT_TRUE(Program::wantsDump(4, anywhere));

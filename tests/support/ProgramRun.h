@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,7 +37,8 @@ struct ProgramRun : ::testing::Test {
     }
 
     // The program with `arguments`; with `shellLine`, through /bin/sh, whose "$0" is the program.
-    LaunchResult run(std::vector<std::string> arguments = {"--dump"}, const std::string& shellLine = "") {
+    LaunchResult run(std::vector<std::string> arguments = {"--dump"}, const std::string& shellLine = "",
+                     const std::map<std::string, std::string>& extra = {}) {
         LaunchRequest request;
         request.program = BC_PROGRAM;
         request.arguments = std::move(arguments);
@@ -48,6 +50,7 @@ struct ProgramRun : ::testing::Test {
                                {"HUD_ROOT", hud.string()},
                                {"HOME", (scratch / "home").string()},
                                {"XDG_CONFIG_HOME", (scratch / "config").string()}};
+        for (const auto& [name, value] : extra) request.environment[name] = value;
         request.output = OutputMode::capture;
         request.errors = OutputMode::capture;
         request.deadline = 60;
