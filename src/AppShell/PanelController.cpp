@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "AppShell/PanelRules.h"
+#include "AppShell/X11Desktops.h"
 #include "Kernel/Config.h"
 #include "Kernel/Executor.h"
 #include "PlatformAdapter/UserDefaults.h"
@@ -213,6 +214,7 @@ void PanelController::show(bool hidden) {
         return;
     }
     panel_->show();
+    X11Desktops::showOnEvery(*panel_);
     if (showWindow_) showWindow_->show();
     layoutSoon();
 }

@@ -189,8 +189,22 @@ def hot_keys(x):
     x.wait_for(lambda: x.panel() and x.panel()["rect"][3] < tall[3], "the first copy to fold again")
 
 
+def every_desktop(x):
+    seed(x, loose=1, grouped=0)
+    x.start()
+    count = x.run(["xprop", "-root", "_NET_NUMBER_OF_DESKTOPS"]).stdout.split("=")[-1].strip()
+    if not count.isdigit() or int(count) < 2:
+        raise Failure("the window manager offers no second desktop: " + count)
+    for desktop in (1, 0, int(count) - 1):
+        x.xdotool("set_desktop", desktop)
+        x.wait_for(lambda: x.run(["xprop", "-root", "_NET_CURRENT_DESKTOP"]).stdout.split("=")[-1].strip()
+                   == str(desktop), "desktop %d" % desktop)
+        x.wait_for(x.window_shown, "the HUD on desktop %d" % desktop, timeout=5)
+        x.assert_alive("switching to desktop %d" % desktop)
+
+
 SCENARIOS = {f.__name__: f for f in (drag_to_group, menu_while_offer_expires, rename_while_file_changes,
-                                     swipe_to_bin, drag_panel, hot_keys)}
+                                     swipe_to_bin, drag_panel, hot_keys, every_desktop)}
 
 
 def main(argv):

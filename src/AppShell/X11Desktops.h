@@ -1,0 +1,17 @@
+#pragma once
+
+// The panel's place on an X11 desktop with virtual desktops (workspaces): like
+// a panel that joins every space, it shows on all of them, so switching the
+// workspace never leaves the HUD behind. The window says so through the
+// desktop hints window managers read (_NET_WM_DESKTOP "all desktops"): as a
+// property read when the window is mapped, and as a request to the window
+// manager for a window that is already shown. Nothing happens without an X11
+// display (Wayland, offscreen).
+
+class QWidget;
+
+namespace brindlecove::X11Desktops {
+
+void showOnEvery(QWidget& window);
+
+}  // namespace brindlecove::X11Desktops
