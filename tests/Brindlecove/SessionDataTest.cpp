@@ -214,6 +214,7 @@ TEST(SessionData, FileCutShortForOneListing_KeepsItsPositionFlagSeenMarkAndFilin
 }
 
 TEST(SessionData, FolderThatCannotBeListed_IsNotAnEmptyFolder) {
+    if (kSanitizersNeedDescriptors) GTEST_SKIP() << "the sanitizers need free descriptors";
     MarkedSessions p;
     p.prepare();
     {

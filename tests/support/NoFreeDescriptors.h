@@ -13,6 +13,15 @@
 
 namespace brindlecove::testing {
 
+// The sanitizers' runtime opens descriptors of its own while it checks a call (a pipe to probe
+// whether memory is readable): with none free it reports faults that are not there, so a test
+// that reaches such a check while it holds every descriptor runs only without the sanitizers.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizersNeedDescriptors = true;
+#else
+inline constexpr bool kSanitizersNeedDescriptors = false;
+#endif
+
 class NoFreeDescriptors {
 public:
     NoFreeDescriptors() {
