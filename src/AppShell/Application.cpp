@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "AppShell/AppDelegate.h"
 #include "AppShell/QtMainQueue.h"
@@ -42,6 +43,13 @@ bool xDisplayAnswers() {
     if (c) xcb_disconnect(c);
     return answers;
 }
+// The Wayland socket WAYLAND_DISPLAY names: a path, or a name in XDG_RUNTIME_DIR.
+bool waylandSocketExists() {
+    const std::string name = std::getenv("WAYLAND_DISPLAY");
+    if (!name.empty() && name.front() == '/') return access(name.c_str(), F_OK) == 0;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime && *runtime && access((std::string(runtime) + "/" + name).c_str(), F_OK) == 0;
+}
 }  // namespace
 
 int Application::run(int argc, char** argv) {
@@ -53,6 +61,14 @@ int Application::run(int argc, char** argv) {
     }
     if (set("DISPLAY") && onlyX11() && !xDisplayAnswers()) {
         const std::string line = std::string("brindlecove: no X server answers at DISPLAY ") + std::getenv("DISPLAY") +
+                                 " to show the HUD on; run \"brindlecove --dump\" to print the sessions\n";
+        std::fputs(line.c_str(), stderr);
+        return 2;
+    }
+    // With only a Wayland display, one whose socket is gone would make Qt abort too.
+    if (!set("QT_QPA_PLATFORM") && !set("DISPLAY") && set("WAYLAND_DISPLAY") && !waylandSocketExists()) {
+        const std::string line = std::string("brindlecove: no Wayland compositor answers at WAYLAND_DISPLAY ") +
+                                 std::getenv("WAYLAND_DISPLAY") +
                                  " to show the HUD on; run \"brindlecove --dump\" to print the sessions\n";
         std::fputs(line.c_str(), stderr);
         return 2;

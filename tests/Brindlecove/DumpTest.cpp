@@ -70,20 +70,30 @@ TEST_F(DumpRun, WithoutDump_StartsTheApplicationWhichNeedsADisplay) {
     }
 }
 
-// A DISPLAY left over from a closed X session (or a lost SSH forward): the program
+// A DISPLAY or WAYLAND_DISPLAY left over from a closed session (or a lost SSH forward): the program
 // says so and ends with status 2 instead of the toolkit aborting.
 TEST_F(DumpRun, WithADisplayNoServerAnswers_SaysSoInsteadOfAborting) {
     int n = 5000;
     while (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
         ++n;
     const std::string display = ":" + std::to_string(n);
-    LaunchResult result = run({}, "", {{"DISPLAY", display}, {"XDG_RUNTIME_DIR", (scratch / "runtime").string()}});
-    ASSERT_TRUE(result.started);
-    EXPECT_EQ(result.exitCode, 2) << result.errors;
-    EXPECT_EQ(result.output, "");
-    EXPECT_NE(result.errors.find("no X server answers at DISPLAY " + display + " to show the HUD on"),
-              std::string::npos)
-        << result.errors;
+    const std::string runtime = (scratch / "runtime").string();
+    struct Case {
+        std::map<std::string, std::string> environment;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{{"DISPLAY", display}, {"XDG_RUNTIME_DIR", runtime}}, "no X server answers at DISPLAY " + display},
+        {{{"WAYLAND_DISPLAY", "wayland-gone"}, {"XDG_RUNTIME_DIR", runtime}},
+         "no Wayland compositor answers at WAYLAND_DISPLAY wayland-gone"},
+    };
+    for (const Case& c : cases) {
+        LaunchResult result = run({}, "", c.environment);
+        ASSERT_TRUE(result.started);
+        EXPECT_EQ(result.exitCode, 2) << result.errors;
+        EXPECT_EQ(result.output, "");
+        EXPECT_NE(result.errors.find(c.says + " to show the HUD on"), std::string::npos) << result.errors;
+    }
 }
 
 TEST(EntryArguments, DumpAnywhereButExactly) {
