@@ -6,8 +6,11 @@
 #include <unicode/smpdtfmt.h>
 
 #include <charconv>
+#include <map>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace brindlecove {
@@ -25,16 +28,30 @@ std::string decimal(long long n) {
     return std::string(buf, end);
 }
 
-// The date formatted by the locale's best pattern for a skeleton; empty on failure.
-std::string formatted(const char* skeleton, UDate when, const icu::Calendar& calendar,
-                      const icu::Locale& locale) {
+// The locale's best pattern for a skeleton, or none. A pattern generator
+// loads the locale's data, which costs far more than the formatting (every
+// row's stamp is redrawn each minute): the patterns are kept per locale and
+// skeleton, a handful of each, per thread.
+const icu::UnicodeString* bestPattern(const char* skeleton, const icu::Locale& locale) {
+    thread_local std::map<std::pair<std::string, std::string>, icu::UnicodeString> patterns;
+    std::pair<std::string, std::string> key(locale.getName(), skeleton);
+    if (auto it = patterns.find(key); it != patterns.end()) return &it->second;
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status)) return {};
+    if (U_FAILURE(status)) return nullptr;
     icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-    if (U_FAILURE(status)) return {};
-    icu::SimpleDateFormat format(pattern, locale, status);
+    if (U_FAILURE(status)) return nullptr;
+    return &patterns.emplace(std::move(key), std::move(pattern)).first->second;
+}
+
+// The date formatted by the locale's best pattern for a skeleton; empty on failure.
+std::string formatted(const char* skeleton, UDate when, const icu::Calendar& calendar,
+                      const icu::Locale& locale) {
+    const icu::UnicodeString* pattern = bestPattern(skeleton, locale);
+    if (!pattern) return {};
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(*pattern, locale, status);
     if (U_FAILURE(status)) return {};
     format.setCalendar(calendar);
     icu::UnicodeString out;
