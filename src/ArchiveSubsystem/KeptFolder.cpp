@@ -84,7 +84,7 @@ void KeptFolder::save(const std::vector<ForeverEntry>& entries) noexcept {
             files::keepUnreadable(index());
             keepAside_ = false;
         }
-        files::writeAtomically(index(), text);
+        files::writeAtomically(index(), text, files::Durability::later);
     } catch (...) {
     }
 }

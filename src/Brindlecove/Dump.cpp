@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Core/Runtime.h"
+#include "Kernel/DiskSync.h"
 #include "ProjectsFeature/ProjectsRules.h"
 
 namespace brindlecove {
@@ -71,6 +72,8 @@ Json Dump::document(Wiring& app) {
 
 std::string Dump::run(Wiring& app) {
     app.core->send(Look{Look::Why::start});
+    // The archived sessions' live files go once their history copies are synced.
+    diskSync::wait();
     return document(app).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "Kernel/DiskSync.h"
+
 namespace brindlecove::files {
 
 namespace fs = std::filesystem;
@@ -89,11 +91,12 @@ std::optional<std::string> readRegular(const fs::path& path, std::size_t cap, Fi
     return out;
 }
 
-bool writeAtomically(const fs::path& path, std::string_view bytes) {
-    return writeAtomically(path, bytes, {});
+bool writeAtomically(const fs::path& path, std::string_view bytes, Durability durability) {
+    return writeAtomically(path, bytes, {}, durability);
 }
 
-bool writeAtomically(const fs::path& path, std::string_view bytes, const std::function<bool()>& stillWanted) {
+bool writeAtomically(const fs::path& path, std::string_view bytes, const std::function<bool()>& stillWanted,
+                     Durability durability) {
     fs::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
     // The temporary name starts with a dot and ends in random letters: never ".json".
@@ -104,10 +107,14 @@ bool writeAtomically(const fs::path& path, std::string_view bytes, const std::fu
     name.push_back('\0');
     Fd f(::mkostemp(name.data(), O_CLOEXEC));  // mode 0600
     if (f.fd < 0) return false;
-    bool ok = writeAll(f.fd, bytes) && ::fsync(f.fd) == 0;
+    bool ok = writeAll(f.fd, bytes) && (durability != Durability::now || ::fsync(f.fd) == 0);
     ok = (::close(f.release()) == 0) && ok;
     if (ok && stillWanted) ok = stillWanted();
-    if (ok && ::rename(name.data(), path.c_str()) == 0) return true;
+    if (ok && ::rename(name.data(), path.c_str()) == 0) {
+        if (durability == Durability::now) diskSync::folder(folder);
+        if (durability == Durability::later) diskSync::fileAndFolderLater(path);
+        return true;
+    }
     int why = errno;  // what failed, not the clean-up after it
     ::unlink(name.data());
     errno = why;

@@ -27,14 +27,29 @@ struct FileStamp;
 std::optional<std::string> readRegular(const std::filesystem::path& path, std::size_t cap = kReadCap,
                                        FileStamp* stamp = nullptr);
 
+// How long a write waits for the disk. The rename itself is always done before
+// the write returns, so a reader of the file sees the new bytes at once.
+enum class Durability {
+    // Nothing is synced: files that are written again anyway, or that a later
+    // batch syncs as a whole.
+    none,
+    // The file and then its folder are synced soon, on the sync thread; the
+    // caller does not wait.
+    later,
+    // The bytes are synced before the rename and the folder after it, on the
+    // caller's thread: a completed write survives a power loss.
+    now,
+};
+
 // Replaces `path` with `bytes`: a 0600 temporary file in the same folder, then a
 // rename over the old entry (a symlink at `path` is replaced, never followed).
 // False when anything failed (errno then tells what); the old file then stays as it was.
-bool writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+bool writeAtomically(const std::filesystem::path& path, std::string_view bytes,
+                     Durability durability = Durability::now);
 // The same, but the new file replaces the old one only if `stillWanted` answers true just
 // before the rename; otherwise the temporary file goes and the answer is false.
 bool writeAtomically(const std::filesystem::path& path, std::string_view bytes,
-                     const std::function<bool()>& stillWanted);
+                     const std::function<bool()>& stillWanted, Durability durability = Durability::now);
 
 // Creates or truncates a plain file with `bytes` (mode 0600 when created);
 // refuses a symbolic link at `path`.

@@ -85,6 +85,9 @@ std::optional<T> decodeStateText(const std::string& bytes) {
 template <class T>
 struct JSONFile {
     std::filesystem::path url;
+    // The small state files are synced on the sync thread; the ledger, which holds
+    // what the user filed, is synced before its write returns.
+    files::Durability durability = files::Durability::later;
 
     // Creates the parent folder and replaces the file atomically. A value that
     // cannot be encoded (a number that is not finite) writes nothing. False when
@@ -97,7 +100,7 @@ struct JSONFile {
     // Creates the parent folder and replaces the file with an encoded text.
     bool writeText(const std::string& text) const {
         files::makeFolders(url.parent_path());
-        bool ok = files::writeAtomically(url, text);
+        bool ok = files::writeAtomically(url, text, durability);
         StateWrites::shared().wrote(url, ok, ok ? 0 : errno);
         return ok;
     }

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "Kernel/Base64.h"
+#include "Kernel/DiskSync.h"
 #include "Kernel/PlainName.h"
 
 namespace brindlecove {
@@ -132,10 +133,12 @@ bool UserDefaults::store(const Json& object) const {
     std::string temp = (folder_ / ("." + domain_ + ".json-XXXXXX")).string();
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, dumpJson(object)) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, dumpJson(object));
     ok = ::close(fd) == 0 && ok;
     if (ok) ok = ::rename(temp.c_str(), file_.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
+    // Settings change on the main thread: the sync waits on the sync thread, not here.
+    if (ok) diskSync::fileAndFolderLater(file_);
     return ok;
 }
 
@@ -203,6 +206,9 @@ Json UserDefaults::dictionary() const {
 
 bool UserDefaults::set(const std::string& key, Json value) {
     return change([&](Json& object) {
+        auto it = object.find(key);
+        // The same value again writes nothing (true is not 1: values of other kinds differ).
+        if (it != object.end() && *it == value) return false;
         object[key] = std::move(value);
         return true;
     });

@@ -8,7 +8,8 @@
 // Values are JSON: strings, flags, numbers, and data (bytes), which is kept as
 // {"data":"<base64>"}. Every read takes the file as it is now; every change
 // rewrites it atomically (a temporary file beside it whose name does not end
-// in ".json", then rename). Files are created 0600, folders 0700. A missing,
+// in ".json", then rename), synced afterwards on the sync thread; setting a key
+// to the value it holds writes nothing. Files are created 0600, folders 0700. A missing,
 // unreadable, oversized or malformed file reads as empty; a malformed file is
 // set aside as "<domain>.json.bad" before the first change overwrites it, so
 // nothing the user had is lost silently. Thread-safe: changes to any domain

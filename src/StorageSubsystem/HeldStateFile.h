@@ -17,7 +17,8 @@ namespace brindlecove {
 template <class T>
 class HeldStateFile {
 public:
-    explicit HeldStateFile(std::filesystem::path url) : file_{std::move(url)} {
+    explicit HeldStateFile(std::filesystem::path url, files::Durability durability = files::Durability::now)
+        : file_{std::move(url), durability} {
         auto loaded = file_.read();
         damaged_ = loaded.damaged;
         if (loaded.value) state_ = std::move(*loaded.value);

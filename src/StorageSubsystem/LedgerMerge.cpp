@@ -15,7 +15,7 @@ namespace LedgerMerge {
 bool runIfNeeded(const Paths& paths, double now) {
     if (files::entryExists(paths.ledger())) return true;
     if (!backup(paths, now)) return false;
-    JSONFile<LedgerState>{paths.ledger()}.save(merged(paths));
+    JSONFile<LedgerState>{paths.ledger(), files::Durability::now}.save(merged(paths));
     return true;
 }
 

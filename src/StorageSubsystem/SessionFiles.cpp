@@ -1,7 +1,11 @@
 #include "StorageSubsystem/SessionFiles.h"
 
+#include <mutex>
+#include <set>
+
 #include "FileAdapter/FileOps.h"
 #include "FileAdapter/JsonFile.h"
+#include "Kernel/DiskSync.h"
 #include "Kernel/PlainName.h"
 #include "Kernel/Utf8.h"
 #include "StorageSubsystem/ManyReads.h"
@@ -60,6 +64,67 @@ std::optional<double> number(const Json& object, const char* key) {
     return v->get<double>();
 }
 
+// Live files whose history copies are written but not yet on the disk. A sweep that
+// archives many sessions would wait for one sync per copy; instead the copies are
+// written unsynced, and one sync of their file system on the sync thread makes the
+// whole batch durable before the live files go. Until then the live listing leaves
+// them out, and archiving them again does nothing.
+class ArchiveBatch {
+public:
+    static ArchiveBatch& shared() {
+        static ArchiveBatch batch;
+        return batch;
+    }
+
+    bool holds(const fs::path& live) {
+        std::lock_guard<std::mutex> hold(lock_);
+        return pending_.count(live) > 0;
+    }
+    bool empty() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return pending_.empty();
+    }
+
+    // Removes `live` once the copies in `historyFolder` written so far are synced.
+    void add(const fs::path& live, const fs::path& historyFolder) {
+        bool post = false;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (!pending_.insert(live).second) return;
+            unsynced_.emplace_back(live, historyFolder);
+            post = !queued_;
+            queued_ = true;
+        }
+        if (post) diskSync::post([this] { settle(); });
+    }
+
+private:
+    // On the sync thread: everything added before this point goes in one batch.
+    void settle() {
+        std::vector<std::pair<fs::path, fs::path>> batch;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            batch.swap(unsynced_);
+            queued_ = false;
+        }
+        std::set<fs::path> folders;
+        for (const auto& entry : batch) folders.insert(entry.second);
+        std::set<fs::path> synced;
+        for (const auto& folder : folders)
+            if (diskSync::fileSystemOf(folder)) synced.insert(folder);
+        // A copy that could not be synced keeps its live file, listed again, for a later sweep.
+        for (const auto& [live, folder] : batch)
+            if (synced.count(folder)) files::removeEntry(live);
+        std::lock_guard<std::mutex> hold(lock_);
+        for (const auto& entry : batch) pending_.erase(entry.first);
+    }
+
+    std::mutex lock_;
+    std::set<fs::path> pending_;
+    std::vector<std::pair<fs::path, fs::path>> unsynced_;
+    bool queued_ = false;
+};
+
 }  // namespace
 
 const ParseKind<Json>& SessionFiles::objectKind() {
@@ -109,6 +174,9 @@ SessionListing SessionFiles::listing() noexcept {
             out.complete = false;
             return out;
         }
+        ArchiveBatch& batch = ArchiveBatch::shared();
+        if (!batch.empty())
+            std::erase_if(*names, [&](const std::string& name) { return batch.holds(folder / name); });
         struct Read {
             Session session;
             files::FileStamp stamp;
@@ -170,8 +238,10 @@ std::optional<Session> SessionFiles::settle(const std::string& id, double now, c
         if (!text) return std::nullopt;
         // Checked again just before the rename; a write between that check and the rename
         // is still lost, but the window is as short as it can be made here.
-        // A failed write is otherwise ignored, as before.
-        if (!files::writeAtomically(*path, *text, unchanged) && overtaken) return std::nullopt;
+        // A failed write is otherwise ignored, as before. The hook writes this file again at
+        // its next event: not worth a sync.
+        if (!files::writeAtomically(*path, *text, unchanged, files::Durability::none) && overtaken)
+            return std::nullopt;
         auto session = Session::fromJson(object);
         if (!session) return std::nullopt;
         return std::move(session).value();
@@ -187,6 +257,8 @@ void SessionFiles::archive(const std::string& id, double now) noexcept {
         if (!from || !to) return;
         // A live file that cannot be read now (half written, or briefly out of reach) stays:
         // removing it would lose the session with no copy at all. A later sweep tries again.
+        ArchiveBatch& batch = ArchiveBatch::shared();
+        if (batch.holds(*from)) return;  // archived already, waiting for its sync
         auto object = readObject(*from);
         if (!object) return;
         (*object)["ended"] = realJson(now);
@@ -196,8 +268,8 @@ void SessionFiles::archive(const std::string& id, double now) noexcept {
         files::makeFolders(paths_.history());
         // The live file goes only once its history copy is whole; when the copy
         // cannot be written the live file stays for a later attempt.
-        if (!files::writeAtomically(*to, *bytes)) return;
-        files::removeEntry(*from);
+        if (!files::writeAtomically(*to, *bytes, files::Durability::none)) return;
+        batch.add(*from, paths_.history());
     } catch (...) {
     }
 }

@@ -118,7 +118,8 @@ void TraceFile::append(std::string_view line) {
 }
 
 void writeHeartbeat(const std::filesystem::path& file, std::string_view text) {
-    files::writeAtomically(file, text);
+    // Written again every minute: never worth a sync.
+    files::writeAtomically(file, text, files::Durability::none);
 }
 
 }  // namespace brindlecove

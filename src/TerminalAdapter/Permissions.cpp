@@ -97,6 +97,7 @@ void Permissions::keep(const std::string& bundleID, Permission answer) {
         std::lock_guard guard(lock_);
         cache_[bundleID] = Entry{clock_->now(), answer};
     }
+    // The defaults write only a changed answer: the same answer again leaves the file alone.
     if (answer == Permission::allowed) defaults_.setString(defaultsKey(bundleID), "allowed");
     if (answer == Permission::denied) defaults_.setString(defaultsKey(bundleID), "denied");
 }

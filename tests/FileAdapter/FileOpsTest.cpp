@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Kernel/DiskSync.h"
+#include "PlatformAdapter/ManualExecutor.h"
 #include "StorageSubsystem/StorageTestFolder.h"
 
 namespace brindlecove {
@@ -44,6 +46,29 @@ TEST(FileOps, WriteAtomically_ReplacesAPlantedLinkWithoutWritingThroughIt) {
     EXPECT_EQ(StorageTestFolder::read(target), "precious");
     EXPECT_FALSE(fs::is_symlink(file));
     EXPECT_EQ(StorageTestFolder::read(file), "new");
+}
+
+TEST(FileOps, WriteAtomically_SyncsNowLaterOrNotAtAll) {
+    StorageTestFolder dir;
+    ManualExecutor syncs;
+    diskSync::useExecutor(&syncs);
+    const struct {
+        files::Durability durability;
+        std::size_t queued;
+    } cases[] = {{files::Durability::now, 0}, {files::Durability::none, 0}, {files::Durability::later, 1}};
+    for (const auto& c : cases) {
+        auto file = dir / "state.json";
+        ASSERT_TRUE(files::writeAtomically(file, "{}", c.durability));
+        // The rename is done before the call returns, whatever waits for the disk.
+        EXPECT_EQ(files::readRegular(file), "{}");
+        EXPECT_EQ(syncs.pendingCount(), c.queued);
+        syncs.runPending();
+    }
+    // Two later writes of one file before its sync share that sync.
+    files::writeAtomically(dir / "a.json", "1", files::Durability::later);
+    files::writeAtomically(dir / "a.json", "2", files::Durability::later);
+    EXPECT_EQ(syncs.runPending(), 1u);
+    diskSync::useExecutor(nullptr);
 }
 
 TEST(FileOps, WriteAtomically_FailsWithoutTheFolder) {

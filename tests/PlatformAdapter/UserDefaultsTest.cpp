@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "Kernel/DiskSync.h"
+#include "PlatformAdapter/ManualExecutor.h"
 #include "PlatformAdapter/UserDefaults.h"
 #include "support/ScratchFolder.h"
 
@@ -113,6 +115,41 @@ TEST(UserDefaults, FilesAre0600FoldersWeMake0700AndNoTemporaryIsLeft) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"app.brindlecoveapp.json"});
+}
+
+TEST(UserDefaults, OnlyAChangeIsWrittenAndItsSyncWaitsOnTheSyncThread) {
+    ScratchFolder folder;
+    ManualExecutor syncs;
+    diskSync::useExecutor(&syncs);
+    UserDefaults d(folder.path(), "app.brindlecoveapp");
+    auto inode = [&] {
+        struct stat st {};
+        ::stat(d.file().c_str(), &st);
+        return st.st_ino;
+    };
+    ASSERT_TRUE(d.setString("k", "v"));
+    // Written and renamed at once; the sync is queued, not done in the call.
+    EXPECT_EQ(d.string("k"), "v");
+    EXPECT_EQ(syncs.pendingCount(), 1u);
+    const auto written = inode();
+    const struct {
+        const char* what;
+        Json value;
+        bool rewrites;
+    } cases[] = {{"the same text", "v", false},
+                 {"another text", "w", true},
+                 {"a flag", true, true},
+                 {"the same flag", true, false},
+                 {"a number for the flag", 1, true},
+                 {"the same number", 1, false}};
+    auto before = written;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(d.set("k", c.value)) << c.what;
+        EXPECT_EQ(inode() != before, c.rewrites) << c.what;
+        before = inode();
+    }
+    EXPECT_TRUE(syncs.runPending() >= 1);
+    diskSync::useExecutor(nullptr);
 }
 
 TEST(UserDefaults, ChangeReplacesASymlinkInsteadOfWritingThroughIt) {

@@ -10,6 +10,7 @@
 
 #include "Core/Dispatcher.h"
 #include "Core/Flows.h"
+#include "Kernel/DiskSync.h"
 #include "NamesFeature/Names.h"
 #include "RuntimeSubsystem/Runtime.h"
 #include "SessionsFeature/Sessions.h"
@@ -135,7 +136,9 @@ TEST_F(RuntimeEndToEnd, ALookArchivesSettlesAndDiscardsThenRefreshesOnce) {
                                   "Settle", "RefreshTranscripts", "ReloadFeatures"}));
     EXPECT_TRUE(problems.empty());
 
-    // The gone session's file went into the history, ended at the sweep's time.
+    // The gone session's file went into the history, ended at the sweep's time (the live
+    // file goes once the batch's copies are synced).
+    diskSync::wait();
     EXPECT_FALSE(fs::exists(paths.sessions() / (kGone + ".json")));
     const Json ended = readJson(paths.history() / (kGone + ".json"));
     EXPECT_EQ(ended.value("end_reason", ""), "process_gone");

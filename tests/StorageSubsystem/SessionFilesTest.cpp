@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include "Kernel/DiskSync.h"
+#include "PlatformAdapter/ManualExecutor.h"
 #include "StorageTestFolder.h"
 #include "support/NoFreeDescriptors.h"
 
@@ -155,6 +157,7 @@ TEST_F(SessionFilesTest, Archive_WritesHistoryWithTheEndingThenRemovesTheLiveFil
               R"({"session_id":"s1","state":"done","since":1,"started":1,"end_reason":"clear"})");
     dir.write("history/s1.json", "old");
     files.archive("s1", 1714570000);
+    diskSync::wait();  // the live file goes once the history copy is synced
     EXPECT_FALSE(fs::exists(live("s1.json")));
     Json history = jsonAt(ended("s1.json"));
     EXPECT_EQ(history["ended"], 1714570000);
@@ -162,6 +165,30 @@ TEST_F(SessionFilesTest, Archive_WritesHistoryWithTheEndingThenRemovesTheLiveFil
     EXPECT_EQ(history["session_id"], "s1");
     EXPECT_EQ(StorageTestFolder::mode(ended("s1.json")), 0600u);
     EXPECT_EQ(StorageTestFolder::names(dir / "history"), std::vector<std::string>{"s1.json"});
+}
+
+TEST_F(SessionFilesTest, Archive_ManyInOneBatchShareOneSyncOffTheCallersThread) {
+    ManualExecutor syncs;
+    diskSync::useExecutor(&syncs);
+    for (const char* id : {"a", "b", "c"})
+        dir.write(std::string("sessions/") + id + ".json",
+                  std::string(R"({"session_id":")") + id + R"(","state":"done","since":1,"started":1})");
+    dir.write("sessions/d.json", R"({"session_id":"d","state":"done","since":1,"started":1})");
+    for (const char* id : {"a", "b", "c"}) files.archive(id, 5);
+    files.archive("a", 6);  // again before its sync: nothing more
+    // The copies are there at once; nothing was synced or removed in the calls.
+    EXPECT_EQ(StorageTestFolder::names(dir / "history"), (std::vector<std::string>{"a.json", "b.json", "c.json"}));
+    EXPECT_EQ(jsonAt(ended("a.json"))["ended"], 5);
+    EXPECT_EQ(StorageTestFolder::names(dir / "sessions").size(), 4u);
+    // But the listing no longer holds the archived sessions.
+    auto listed = files.list();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].session_id, "d");
+    // One sync job for the whole batch, which then removes the live files.
+    EXPECT_EQ(syncs.runPending(), 1u);
+    EXPECT_EQ(StorageTestFolder::names(dir / "sessions"), std::vector<std::string>{"d.json"});
+    EXPECT_EQ(files.list().size(), 1u);
+    diskSync::useExecutor(nullptr);
 }
 
 TEST_F(SessionFilesTest, Archive_NeverRemovesALiveFileItCouldNotReadAndCopy) {

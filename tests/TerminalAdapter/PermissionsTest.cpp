@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include "TerminalAdapter/Permissions.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,29 @@ TEST(Permissions, StatusesMapAndDefiniteAnswersAreKept) {
         EXPECT_EQ(permissions.automation(kTerminal), c.expected);
         EXPECT_EQ(f.defaults.string("permission.com.apple.Terminal"), c.storedAfter);
     }
+}
+
+TEST(Permissions, TheSameDefiniteAnswerAgainLeavesTheDefaultsFileAlone) {
+    Fixture f;
+    Permissions permissions(f.defaults, f.platform());
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(f.defaults.file().c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    EXPECT_EQ(permissions.automation(kTerminal), Permission::allowed);
+    const auto first = inode();
+    ASSERT_NE(first, 0u);
+    for (int i = 0; i < 3; ++i) {
+        f.clock->t += 6;  // past the cache: the system is asked and the answer kept again
+        EXPECT_EQ(permissions.automation(kTerminal), Permission::allowed);
+    }
+    EXPECT_EQ(f.checks, 4);
+    EXPECT_EQ(inode(), first);  // never rewritten
+    f.status = -1743;
+    f.clock->t += 6;
+    EXPECT_EQ(permissions.automation(kTerminal), Permission::denied);
+    EXPECT_NE(inode(), first);
+    EXPECT_EQ(f.defaults.string("permission.com.apple.Terminal"), "denied");
 }
 
 TEST(Permissions, AskLaunchesAndWaitsAtMostFiftyChecks) {
