@@ -248,6 +248,12 @@ Sweep Sessions::sweep() {
 
     out.replaced = SessionsRules::replacements(out.files);
 
+    // One view of the processes for the whole sweep, dropped however the sweep ends.
+    struct SweepBounds {
+        ProcessProbe& probe;
+        explicit SweepBounds(ProcessProbe& p) : probe(p) { probe.beginSweep(); }
+        ~SweepBounds() { probe.endSweep(); }
+    } bounds{probe_};
     for (const auto& f : out.files) {
         const auto pid = f.processId();
         const bool alive = pid ? ownsProcess(f.id(), *pid) : true;

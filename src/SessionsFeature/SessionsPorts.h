@@ -93,6 +93,11 @@ public:
         (void)pid;
         return std::nullopt;
     }
+    // The bounds of one sweep: between them the probe may answer every question
+    // about background shells from one look at the process table, taken at the
+    // first such question and dropped at the end.
+    virtual void beginSweep() noexcept {}
+    virtual void endSweep() noexcept {}
 };
 
 // The terminal hosts, as the session actions reach them.

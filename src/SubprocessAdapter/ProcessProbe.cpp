@@ -1,5 +1,6 @@
 #include "SubprocessAdapter/ProcessProbe.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,11 +9,11 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "Kernel/Json.h"
-#include "SubprocessAdapter/Launcher.h"
 #include "SubprocessAdapter/ProcessIdentity.h"
 
 namespace brindlecove {
@@ -103,6 +104,48 @@ bool countsAsMoving(const Json& line) {
            (role->get_ref<const std::string&>() == "assistant" || role->get_ref<const std::string&>() == "user");
 }
 
+// A decimal process id naming a /proc entry.
+bool pidName(const char* name, std::int32_t& pid) {
+    if (*name < '1' || *name > '9') return false;
+    const char* end = name + std::strlen(name);
+    auto [stop, ec] = std::from_chars(name, end, pid);
+    return ec == std::errc() && stop == end && pid > 0;
+}
+
+// The first bytes of a small file into `buffer`; empty when it cannot be read.
+std::string_view readSmall(const std::string& path, char* buffer, std::size_t size) {
+    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
+    if (file.fd < 0) return {};
+    std::size_t have = 0;
+    while (have < size) {
+        ssize_t got = ::read(file.fd, buffer + have, size - have);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        have += static_cast<std::size_t>(got);
+    }
+    return {buffer, have};
+}
+
+// A process's arguments joined with spaces (the NULs between them become spaces,
+// the last one goes); empty when it is gone or has none.
+std::string commandLine(const std::string& path) {
+    constexpr std::size_t kMost = 1u << 20;
+    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
+    if (file.fd < 0) return {};
+    std::string out;
+    char buffer[4096];
+    while (out.size() < kMost) {
+        ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+    while (!out.empty() && out.back() == '\0') out.pop_back();
+    for (char& c : out)
+        if (c == '\0') c = ' ';
+    return out;
+}
+
 }  // namespace
 
 bool parseStampWithFraction(std::string_view t, double& seconds) noexcept {
@@ -150,21 +193,75 @@ std::optional<ProcessStart> Processes::startOf(std::int32_t pid) noexcept {
                         bootTime() + static_cast<double>(stat->startTicks) / static_cast<double>(ticksPerSecond)};
 }
 
+ProcessTable ProcessTable::read(const std::string& procRoot) {
+    ProcessTable table;
+    table.root_ = procRoot;
+    DIR* dir = ::opendir(procRoot.c_str());
+    if (!dir) return table;
+    std::string path;
+    char buffer[1024];
+    while (dirent* e = ::readdir(dir)) {
+        std::int32_t pid = 0;
+        if (!pidName(e->d_name, pid)) continue;
+        path.assign(procRoot).append("/").append(e->d_name).append("/stat");
+        // "<pid> (<comm>) <state> <ppid> ...": the name may hold spaces and parentheses.
+        std::string_view stat = readSmall(path, buffer, sizeof buffer);
+        std::size_t close = stat.rfind(')');
+        if (close == std::string_view::npos) continue;  // vanished, or not a process entry
+        std::string_view rest = stat.substr(close + 1);
+        // " S 1234 ..." — skip the state, then read the parent.
+        std::size_t at = rest.find_first_not_of(' ');
+        if (at == std::string_view::npos) continue;
+        at = rest.find(' ', at);
+        if (at == std::string_view::npos) continue;
+        std::int32_t parent = 0;
+        auto [end, ec] = std::from_chars(rest.data() + at + 1, rest.data() + rest.size(), parent);
+        if (ec != std::errc() || end == rest.data() + at + 1) continue;
+        table.children_[parent].push_back(pid);
+        ++table.count_;
+    }
+    ::closedir(dir);
+    return table;
+}
+
+bool ProcessTable::childRuns(std::int32_t pid, std::string_view needle) {
+    auto kids = children_.find(pid);
+    if (kids == children_.end()) return false;
+    for (std::int32_t child : kids->second) {
+        auto known = commandLines_.find(child);
+        if (known == commandLines_.end())
+            known = commandLines_.emplace(child, commandLine(root_ + "/" + std::to_string(child) + "/cmdline")).first;
+        if (!known->second.empty() && known->second.find(needle) != std::string::npos) return true;
+    }
+    return false;
+}
+
 bool Processes::hasBackgroundShell(std::int32_t pid) noexcept {
     if (pid < 1) return false;
     try {
-        LaunchRequest request;
-        request.program = pgrep;
-        request.arguments = {"-P", std::to_string(pid), "-f", "shell-snapshots"};
-        request.environment = Launcher::currentEnvironment();
-        request.output = OutputMode::discard;
-        request.errors = OutputMode::discard;
-        request.deadline = 10.0;
-        auto result = Launcher().run(request);
-        return result.succeeded();
+        constexpr std::string_view needle = "shell-snapshots";
+        if (!sweeping_) {
+            ++passes_;
+            return ProcessTable::read(procRoot).childRuns(pid, needle);
+        }
+        if (!table_) {
+            ++passes_;
+            table_ = std::make_unique<ProcessTable>(ProcessTable::read(procRoot));
+        }
+        return table_->childRuns(pid, needle);
     } catch (...) {
         return false;
     }
+}
+
+void Processes::beginSweep() noexcept {
+    sweeping_ = true;
+    table_.reset();
+}
+
+void Processes::endSweep() noexcept {
+    sweeping_ = false;
+    table_.reset();
 }
 
 double Processes::bootTime() noexcept {

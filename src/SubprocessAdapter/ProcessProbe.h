@@ -1,17 +1,46 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "SessionsFeature/SessionsPorts.h"
 
 namespace brindlecove {
 
-// The real process probe of the sessions feature, answered afresh on every
-// call from the operating system: signal 0 for liveness, pgrep for background
-// shells, /proc/stat for the boot time, and the tail of the agent's transcript.
-// Every failure answers false (0 for the boot time); nothing is logged.
+// One look at the process table: every process's parent, from the PPid field of
+// /proc/<n>/stat (read after the last ")", since a command name may hold one).
+// Processes only: threads are not listed at the top of /proc. Command lines are
+// read only for the children asked about, once each.
+class ProcessTable {
+public:
+    // One pass over `procRoot`; entries that vanish meanwhile are left out.
+    static ProcessTable read(const std::string& procRoot);
+
+    // Whether a direct child of `pid` has `needle` in its arguments joined with
+    // spaces. A child that is gone by now, or whose command line is empty (a
+    // zombie), matches nothing.
+    bool childRuns(std::int32_t pid, std::string_view needle);
+
+    std::size_t size() const noexcept { return count_; }
+
+private:
+    std::string root_;
+    std::size_t count_ = 0;
+    std::unordered_map<std::int32_t, std::vector<std::int32_t>> children_;
+    std::unordered_map<std::int32_t, std::string> commandLines_;
+};
+
+// The real process probe of the sessions feature, answered from the operating
+// system: signal 0 for liveness, the process table for background shells,
+// /proc/stat for the boot time, and the tail of the agent's transcript. Within
+// a sweep every background-shell question is answered from one pass over the
+// process table, taken at the first question; outside a sweep each question
+// takes its own. Every failure answers false (0 for the boot time); nothing is
+// logged. Used on one thread at a time (the sweep's).
 class Processes final : public ProcessProbe {
 public:
     // Alive exactly when signal 0 reaches it and it has not exited; a process of
@@ -20,6 +49,8 @@ public:
     bool isAlive(std::int32_t pid) noexcept override;
     // Whether a direct child's command line contains "shell-snapshots".
     bool hasBackgroundShell(std::int32_t pid) noexcept override;
+    void beginSweep() noexcept override;
+    void endSweep() noexcept override;
     double bootTime() noexcept override;
     // Whether the last 64 KiB of the transcript hold a line stamped after
     // `since` that shows the agent moving on: a Claude Code "assistant",
@@ -30,15 +61,21 @@ public:
     // time plus those ticks as the moment.
     std::optional<ProcessStart> startOf(std::int32_t pid) noexcept override;
 
-    // The program that lists child processes; tests may point it elsewhere.
-    std::string pgrep = "/usr/bin/pgrep";
     // Where the kernel's boot time is read ("btime" line).
     std::string procStat = "/proc/stat";
-    // Where the process table is mounted.
+    // Where the process table is mounted; tests may point it at a folder of their own.
     std::string procRoot = "/proc";
 
     // How much of a transcript's end is read.
     static constexpr std::int64_t kWindow = 65536;
+
+    // How many passes over the process table this probe has taken.
+    std::size_t passes() const noexcept { return passes_; }
+
+private:
+    bool sweeping_ = false;
+    std::unique_ptr<ProcessTable> table_;  // the sweep's, from its first shell question
+    std::size_t passes_ = 0;
 };
 
 // An RFC 3339 time with fractional seconds ("2025-11-29T15:18:16.513Z",

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <atomic>
+#include <optional>
 
 #include "SubprocessAdapter/ProcessIdentity.h"
 #include "SubprocessAdapter/ProcessProbe.h"
@@ -125,7 +127,6 @@ TEST(ProcessStatTest, FieldsAreCountedFromTheLastParenthesis) {
 }
 
 TEST_F(ProcessProbeTest, HasBackgroundShell_FindsAMatchingDirectChild) {
-    if (::access("/usr/bin/pgrep", X_OK) != 0) GTEST_SKIP() << "pgrep is not installed";
     EXPECT_FALSE(probe.hasBackgroundShell(::getpid()));
     {
         // The trailing ":" keeps the shell from exec'ing sleep, so its own command line stays.
@@ -138,20 +139,99 @@ TEST_F(ProcessProbeTest, HasBackgroundShell_FindsAMatchingDirectChild) {
     EXPECT_FALSE(probe.hasBackgroundShell(::getpid()));
 }
 
-TEST_F(ProcessProbeTest, HasBackgroundShell_NonPositiveOrUnstartableIsFalse) {
-    Processes broken;
-    broken.pgrep = (dir / "no-such-pgrep").string();
-    EXPECT_FALSE(broken.hasBackgroundShell(::getpid()));
-    // With a pgrep that always succeeds, ids below 1 still start nothing.
-    auto fake = write("pgrep", "#!/bin/sh\ntouch \"$0.ran\"\nexit 0\n");
-    ::chmod(fake.c_str(), 0700);
-    Processes counting;
-    counting.pgrep = fake;
-    EXPECT_FALSE(counting.hasBackgroundShell(0));
-    EXPECT_FALSE(counting.hasBackgroundShell(-5));
-    EXPECT_FALSE(fs::exists(fake + ".ran"));
-    EXPECT_TRUE(counting.hasBackgroundShell(42));
-    EXPECT_TRUE(fs::exists(fake + ".ran"));
+// A process table of our own: /proc/<n>/stat and /proc/<n>/cmdline for each entry.
+struct FakeTable {
+    fs::path root;
+    void process(int pid, const std::string& comm, int parent, std::optional<std::string> cmdline) {
+        fs::path d = root / std::to_string(pid);
+        fs::create_directories(d);
+        std::ofstream(d / "stat") << pid << " (" << comm << ") S " << parent << " " << pid << " 0 0 -1\n";
+        if (cmdline) std::ofstream(d / "cmdline", std::ios::binary) << *cmdline;
+    }
+};
+
+TEST_F(ProcessProbeTest, HasBackgroundShell_ReadsParentsAndArgumentsFromTheTable) {
+    using namespace std::string_literals;
+    FakeTable t{dir / "proc"};
+    t.process(100, "claude", 1, "claude\0"s);
+    t.process(101, "bash", 100, "/bin/bash\0-c\0source /tmp/shell-snapshots/snap.sh && make\0"s);
+    // A name holding ") S 300 (": the parent is the field after the last ")", here 1.
+    t.process(301, "x) S 300 (y", 1, "sh\0/tmp/shell-snapshots/a.sh\0"s);
+    t.process(300, "claude", 1, "claude\0"s);
+    t.process(401, "sh", 400, std::nullopt);  // vanished before its command line was read
+    t.process(400, "claude", 1, "claude\0"s);
+    t.process(501, "sh", 500, ""s);  // a zombie: no command line at all
+    t.process(500, "claude", 1, "claude\0"s);
+    t.process(601, "node", 600, "node shell-snapshots worker"s);  // rewrote its arguments in place
+    t.process(600, "claude", 1, "claude\0"s);
+    t.process(701, "sh", 700, "sh\0shell\0-snapshots\0"s);  // joined with spaces: "shell -snapshots"
+    t.process(700, "claude", 1, "claude\0"s);
+    // A thread of 800 runs the snapshot: threads are not processes and are not listed at the top.
+    fs::create_directories(t.root / "800" / "task" / "801");
+    std::ofstream(t.root / "800" / "task" / "801" / "stat") << "801 (sh) S 800 0\n";
+    t.process(800, "claude", 1, "claude\0"s);
+    fs::create_directories(t.root / "900");  // an entry whose stat is gone mid-pass
+    fs::create_directories(t.root / "self");
+    std::ofstream(t.root / "uptime") << "1 2\n";
+
+    Processes fake;
+    fake.procRoot = t.root.string();
+    const struct {
+        int pid;
+        bool want;
+    } cases[] = {{100, true}, {300, false}, {400, false}, {500, false}, {600, true},
+                 {700, false}, {800, false}, {900, false}, {4242, false}};
+    fake.beginSweep();
+    for (const auto& c : cases) EXPECT_EQ(fake.hasBackgroundShell(c.pid), c.want) << c.pid;
+    fake.endSweep();
+    EXPECT_EQ(fake.passes(), 1u);  // one pass for the whole sweep
+}
+
+TEST_F(ProcessProbeTest, HasBackgroundShell_OnePassPerSweepOnlyWhenAsked) {
+    FakeTable t{dir / "proc"};
+    t.process(100, "claude", 1, std::string("claude"));
+    Processes fake;
+    fake.procRoot = t.root.string();
+    fake.beginSweep();
+    fake.endSweep();
+    EXPECT_EQ(fake.passes(), 0u);  // no shell session: no pass
+    fake.beginSweep();
+    fake.hasBackgroundShell(100);
+    // A process that appears after the sweep's pass is not seen until the next sweep.
+    t.process(101, "sh", 100, std::string("sh /tmp/shell-snapshots/x.sh"));
+    EXPECT_FALSE(fake.hasBackgroundShell(100));
+    fake.endSweep();
+    EXPECT_EQ(fake.passes(), 1u);
+    fake.beginSweep();
+    EXPECT_TRUE(fake.hasBackgroundShell(100));
+    fake.endSweep();
+    EXPECT_EQ(fake.passes(), 2u);
+    // Outside a sweep every question takes a pass of its own; ids below 1 take none.
+    EXPECT_TRUE(fake.hasBackgroundShell(100));
+    EXPECT_FALSE(fake.hasBackgroundShell(0));
+    EXPECT_FALSE(fake.hasBackgroundShell(-5));
+    EXPECT_EQ(fake.passes(), 3u);
+    Processes missing;
+    missing.procRoot = (dir / "no-such-proc").string();
+    EXPECT_FALSE(missing.hasBackgroundShell(::getpid()));
+}
+
+TEST_F(ProcessProbeTest, HasBackgroundShell_ATableChangingDuringThePassIsNoCrash) {
+    // Children come and go while the real table is read again and again.
+    std::atomic<bool> stop{false};
+    std::thread churn([&] {
+        while (!stop) {
+            Child brief({"/bin/true"});
+            brief.reap();
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        ProcessTable table = ProcessTable::read("/proc");
+        EXPECT_GT(table.size(), 0u);
+        EXPECT_FALSE(table.childRuns(::getpid(), "shell-snapshots"));
+    }
+    stop = true;
+    churn.join();
 }
 
 TEST_F(ProcessProbeTest, BootTime_PastAndStable) {

@@ -67,6 +67,10 @@ TEST_F(SessionsSweepTest, EveryFileGetsItsVerdictAskingOnlyWhereItMatters) {
     EXPECT_EQ(probe.aliveAsked, (std::vector<std::int32_t>{101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111}));
     // Only live shell sessions, a busy tab included; 0 when the file has no pid.
     EXPECT_EQ(probe.shellAsked, (std::vector<std::int32_t>{104, 105, 106, 0}));
+    // All of them inside one sweep's bounds, so the probe looks at the processes once.
+    EXPECT_EQ(probe.sweepsBegun, 1);
+    EXPECT_EQ(probe.sweepsEnded, 1);
+    EXPECT_EQ(probe.shellOutsideSweep, 0);
     // Only permission waits with a transcript.
     ASSERT_EQ(probe.movedAsked.size(), 1u);
     EXPECT_EQ(probe.movedAsked[0], (std::pair<std::string, double>{"/t/answered.jsonl", t - 5}));

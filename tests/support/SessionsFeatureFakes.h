@@ -92,7 +92,16 @@ public:
     }
     bool hasBackgroundShell(std::int32_t pid) noexcept override {
         shellAsked.push_back(pid);
+        if (!sweeping) ++shellOutsideSweep;
         return shells.count(pid) > 0;
+    }
+    void beginSweep() noexcept override {
+        ++sweepsBegun;
+        sweeping = true;
+    }
+    void endSweep() noexcept override {
+        ++sweepsEnded;
+        sweeping = false;
     }
     double bootTime() noexcept override {
         ++bootAsked;
@@ -115,6 +124,9 @@ public:
     std::vector<std::int32_t> aliveAsked, shellAsked;
     std::vector<std::pair<std::string, double>> movedAsked;
     int bootAsked = 0;
+    // The sweep's bounds: shell questions asked outside them would each take a pass of their own.
+    bool sweeping = false;
+    int sweepsBegun = 0, sweepsEnded = 0, shellOutsideSweep = 0;
 };
 
 // Records every terminal call in order.
