@@ -8,6 +8,7 @@
 #include "Kernel/Config.h"
 #include "ModelAdapter/HaikuCLI.h"
 #include "ModelAdapter/Ollama.h"
+#include "PlatformAdapter/WorkerQueue.h"
 #include "SubprocessAdapter/ProcessProbe.h"
 
 namespace brindlecove {
@@ -94,9 +95,11 @@ Wiring::Wiring(AppStorage& storage, Platform given)
             if (const SessionRecord* r = core->snapshot()[session]) return *r;
             return std::nullopt;
         });
-    logBuilder = std::make_unique<LogBuilder>(storage.logPage(), LogBuilder::Setup{platform.worker});
+    logQueue = std::make_unique<SerialQueue>();
+    openers = std::make_unique<WorkerPool>(2);
+    logBuilder = std::make_unique<LogBuilder>(storage.logPage(), LogBuilder::Setup{*logQueue, *openers});
     installTools = std::make_unique<InstallTools>(*logBuilder, platform.dialogs);
-    log = std::make_unique<SessionLog>(*logBuilder, *logBuilder, *installTools, platform.main);
+    log = std::make_unique<SessionLog>(*logBuilder, *logBuilder, *installTools, platform.main, *logQueue);
     window = std::make_unique<HUDWindow>(*stores.window);
     auto send = [core = core.get()](AnyTrigger trigger) { core->send(std::move(trigger)); };
     if (platform.runtime) runtime = platform.runtime(*sessions, send);
@@ -145,6 +148,9 @@ Wiring::Wiring(AppStorage& storage, Platform given)
 
 Wiring::~Wiring() {
     storage.onSaveFailed(nullptr);
+    // The log's queues go first: a job still running there uses the session log and its builder.
+    logQueue.reset();
+    openers.reset();
     for (auto& stop : following_) stop();
     self_.reset();
 }

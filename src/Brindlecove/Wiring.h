@@ -67,7 +67,7 @@ public:
     struct Platform {
         UserDefaults& defaults;
         Executor& main;    // the main queue: model state, the coalesced rebuild
-        Executor& worker;  // the companion's questions, the session-log script
+        Executor& worker;  // the companion's questions
         const Clock& clock;
         Dialogs& dialogs;
         // The user's home folder: where a session without a working folder reopens.
@@ -110,6 +110,10 @@ public:
     NoLedgerFile ledgerStore;
     std::unique_ptr<Dispatcher> core;
     std::unique_ptr<Forever> forever;
+    // The session log's script and tools check, and the opening of pages and folders: queues
+    // of their own, so that neither a model question nor a hung script delays them.
+    std::unique_ptr<Executor> logQueue;
+    std::unique_ptr<Executor> openers;
     std::unique_ptr<LogBuilder> logBuilder;
     std::unique_ptr<InstallTools> installTools;
     std::unique_ptr<SessionLog> log;

@@ -59,8 +59,11 @@ void LogBuilder::run(const std::vector<std::string>& arguments, std::function<vo
     try {
         std::vector<std::string> words{"python3", script().string()};
         words.insert(words.end(), arguments.begin(), arguments.end());
-        setup_.worker.post([request = request(setup_.env, std::move(words)), then = std::move(then)] {
-            LaunchResult result = Launcher().run(request);
+        LaunchRequest script = request(setup_.env, std::move(words));
+        script.deadline = setup_.scriptDeadline;
+        setup_.worker.post([script = std::move(script), then = std::move(then)] {
+            // A script past its deadline has been ended: what it left of the page is opened.
+            LaunchResult result = Launcher().run(script);
             if (!result.started) return;  // nothing is reported
             if (then) then();
         });
@@ -87,7 +90,10 @@ bool LogBuilder::toolsInstalled() noexcept {
 
 void LogBuilder::open(const std::string& target) noexcept {
     try {
-        setup_.worker.post([request = request(setup_.opener, {target})] { Launcher().run(request); });
+        LaunchRequest start = setup_.detach ? request(*setup_.detach, {"-f", setup_.opener, target})
+                                            : request(setup_.opener, {target});
+        start.deadline = setup_.openDeadline;
+        setup_.opening.post([start = std::move(start)] { Launcher().run(start); });
     } catch (...) {
         // Nothing is opened.
     }

@@ -2,9 +2,14 @@
 
 // The session log's runner and opener on this system: the script runs as
 // "/usr/bin/env python3 <script> [arguments]" through the launcher (an
-// argument vector, never a shell) on a worker executor, with output and
-// errors discarded and this process's environment and working folder; pages
-// and folders are opened with the desktop's opener program ("xdg-open").
+// argument vector, never a shell) on an executor of its own, with output and
+// errors discarded, this process's environment and working folder, and a
+// deadline (two minutes) after which its process group is ended. Pages and
+// folders are opened with the desktop's opener program ("xdg-open") on
+// another executor, so an open never waits behind the script; the opener is
+// started detached, in a session of its own ("setsid -f"), so that what it
+// starts (a browser) is neither waited for nor ended, and the start itself
+// has a deadline.
 //
 // The script is a resource of the installed program: "sessions.py" in the
 // resources folder (share/brindlecove beside the executable's bin folder),
@@ -32,8 +37,10 @@ namespace brindlecove {
 class LogBuilder final : public LogRunner, public PageOpener {
 public:
     struct Setup {
-        // Where the script runs and waits, and where pages are opened; never the main thread.
+        // Where the script runs and waits; never the main thread.
         Executor& worker;
+        // Where pages and folders are opened; never the main thread, never the script's.
+        Executor& opening;
         // The script; none: found in the program's resources on first use.
         std::optional<std::filesystem::path> script = std::nullopt;
         // The program that finds python3 on the PATH.
@@ -42,6 +49,13 @@ public:
         std::string opener = "xdg-open";
         // Whether the tools were once found; none: the process-wide flag.
         std::shared_ptr<std::atomic<bool>> installed = nullptr;
+        // Seconds the script may run before its process group is ended.
+        double scriptDeadline = 120;
+        // Seconds the opener's start may take (the detaching step, or the opener itself).
+        double openDeadline = 10;
+        // Starts the opener in a session of its own and returns at once; none: the
+        // opener is run directly, and ended at the deadline.
+        std::optional<std::string> detach = std::string("setsid");
     };
 
     LogBuilder(std::filesystem::path page, Setup setup);

@@ -7,11 +7,13 @@ std::vector<std::string> SessionLogRules::arguments(LogRun run) {
     return {};
 }
 
-SessionLog::SessionLog(LogRunner& runner, PageOpener& opener, ToolsInstaller& installer, Executor& main)
+SessionLog::SessionLog(LogRunner& runner, PageOpener& opener, ToolsInstaller& installer, Executor& main,
+                       Executor& work)
     : runner_(runner),
       opener_(opener),
       installer_(installer),
       main_(main),
+      work_(work),
       self_(std::make_shared<SessionLog*>(this)) {}
 
 SessionLog::~SessionLog() {
@@ -19,19 +21,22 @@ SessionLog::~SessionLog() {
 }
 
 void SessionLog::open() noexcept {
-    if (!runner_.toolsInstalled()) {
-        installer_.offerInstall();
-        return;
-    }
     try {
         std::weak_ptr<SessionLog*> weak = self_;
-        Executor& main = main_;
-        runner_.run(SessionLogRules::arguments(LogRun::build), [weak, &main] {
-            main.post([weak] {
-                if (auto self = weak.lock()) {
-                    SessionLog& log = **self;
-                    log.opener_.open(log.runner_.page());
-                }
+        work_.post([weak, &runner = runner_, &main = main_] {
+            if (!runner.toolsInstalled()) {
+                main.post([weak] {
+                    if (auto self = weak.lock()) (**self).installer_.offerInstall();
+                });
+                return;
+            }
+            runner.run(SessionLogRules::arguments(LogRun::build), [weak, &main] {
+                main.post([weak] {
+                    if (auto self = weak.lock()) {
+                        SessionLog& log = **self;
+                        log.opener_.open(log.runner_.page());
+                    }
+                });
             });
         });
     } catch (...) {
@@ -40,9 +45,10 @@ void SessionLog::open() noexcept {
 }
 
 void SessionLog::summarize() noexcept {
-    if (!runner_.toolsInstalled()) return;
     try {
-        runner_.run(SessionLogRules::arguments(LogRun::summarize), nullptr);
+        work_.post([&runner = runner_] {
+            if (runner.toolsInstalled()) runner.run(SessionLogRules::arguments(LogRun::summarize), nullptr);
+        });
     } catch (...) {
         // As above: nothing is reported.
     }

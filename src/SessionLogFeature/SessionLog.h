@@ -51,16 +51,17 @@ public:
 
 class SessionLog {
 public:
-    // The ports and `main` must outlive the session log; `main` is where the
-    // page is opened once the script is done.
-    SessionLog(LogRunner& runner, PageOpener& opener, ToolsInstaller& installer, Executor& main);
+    // The ports and executors must outlive the session log. `work` is where the
+    // tools are checked (the check starts a process) and the script is asked to
+    // run; `main` is where the page is opened and the tools are offered.
+    SessionLog(LogRunner& runner, PageOpener& opener, ToolsInstaller& installer, Executor& main, Executor& work);
     ~SessionLog();
     SessionLog(const SessionLog&) = delete;
     SessionLog& operator=(const SessionLog&) = delete;
 
-    // Main thread. Builds the page and opens it, or offers the tools.
+    // Main thread; returns at once. Builds the page and opens it, or offers the tools.
     void open() noexcept;
-    // Main thread. Runs the summary when the tools are there; nothing otherwise.
+    // Main thread; returns at once. Runs the summary when the tools are there; nothing otherwise.
     void summarize() noexcept;
 
 private:
@@ -68,6 +69,7 @@ private:
     PageOpener& opener_;
     ToolsInstaller& installer_;
     Executor& main_;
+    Executor& work_;
     // What the completions hold weakly; emptied when the log goes.
     std::shared_ptr<SessionLog*> self_;
 };

@@ -170,7 +170,7 @@ TEST(InstallToolsTest, CancelledPromptRunsNothing) {
         int asked = 0;
     };
     ManualExecutor worker;
-    LogBuilder builder("/tmp/page.html", LogBuilder::Setup{worker});
+    LogBuilder builder("/tmp/page.html", LogBuilder::Setup{worker, worker});
     Answer cancel(1);
     InstallTools(builder, cancel).offerInstall();
     EXPECT_EQ(cancel.asked, 1);

@@ -34,17 +34,20 @@ struct LocalIntegrationsTest : ::testing::Test {
     Opener opener;
     NoInstaller installer;
     ManualExecutor main;
-    SessionLog log{runner, opener, installer, main};
+    ManualExecutor work;
+    SessionLog log{runner, opener, installer, main, work};
     int shown = 0;
     LocalIntegrations integrations{log, [this] { ++shown; }};
 };
 
 TEST_F(LocalIntegrationsTest, StepsReachTheSessionLogAndTheCallable) {
     EXPECT_TRUE(OpenLog{}.run(integrations).isDone());
+    work.runPending();
     main.runPending();
     EXPECT_EQ(opener.opened, std::vector<std::string>{"/data/sessions.html"});
 
     EXPECT_TRUE(SummarizeSessions{}.run(integrations).isDone());
+    work.runPending();
     EXPECT_EQ(runner.runs, (std::vector<std::vector<std::string>>{{}, {"--summarize"}}));
 
     EXPECT_TRUE(ShowKeptFolder{}.run(integrations).isDone());

@@ -1,7 +1,12 @@
 #include "SessionLogFeature/LogBuilder.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +43,7 @@ constexpr const char* kFakeScript =
 struct LogBuilderTest : ::testing::Test {
     ScratchFolder folder;
     ManualExecutor worker;
+    ManualExecutor opening;
     std::shared_ptr<std::atomic<bool>> installed = std::make_shared<std::atomic<bool>>(false);
 
     std::filesystem::path fakeScript(int status) {
@@ -46,7 +52,7 @@ struct LogBuilderTest : ::testing::Test {
         return folder.write("sessions.py", text);
     }
     LogBuilder builder(std::filesystem::path script, std::string env = "/usr/bin/env") {
-        return LogBuilder(folder / "sessions.html", LogBuilder::Setup{worker, std::move(script),
+        return LogBuilder(folder / "sessions.html", LogBuilder::Setup{worker, opening, std::move(script),
                                                                       std::move(env), "xdg-open", installed});
     }
     std::string calls() const { return readAll(folder / "calls"); }
@@ -109,15 +115,59 @@ TEST_F(LogBuilderTest, ToolsCheck_ProgramThatCannotStartCountsAsMissing) {
     EXPECT_FALSE(installed->load());
 }
 
-TEST_F(LogBuilderTest, Open_HandsTheTargetToTheOpenerOnTheWorker) {
-    auto opener =
-        executable(folder, "opener", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/opened\"\n");
+TEST_F(LogBuilderTest, Open_StartsTheOpenerDetachedOnItsOwnExecutor) {
+    // An opener that never exits: it records its arguments and pid, then waits forever.
+    auto opener = executable(folder, "opener",
+                             "#!/bin/sh\nd=\"$(dirname \"$0\")\"\necho $$ > \"$d/pid.tmp\"\n"
+                             "printf '%s\\n' \"$@\" > \"$d/opened\"\nmv \"$d/pid.tmp\" \"$d/pid\"\n"
+                             "exec sleep 600\n");
     LogBuilder log(folder / "sessions.html",
-                   LogBuilder::Setup{worker, std::nullopt, "/usr/bin/env", opener.string(), installed});
+                   LogBuilder::Setup{worker, opening, std::nullopt, "/usr/bin/env", opener.string(), installed});
     log.open(log.page());
+    EXPECT_EQ(worker.pendingCount(), 0u);  // never behind the script
     EXPECT_FALSE(std::filesystem::exists(folder / "opened"));
-    worker.runPending();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(opening.runPending(), 1u);
+    // The start returns without waiting for the opener, which goes on in a session of its own.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(folder / "pid") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(folder / "pid"));
+    const pid_t pid = std::stoi(readAll(folder / "pid"));
     EXPECT_EQ(readAll(folder / "opened"), (folder / "sessions.html").string() + "\n");
+    EXPECT_EQ(::getsid(pid), pid);  // its own session
+    EXPECT_EQ(::kill(pid, 0), 0);   // still running: not ended by the deadline
+    ::kill(pid, SIGKILL);
+}
+
+TEST_F(LogBuilderTest, Open_WithoutDetaching_EndsAnOpenerPastItsDeadline) {
+    auto opener = executable(folder, "opener", "#!/bin/sh\nexec sleep 600\n");
+    LogBuilder::Setup setup{worker, opening, std::nullopt, "/usr/bin/env", opener.string(), installed};
+    setup.detach = std::nullopt;
+    setup.openDeadline = 0.2;
+    LogBuilder log(folder / "sessions.html", setup);
+    log.open(log.page());
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(opening.runPending(), 1u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(LogBuilderTest, Run_AScriptThatNeverExitsIsEndedAtItsDeadline) {
+    // A stand-in for /usr/bin/env whose script never exits.
+    auto env = executable(folder, "env", "#!/bin/sh\necho $$ > \"$(dirname \"$0\")/pid\"\nexec sleep 600\n");
+    LogBuilder::Setup setup{worker, opening, fakeScript(0), env.string(), "xdg-open", installed};
+    setup.scriptDeadline = 0.2;
+    LogBuilder log(folder / "sessions.html", setup);
+    int called = 0;
+    log.run({}, [&] { ++called; });
+    EXPECT_EQ(opening.pendingCount(), 0u);
+    const auto start = std::chrono::steady_clock::now();
+    worker.runPending();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(called, 1);  // what the script left of the page is opened
+    const pid_t pid = std::stoi(readAll(folder / "pid"));
+    EXPECT_NE(::kill(pid, 0), 0);  // ended and reaped
 }
 
 TEST(LogBuilderScript, BundledResourceElseLogFolderBesideTheExecutable) {
@@ -165,7 +215,7 @@ TEST(SessionLogScript, BuildsThePageFromTheSessionAndHistoryFiles) {
 
     ManualExecutor worker;
     LogBuilder log(data / "sessions.html",
-                   LogBuilder::Setup{worker, std::filesystem::path(BC_SESSION_LOG_SCRIPT)});
+                   LogBuilder::Setup{worker, worker, std::filesystem::path(BC_SESSION_LOG_SCRIPT)});
     HudRoot root(data.str());
     ASSERT_TRUE(log.toolsInstalled());
     bool done = false;
@@ -202,7 +252,7 @@ TEST(SessionLogScript, MissingDataFolder_WritesNothing) {
     ManualExecutor worker;
     auto root = data / "absent";
     LogBuilder log(root / "sessions.html",
-                   LogBuilder::Setup{worker, std::filesystem::path(BC_SESSION_LOG_SCRIPT)});
+                   LogBuilder::Setup{worker, worker, std::filesystem::path(BC_SESSION_LOG_SCRIPT)});
     HudRoot hud(root.string());
     bool done = false;
     log.run({}, [&] { done = true; });

@@ -47,7 +47,8 @@ struct SessionLogTest : ::testing::Test {
     FakeOpener opener;
     FakeInstaller installer;
     ManualExecutor main;
-    SessionLog log{runner, opener, installer, main};
+    ManualExecutor work;
+    SessionLog log{runner, opener, installer, main, work};
 };
 
 TEST(SessionLogRules, ArgumentsOfEachRun) {
@@ -55,8 +56,21 @@ TEST(SessionLogRules, ArgumentsOfEachRun) {
     EXPECT_EQ(SessionLogRules::arguments(LogRun::summarize), std::vector<std::string>{"--summarize"});
 }
 
+TEST_F(SessionLogTest, OpenAndSummarize_CheckAndRunOnlyOnTheLogsOwnExecutor) {
+    // The tools check starts a process: neither it nor the run may happen in the caller's call or on main.
+    log.open();
+    log.summarize();
+    main.runPending();
+    EXPECT_EQ(runner.checks, 0);
+    EXPECT_TRUE(runner.runs.empty());
+    EXPECT_EQ(work.runPending(), 2u);
+    EXPECT_EQ(runner.checks, 2);
+    EXPECT_EQ(runner.runs.size(), 2u);
+}
+
 TEST_F(SessionLogTest, Open_BuildsThenOpensThePageOnceOnMainAfterTheScriptExits) {
     log.open();
+    work.runPending();
     ASSERT_EQ(runner.runs, (std::vector<std::vector<std::string>>{{}}));
     main.runPending();
     EXPECT_TRUE(opener.opened.empty());  // not before the script has exited
@@ -71,6 +85,7 @@ TEST_F(SessionLogTest, Open_BuildsThenOpensThePageOnceOnMainAfterTheScriptExits)
 TEST_F(SessionLogTest, OpenTwice_RunsTwiceAndOpensTwice) {
     log.open();
     log.open();
+    work.runPending();
     runner.exit(0);
     runner.exit(1);
     main.runPending();
@@ -82,6 +97,8 @@ TEST_F(SessionLogTest, ToolsMissing_OpenOffersAndSummarizeDoesNothing) {
     runner.tools = false;
     log.open();
     log.summarize();
+    work.runPending();
+    EXPECT_EQ(installer.offers, 0);  // offered on main only
     main.runPending();
     EXPECT_EQ(installer.offers, 1);
     EXPECT_TRUE(runner.runs.empty());
@@ -90,6 +107,7 @@ TEST_F(SessionLogTest, ToolsMissing_OpenOffersAndSummarizeDoesNothing) {
 
 TEST_F(SessionLogTest, Summarize_RunsWithTheOneArgumentAndOpensNothing) {
     log.summarize();
+    work.runPending();
     ASSERT_EQ(runner.runs, (std::vector<std::vector<std::string>>{{"--summarize"}}));
     EXPECT_FALSE(runner.completions[0]);
     main.runPending();
@@ -102,9 +120,11 @@ TEST(SessionLogLifetime, ScriptEndingAfterTheLogIsGone_OpensNothing) {
     FakeOpener opener;
     FakeInstaller installer;
     ManualExecutor main;
+    ManualExecutor work;
     {
-        SessionLog log{runner, opener, installer, main};
+        SessionLog log{runner, opener, installer, main, work};
         log.open();
+        work.runPending();
     }
     runner.exit(0);
     main.runPending();
