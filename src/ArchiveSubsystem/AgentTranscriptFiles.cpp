@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <vector>
 
 #include "FileAdapter/FileOps.h"
@@ -25,32 +26,10 @@ bool endsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-// Pre-order walk in listing order: each entry is offered, then a folder's own
-// entries. Links to folders are not followed. Stops at the first entry `match` accepts.
-template <class Match>
-std::optional<fs::path> firstEntry(const fs::path& folder, int depth, const Match& match) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return std::nullopt;  // missing, unreadable, permission denied: nothing there
-    std::vector<std::pair<std::string, bool>> entries;
-    while (dirent* e = ::readdir(dir)) {
-        std::string_view n(e->d_name);
-        if (n == "." || n == "..") continue;
-        bool isFolder = e->d_type == DT_DIR;
-        if (e->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            isFolder =
-                ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-        }
-        entries.emplace_back(n, isFolder);
-    }
-    ::closedir(dir);
-    for (const auto& [name, isFolder] : entries) {
-        if (match(name)) return folder / name;
-        if (isFolder && depth < kMaxDepth) {
-            if (auto found = firstEntry(folder / name, depth + 1, match)) return found;
-        }
-    }
-    return std::nullopt;
+double wallNow() {
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 }  // namespace
@@ -89,9 +68,76 @@ std::optional<std::string> AgentTranscriptFiles::locateClaude(const std::string&
 }
 
 std::optional<std::string> AgentTranscriptFiles::locateCodex(const std::string& session) const {
-    auto found = firstEntry(codex_, 0, [&](const std::string& name) { return isRolloutOf(name, session); });
-    if (!found) return std::nullopt;
-    return found->string();
+    return index_->locate(session);
+}
+
+std::optional<std::string> RolloutIndex::locate(std::string_view session) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (built_) {
+        if (auto found = find(session)) {
+            if (files::entryExists(*found)) return found;
+        }
+    }
+    refresh();
+    return find(session);
+}
+
+std::size_t RolloutIndex::listings() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return listings_;
+}
+
+std::optional<std::string> RolloutIndex::find(std::string_view session) const {
+    for (const auto& [name, path] : rollouts_)
+        if (isRolloutOf(name, session)) return path.string();
+    return std::nullopt;
+}
+
+void RolloutIndex::refresh() {
+    std::map<fs::path, Folder> next;
+    rollouts_.clear();
+    visit(root_, 0, next);
+    folders_ = std::move(next);
+    built_ = true;
+}
+
+void RolloutIndex::visit(const fs::path& folder, int depth, std::map<fs::path, Folder>& next) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    Folder here;
+    here.sec = st.st_mtim.tv_sec;
+    here.nsec = st.st_mtim.tv_nsec;
+    here.inode = st.st_ino;
+    auto known = folders_.find(folder);
+    // A listing taken within a second of the folder's last change may have missed a change made
+    // in the same clock tick: such a folder is listed again.
+    if (known != folders_.end() && known->second.sec == here.sec && known->second.nsec == here.nsec &&
+        known->second.inode == here.inode && known->second.listedAt > static_cast<double>(here.sec) + 1.0) {
+        here = std::move(known->second);
+    } else {
+        here.listedAt = wallNow();
+        ++listings_;
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) return;  // unreadable, permission denied: nothing there
+        while (dirent* e = ::readdir(dir)) {
+            std::string_view n(e->d_name);
+            if (n == "." || n == "..") continue;
+            bool isFolder = e->d_type == DT_DIR;
+            if (e->d_type == DT_UNKNOWN) {
+                struct stat entry {};
+                isFolder = ::fstatat(::dirfd(dir), e->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISDIR(entry.st_mode);
+            }
+            here.entries.push_back(Entry{std::string(n), isFolder});
+        }
+        ::closedir(dir);
+    }
+    for (const Entry& entry : here.entries) {
+        if (entry.name.starts_with(kRolloutPrefix) && endsWith(entry.name, kTranscriptSuffix))
+            rollouts_.emplace_back(entry.name, folder / entry.name);
+        if (entry.isFolder && depth < kMaxDepth) visit(folder / entry.name, depth + 1, next);
+    }
+    next.emplace(folder, std::move(here));
 }
 
 std::optional<double> AgentTranscriptFiles::modified(const std::string& path) const noexcept {

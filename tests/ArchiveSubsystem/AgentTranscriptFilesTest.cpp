@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
+#include <filesystem>
 
 #include "ArchiveSubsystem/AgentTranscriptFiles.h"
 #include "FileAdapter/FileOps.h"
@@ -134,6 +136,58 @@ TEST(AgentTranscriptFiles, ModifiedAndFreshen) {
     EXPECT_EQ(agents.modified(gone), std::nullopt);
     agents.freshen(gone);
     EXPECT_FALSE(std::filesystem::exists(gone));
+}
+
+}  // namespace
+}  // namespace brindlecove
+
+namespace brindlecove {
+namespace {
+
+TEST(RolloutIndex, LookupsListOnlyWhatChangedSinceTheLastOne) {
+    testing::ArchiveHome home;
+    const std::string other = "019a8f3c-0000-7b40-a9d2-5c6e1f2a3b4d";
+    auto first = home.codexRollout(kCodexId, "2025/11/28");
+    auto second = home.codexRollout(other, "2025/11/29");
+    RolloutIndex index(home.paths().codexSessions());
+    EXPECT_EQ(index.locate(kCodexId), first.string());
+    const std::size_t walk = index.listings();
+    EXPECT_EQ(walk, 5u);  // sessions, 2025, 11, 28, 29
+    // Hits answer from the index: no folder is listed again.
+    EXPECT_EQ(index.locate(other), second.string());
+    EXPECT_EQ(index.locate(kCodexId), first.string());
+    EXPECT_EQ(index.listings(), walk);
+
+    // A miss refreshes: only folders whose listing may be out of date are listed again (the ones
+    // just written may still share a clock tick with their last change).
+    const std::string fresh = "019a8f3c-1111-7b40-a9d2-5c6e1f2a3b4d";
+    auto added = home.codexRollout(fresh, "2025/11/30");
+    EXPECT_EQ(index.locate(fresh), added.string());
+    EXPECT_LE(index.listings(), 2 * walk + 1);
+    EXPECT_EQ(index.locate("019a8f3c-2222-7b40-a9d2-5c6e1f2a3b4d"), std::nullopt);
+
+    // A file that went is not answered from the index.
+    std::filesystem::remove(first);
+    EXPECT_EQ(index.locate(kCodexId), std::nullopt);
+    // And a renamed tree is found where it is now.
+    auto moved = home.paths().codexSessions() / "2025" / "12";
+    std::filesystem::rename(home.paths().codexSessions() / "2025" / "11", moved);
+    EXPECT_EQ(index.locate(other), (moved / "29" / second.filename()).string());
+}
+
+TEST(RolloutIndex, AnUnchangedTreeIsNotListedAgainOnAMiss) {
+    testing::ArchiveHome home;
+    home.codexRollout(kCodexId, "2025/11/28");
+    RolloutIndex index(home.paths().codexSessions());
+    // Let every folder's last change lie more than a second before its listing.
+    auto old = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(10);
+    for (auto folder : {home.paths().codexSessions(), home.paths().codexSessions() / "2025",
+                        home.paths().codexSessions() / "2025/11", home.paths().codexSessions() / "2025/11/28"})
+        std::filesystem::last_write_time(folder, old);
+    index.locate("missing-one");
+    const std::size_t walk = index.listings();
+    EXPECT_EQ(index.locate("missing-two"), std::nullopt);
+    EXPECT_EQ(index.listings(), walk);  // each folder looked at, none listed
 }
 
 }  // namespace
