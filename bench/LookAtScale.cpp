@@ -147,7 +147,7 @@ struct World {
         for (int k = 0; k < 20; ++k) {
             nlohmann::json members = nlohmann::json::array();
             for (int j = k * 10; j < (k + 1) * 10 && j < live; ++j) members.push_back(liveId(j));
-            projects.push_back({{"name", "P" + std::to_string(k)}, {"places", nlohmann::json::array()},
+            projects.push_back({{"name", "P" + std::to_string(k)}, {"places", nlohmann::json::array({"desk"})},
                                 {"sessions", members}});
         }
         nlohmann::json ledger = {
@@ -210,6 +210,10 @@ void Look_OneChangedFile(benchmark::State& state) {
     StorageAccess storage = StorageAccess::files();
     auto app = std::make_unique<Wiring>(storage, Program::platform(*defaults, main, worker, clock, dialogs));
     app->core->send(Look{Look::Why::start});
+    drain(main);
+    // One look with the ledger published, so that what the first publication leads to is done.
+    world.touch(kShells, 1714599999);
+    app->core->send(Look{Look::Why::files});
     drain(main);
 
     double floorTotal = 0, lookTotal = 0;
