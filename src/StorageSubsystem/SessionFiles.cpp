@@ -1,5 +1,7 @@
 #include "StorageSubsystem/SessionFiles.h"
 
+#include <stdio.h>
+
 #include <mutex>
 #include <set>
 
@@ -64,11 +66,12 @@ std::optional<double> number(const Json& object, const char* key) {
     return v->get<double>();
 }
 
-// Live files whose history copies are written but not yet on the disk. A sweep that
-// archives many sessions would wait for one sync per copy; instead the copies are
-// written unsynced, and one sync of their file system on the sync thread makes the
-// whole batch durable before the live files go. Until then the live listing leaves
-// them out, and archiving them again does nothing.
+// Archived live files whose history copies are written but not yet on the disk. A sweep
+// that archives many sessions would wait for one sync per copy; instead the copies are
+// written unsynced, each live file is moved aside at once to a hidden name (which is not
+// listed, and leaves the live name free for a session resumed under the same id), and one
+// sync of the copies' file system on the sync thread makes the whole batch durable before
+// the moved-aside files go.
 class ArchiveBatch {
 public:
     static ArchiveBatch& shared() {
@@ -76,22 +79,12 @@ public:
         return batch;
     }
 
-    bool holds(const fs::path& live) {
-        std::lock_guard<std::mutex> hold(lock_);
-        return pending_.count(live) > 0;
-    }
-    bool empty() {
-        std::lock_guard<std::mutex> hold(lock_);
-        return pending_.empty();
-    }
-
-    // Removes `live` once the copies in `historyFolder` written so far are synced.
-    void add(const fs::path& live, const fs::path& historyFolder) {
+    // Removes `aside` once the copies in `historyFolder` written so far are synced.
+    void add(const fs::path& aside, const fs::path& historyFolder) {
         bool post = false;
         {
             std::lock_guard<std::mutex> hold(lock_);
-            if (!pending_.insert(live).second) return;
-            unsynced_.emplace_back(live, historyFolder);
+            unsynced_.emplace_back(aside, historyFolder);
             post = !queued_;
             queued_ = true;
         }
@@ -112,15 +105,12 @@ private:
         std::set<fs::path> synced;
         for (const auto& folder : folders)
             if (diskSync::fileSystemOf(folder)) synced.insert(folder);
-        // A copy that could not be synced keeps its live file, listed again, for a later sweep.
-        for (const auto& [live, folder] : batch)
-            if (synced.count(folder)) files::removeEntry(live);
-        std::lock_guard<std::mutex> hold(lock_);
-        for (const auto& entry : batch) pending_.erase(entry.first);
+        // A copy that could not be synced keeps its moved-aside original.
+        for (const auto& [aside, folder] : batch)
+            if (synced.count(folder)) files::removeEntry(aside);
     }
 
     std::mutex lock_;
-    std::set<fs::path> pending_;
     std::vector<std::pair<fs::path, fs::path>> unsynced_;
     bool queued_ = false;
 };
@@ -174,9 +164,6 @@ SessionListing SessionFiles::listing() noexcept {
             out.complete = false;
             return out;
         }
-        ArchiveBatch& batch = ArchiveBatch::shared();
-        if (!batch.empty())
-            std::erase_if(*names, [&](const std::string& name) { return batch.holds(folder / name); });
         struct Read {
             Session session;
             files::FileStamp stamp;
@@ -257,8 +244,6 @@ void SessionFiles::archive(const std::string& id, double now) noexcept {
         if (!from || !to) return;
         // A live file that cannot be read now (half written, or briefly out of reach) stays:
         // removing it would lose the session with no copy at all. A later sweep tries again.
-        ArchiveBatch& batch = ArchiveBatch::shared();
-        if (batch.holds(*from)) return;  // archived already, waiting for its sync
         auto object = readObject(*from);
         if (!object) return;
         (*object)["ended"] = realJson(now);
@@ -269,7 +254,10 @@ void SessionFiles::archive(const std::string& id, double now) noexcept {
         // The live file goes only once its history copy is whole; when the copy
         // cannot be written the live file stays for a later attempt.
         if (!files::writeAtomically(*to, *bytes, files::Durability::none)) return;
-        batch.add(*from, paths_.history());
+        // Moved aside at once (a hidden name, never listed), removed once the copy is synced.
+        fs::path aside = from->parent_path() / ("." + from->filename().string() + ".archived");
+        if (::rename(from->c_str(), aside.c_str()) != 0) return;  // a later sweep tries again
+        ArchiveBatch::shared().add(aside, paths_.history());
     } catch (...) {
     }
 }

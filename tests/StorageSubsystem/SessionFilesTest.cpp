@@ -170,24 +170,24 @@ TEST_F(SessionFilesTest, Archive_WritesHistoryWithTheEndingThenRemovesTheLiveFil
 TEST_F(SessionFilesTest, Archive_ManyInOneBatchShareOneSyncOffTheCallersThread) {
     ManualExecutor syncs;
     diskSync::useExecutor(&syncs);
-    for (const char* id : {"a", "b", "c"})
+    for (const char* id : {"a", "b", "c", "d"})
         dir.write(std::string("sessions/") + id + ".json",
                   std::string(R"({"session_id":")") + id + R"(","state":"done","since":1,"started":1})");
-    dir.write("sessions/d.json", R"({"session_id":"d","state":"done","since":1,"started":1})");
     for (const char* id : {"a", "b", "c"}) files.archive(id, 5);
-    files.archive("a", 6);  // again before its sync: nothing more
-    // The copies are there at once; nothing was synced or removed in the calls.
+    files.archive("a", 6);  // again: its live file is gone already, nothing more
+    // The copies are there at once and the live files are out of the listing; nothing was synced.
     EXPECT_EQ(StorageTestFolder::names(dir / "history"), (std::vector<std::string>{"a.json", "b.json", "c.json"}));
     EXPECT_EQ(jsonAt(ended("a.json"))["ended"], 5);
-    EXPECT_EQ(StorageTestFolder::names(dir / "sessions").size(), 4u);
-    // But the listing no longer holds the archived sessions.
     auto listed = files.list();
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].session_id, "d");
-    // One sync job for the whole batch, which then removes the live files.
+    EXPECT_EQ(StorageTestFolder::names(dir / "sessions").size(), 4u);  // d and three moved aside
+    // A session resumed under an archived id before the sync writes a new live file: listed at once.
+    dir.write("sessions/a.json", R"({"session_id":"a","state":"working","since":8,"started":8})");
+    EXPECT_EQ(files.list().size(), 2u);
+    // One sync job for the whole batch, which then removes what was moved aside, and only that.
     EXPECT_EQ(syncs.runPending(), 1u);
-    EXPECT_EQ(StorageTestFolder::names(dir / "sessions"), std::vector<std::string>{"d.json"});
-    EXPECT_EQ(files.list().size(), 1u);
+    EXPECT_EQ(StorageTestFolder::names(dir / "sessions"), (std::vector<std::string>{"a.json", "d.json"}));
     diskSync::useExecutor(nullptr);
 }
 
@@ -211,6 +211,7 @@ TEST_F(SessionFilesTest, CutCharacters_AreReplacedSoTheSessionIsShownAndArchived
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].label, "Fix \xEF\xBF\xBD");
     files.archive("s1", 9);
+    diskSync::wait();  // the live file goes once the history copy is synced
     EXPECT_FALSE(fs::exists(live("s1.json")));
     HistoryFiles history(Paths(dir.path(), "/home/u"), cache);
     auto listed = history.list();
