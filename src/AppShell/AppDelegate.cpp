@@ -178,6 +178,9 @@ bool AppDelegate::launch() {
         auto self = weak.lock();
         return self && (*self)->canHide();
     };
+    environment->hooks.statusItems = [weak](QMenu& menu) {
+        if (auto self = weak.lock()) StatusMenuView::fill(menu, (*self)->statusMenu());
+    };
     content = HUDViews::content(*environment);
     panel = std::make_unique<PanelController>(PanelController::Parts{
         content, *app.window, *hud, app.platform.defaults,

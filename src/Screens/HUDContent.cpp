@@ -214,7 +214,11 @@ void HUDContent::fillPanelMenu(QMenu& menu) {
                 break;
             case K::resetSize: menu.addAction(title, this, [this] { env_.window.resetSize(); }); break;
             case K::hide:
-                if (env_.hooks.canHide && !env_.hooks.canHide()) break;
+                if (env_.hooks.canHide && !env_.hooks.canHide()) {
+                    // No tray: the status menu is reached from here instead.
+                    if (env_.hooks.statusItems) env_.hooks.statusItems(*menu.addMenu(QStringLiteral("Brindlecove")));
+                    break;
+                }
                 menu.addAction(title, this, [this] { env_.window.setHidden(true); });
                 break;
             case K::quit:

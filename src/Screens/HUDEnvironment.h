@@ -68,6 +68,9 @@ struct ScreensHooks {
     // Whether the panel may be hidden: something outside it (a tray icon)
     // brings it back. The hide controls are left out otherwise; true when empty.
     std::function<bool()> canHide;
+    // Fills a menu with the status item's menu. Without a tray nothing else
+    // reaches it, so the panel's own menu carries it then; left out when empty.
+    std::function<void(QMenu&)> statusItems;
 };
 
 // Per-place state of the list's views that outlives one drawing of the list.

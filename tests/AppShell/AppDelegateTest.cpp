@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "AppShell/AppDelegate.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,24 @@ TEST(AppDelegateTest, WithoutATrayAStoredHiddenIsNotFollowedAndNoHideControlShow
     QMenu menu;
     HUDViews::fillPanelMenu(d.content, menu);
     for (QAction* a : menu.actions()) EXPECT_NE(a->text().toStdString(), "Hide to menu bar");
+
+    // Nothing else reaches the status item's menu, so the panel's menu carries it.
+    QMenu* status = nullptr;
+    for (QAction* a : menu.actions())
+        if (a->menu() && a->text() == "Brindlecove") status = a->menu();
+    ASSERT_NE(status, nullptr);
+    std::vector<std::string> carried;
+    for (QAction* a : status->actions())
+        if (!a->isSeparator()) carried.push_back(a->text().toStdString());
+    std::vector<std::string> expected;
+    for (const StatusEntry& e : d.statusMenu())
+        if (e.kind == MenuItem::Kind::action) expected.push_back(e.title);
+    EXPECT_FALSE(carried.empty());
+    for (const std::string& title : expected)
+        EXPECT_NE(std::find_if(carried.begin(), carried.end(),
+                               [&](const std::string& t) { return t.rfind(title, 0) == 0; }),
+                  carried.end())
+            << title;
 }
 
 TEST(AppDelegateTest, TextsOfferOnlyTheHotKeysThePlatformAccepted) {
