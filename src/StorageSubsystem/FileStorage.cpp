@@ -17,6 +17,7 @@ FileStorage::FileStorage(const MigratedFolder& folder, std::shared_ptr<TraceFile
     : paths_(folder.paths()), ledger_(LedgerFile::shared(folder)), trace_(std::move(trace)) {}
 
 void FileStorage::removeLeftovers(const Paths& paths, double now) {
+    SessionFiles::recoverArchived(paths);
     for (const fs::path& folder : {paths.root(), paths.sessions(), paths.history(), paths.state()})
         files::removeLeftovers(folder, now);
 }

@@ -262,6 +262,29 @@ void SessionFiles::archive(const std::string& id, double now) noexcept {
     }
 }
 
+void SessionFiles::recoverArchived(const Paths& paths) noexcept {
+    try {
+        constexpr std::string_view head = ".", tail = ".json.archived";
+        for (const std::string& name : files::entryNames(paths.sessions())) {
+            if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+                name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+                continue;
+            const std::string file = name.substr(head.size(), name.size() - head.size() - tail.size() + 5);
+            const fs::path aside = paths.sessions() / name;
+            const fs::path copy = paths.history() / file;
+            const fs::path back = paths.sessions() / file;
+            auto bytes = files::readRegular(copy);
+            const bool whole = bytes && !bytes->empty() && parseJson(*bytes).ok();
+            if (whole || files::entryExists(back)) {
+                files::removeEntry(aside);  // archived for good, or live again under its id
+            } else {
+                ::rename(aside.c_str(), back.c_str());
+            }
+        }
+    } catch (...) {
+    }
+}
+
 void SessionFiles::discard(const std::string& id) noexcept {
     if (auto path = live(id)) files::removeEntry(*path);
 }

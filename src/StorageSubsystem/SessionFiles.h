@@ -45,6 +45,10 @@ public:
     static std::optional<std::vector<std::string>> listJsonNames(const std::filesystem::path& folder);
     // The id a file of that name belongs to: the name without ".json".
     static std::string idOfName(const std::string& name);
+    // After a crash or power loss: a live file moved aside by an archive whose batch was never
+    // synced comes back when its history copy is not whole (the next sweep archives it again),
+    // and goes when the copy is. Run at start, before any sweep.
+    static void recoverArchived(const Paths& paths) noexcept;
 
     // The parse kind of a history file as a generic JSON object.
     static const ParseKind<Json>& objectKind();

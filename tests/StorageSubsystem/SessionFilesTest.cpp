@@ -191,6 +191,43 @@ TEST_F(SessionFilesTest, Archive_ManyInOneBatchShareOneSyncOffTheCallersThread) 
     diskSync::useExecutor(nullptr);
 }
 
+// A crash or power loss after an archive moved the live file aside, before its batch was
+// synced: at the next start the session is live again unless its history copy is whole.
+TEST_F(SessionFilesTest, RecoverArchived_BringsBackWhatHasNoWholeHistoryCopy) {
+    const std::string record = R"({"session_id":"ID","state":"done","since":1,"started":1})";
+    auto recordOf = [&](const std::string& id) {
+        std::string r = record;
+        return r.replace(r.find("ID"), 2, id);
+    };
+    struct Case {
+        const char* id;
+        const char* history;  // nullptr: no history copy
+        bool liveAgain;
+    };
+    const Case cases[] = {
+        {"gone", nullptr, true},
+        {"empty", "", true},
+        {"cut", "{\"session_id\":\"cut\",", true},
+        {"whole", R"({"session_id":"whole","ended":2})", false},
+    };
+    for (const Case& c : cases) {
+        dir.write(std::string("sessions/.") + c.id + ".json.archived", recordOf(c.id));
+        if (c.history) dir.write(std::string("history/") + c.id + ".json", c.history);
+    }
+    // Live again under its id meanwhile: that file stays as it is.
+    dir.write("sessions/.again.json.archived", recordOf("again"));
+    dir.write("sessions/again.json", R"({"session_id":"again","state":"working","since":5,"started":5})");
+
+    SessionFiles::recoverArchived(Paths(dir.path(), "/home/u"));
+    for (const Case& c : cases) {
+        EXPECT_EQ(fs::exists(live(std::string(c.id) + ".json")), c.liveAgain) << c.id;
+        EXPECT_FALSE(fs::exists(live(std::string(".") + c.id + ".json.archived"))) << c.id;
+    }
+    EXPECT_EQ(jsonAt(live("gone.json"))["session_id"], "gone");
+    EXPECT_EQ(jsonAt(live("again.json"))["state"], "working");
+    EXPECT_FALSE(fs::exists(live(".again.json.archived")));
+}
+
 TEST_F(SessionFilesTest, Archive_NeverRemovesALiveFileItCouldNotReadAndCopy) {
     dir.write("sessions/bad.json", "not json");
     dir.write("sessions/arr.json", "[]");
