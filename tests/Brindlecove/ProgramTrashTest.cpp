@@ -98,7 +98,7 @@ TEST(ProgramTrash, TheHomeTrashFollowsXdgDataHome) {
     std::string keep = saved ? saved : "";
     ::setenv("XDG_DATA_HOME", "/data/ann", 1);
     EXPECT_EQ(ProgramTrash::homeTrash(), fs::path("/data/ann/Trash"));
-    ::setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored, as the specification says
+    ::setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored, as the freedesktop Trash rules say
     EXPECT_EQ(ProgramTrash::homeTrash().filename(), "Trash");
     EXPECT_EQ(ProgramTrash::homeTrash().parent_path().filename(), "share");
     if (saved)
