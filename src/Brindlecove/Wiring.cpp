@@ -61,7 +61,8 @@ Wiring::Wiring(AppStorage& storage, Platform given)
     probe = platform.probe ? platform.probe : std::make_shared<Processes>();
     reopener = std::make_unique<TerminalsReopener>(*terminal);
     sessions =
-        std::make_unique<Sessions>(*stores.live, *probe, *terminal, *stores.sessionsState, *names, clock);
+        std::make_unique<Sessions>(*stores.live, *probe, *terminal, *stores.sessionsState, *names, clock,
+                                   platform.tabsScanned);
     closed = std::make_unique<Closed>(*stores.history, *stores.closedState, *reopener, *sessions, *names,
                                       platform.home, clock);
     projects = std::make_unique<Projects>(*stores.projects, *sessions, *closed);

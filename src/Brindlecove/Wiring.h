@@ -80,6 +80,9 @@ public:
         std::shared_ptr<ProcessProbe> probe;             // none: the real one
         std::optional<CompanionService::Models> models;  // none: Ollama for local, HaikuCLI for haiku
         RuntimeMaker runtime;                            // none: the program's own runtime
+        // Whether any terminal host's tabs are scanned on this machine: without tab titles the
+        // sweep settles a "shell" turn on the process probe alone.
+        bool tabsScanned = true;
     };
 
     Wiring(AppStorage& storage, Platform platform);

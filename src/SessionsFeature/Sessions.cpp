@@ -29,13 +29,14 @@ bool sameTab(const std::optional<std::string>& tty, const std::optional<std::str
 }  // namespace
 
 Sessions::Sessions(SessionSource& source, ProcessProbe& probe, SessionTerminal& terminal, SessionsStateStore& store,
-                   Names& names, const Clock& clock)
+                   Names& names, const Clock& clock, bool tabsScanned)
     : source_(source),
       probe_(probe),
       terminal_(terminal),
       store_(store),
       names_(names),
-      clock_(clock) {
+      clock_(clock),
+      tabsScanned_(tabsScanned) {
     adoptState(store.load());
 }
 
@@ -262,7 +263,7 @@ Sweep Sessions::sweep() {
         const bool shell = f.state == "shell" && alive && probe_.hasBackgroundShell(pid.value_or(0));
         const bool moved = SessionsRules::awaitingPermission(f) && f.transcript &&
                            probe_.transcriptMoved(*f.transcript, f.since);
-        switch (SessionsRules::verdict(f, alive, tabIdle, shell, moved, out.at)) {
+        switch (SessionsRules::verdict(f, alive, tabIdle, shell, moved, out.at, tabsScanned_)) {
             case Verdict::keep: break;
             case Verdict::archive: out.gone.push_back(f.id()); break;
             case Verdict::settle: out.quiet.push_back(f.id()); break;

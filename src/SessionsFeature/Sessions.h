@@ -25,8 +25,10 @@ namespace brindlecove {
 // through its ports. Main thread only; no locks.
 class Sessions {
 public:
+    // `tabsScanned`: whether tab titles can ever arrive on this machine (some terminal host's
+    // tabs are scanned); without them the sweep settles a "shell" turn on the process probe alone.
     Sessions(SessionSource& source, ProcessProbe& probe, SessionTerminal& terminal, SessionsStateStore& store,
-             Names& names, const Clock& clock);
+             Names& names, const Clock& clock, bool tabsScanned = true);
 
     Sessions(const Sessions&) = delete;
     Sessions& operator=(const Sessions&) = delete;
@@ -123,6 +125,7 @@ private:
     SessionsStateStore& store_;
     Names& names_;
     const Clock& clock_;
+    const bool tabsScanned_;
 };
 
 }  // namespace brindlecove

@@ -147,11 +147,17 @@ std::vector<std::string> SessionsRules::move(const std::vector<std::string>& ord
     return out;
 }
 
-Verdict SessionsRules::verdict(const Session& s, bool alive, bool tabIdle, bool shell, bool moved, double now) {
+Verdict SessionsRules::verdict(const Session& s, bool alive, bool tabIdle, bool shell, bool moved, double now,
+                               bool tabsScanned) {
     const double age = now - s.lastActivity();
     if (s.processId() && !alive) return s.starting.value_or(false) ? Verdict::discard : Verdict::archive;
     if (s.ambient() && age > Config::Sessions::ambientExpiry) return Verdict::discard;
-    if (s.state == "shell") return (tabIdle && !shell) ? Verdict::settle : Verdict::keep;
+    if (s.state == "shell") {
+        // Where no tab titles ever arrive, the background-shell probe alone tells that the
+        // command has ended; it needs the session's process to ask about.
+        if (!tabsScanned) return (s.processId() && !shell) ? Verdict::settle : Verdict::keep;
+        return (tabIdle && !shell) ? Verdict::settle : Verdict::keep;
+    }
     if (awaitingPermission(s) && moved) return Verdict::answered;
     if (s.state == "working" && tabIdle && age > Config::Sessions::idleTitleGrace) return Verdict::settle;
     return Verdict::keep;

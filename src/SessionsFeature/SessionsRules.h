@@ -49,7 +49,10 @@ struct SessionsRules {
     static std::vector<Replacement> replacements(const std::vector<Session>& files);
 
     // The sweep's classification of one file; the first rule that applies wins.
-    static Verdict verdict(const Session& s, bool alive, bool tabIdle, bool shell, bool moved, double now);
+    // `tabsScanned` is false on a machine where no tab scan runs: a "shell" turn then settles
+    // on the background-shell probe alone, when the session has a process to ask about.
+    static Verdict verdict(const Session& s, bool alive, bool tabIdle, bool shell, bool moved, double now,
+                           bool tabsScanned);
 };
 
 }  // namespace brindlecove

@@ -22,10 +22,11 @@ struct SessionsModelTest : ::testing::Test {
     SessionsClock clock{1714600000};
     std::unique_ptr<Sessions> model;
     int announced = 0;
+    bool tabsScanned = true;  // false: a machine where no tab titles ever arrive
 
     Sessions& make() {
         names = std::make_unique<Names>(nameStore);
-        model = std::make_unique<Sessions>(source, probe, terminal, store, *names, clock);
+        model = std::make_unique<Sessions>(source, probe, terminal, store, *names, clock, tabsScanned);
         model->willChange.connect([this] { ++announced; });
         return *model;
     }

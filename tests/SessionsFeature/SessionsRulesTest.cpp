@@ -167,7 +167,7 @@ TEST(SessionsRulesTest, Verdict_Table) {
         if (c.kind) s.kind = c.kind;
         if (c.detail) s.detail = c.detail;
         s.updated = c.updated;
-        EXPECT_EQ(SessionsRules::verdict(s, c.alive, c.tabIdle, c.shell, c.moved, now), c.want) << c.what;
+        EXPECT_EQ(SessionsRules::verdict(s, c.alive, c.tabIdle, c.shell, c.moved, now, true), c.want) << c.what;
     }
 }
 

@@ -11,6 +11,34 @@ struct SessionsSweepTest : testing::SessionsModelTest {
     double now() const { return clock.t; }
 };
 
+TEST_F(SessionsSweepTest, WithoutTabScansAShellTurnSettlesOnTheProbeAlone) {
+    const double t = now();
+    auto shell = [&](std::string id, std::optional<std::int64_t> pid) {
+        Session s = makeSession(std::move(id), "shell", t - 5, t - 100);
+        s.pid = pid;
+        s.tty = "/dev/pts/3";
+        return s;
+    };
+    auto working = makeSession("working", "working", t - 60, t - 100);
+    working.pid = 103;
+    working.tty = "/dev/pts/3";
+    source.files = {shell("ended", 101), shell("running", 102), shell("nopid", std::nullopt), working};
+    probe.alive = {101, 102, 103};
+    probe.shells = {102};
+    tabsScanned = false;
+
+    auto& m = make();
+    Sweep sweep = m.sweep();
+    // The background command of "ended" is gone; "running" still has its child; a session with
+    // no process cannot be asked and is kept; "working" needs a tab title, which never comes.
+    EXPECT_EQ(sweep.quiet, Ids{"ended"});
+    EXPECT_TRUE(sweep.gone.empty());
+
+    // Once the child of "running" ends, the next sweep settles it too.
+    probe.shells.clear();
+    EXPECT_EQ(m.sweep().quiet, (Ids{"ended", "running"}));
+}
+
 TEST_F(SessionsSweepTest, EveryFileGetsItsVerdictAskingOnlyWhereItMatters) {
     const double t = now();
     std::vector<Session> files;
