@@ -126,6 +126,10 @@ public:
     std::unique_ptr<CompanionService> companion;
     std::unique_ptr<TodayBridge> bridge;
 
+    // Whether a terminal can be driven on this machine (`Terminals::drivable`): a fact of the
+    // machine, the same for every session, that the views, the sweep and the scans are given.
+    bool terminalsDrivable() const { return terminal->drivable(); }
+
     // True while a rebuild is queued and has not run yet.
     bool refreshing() const noexcept { return refreshing_; }
 

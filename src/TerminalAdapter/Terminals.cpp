@@ -1,5 +1,6 @@
 #include "TerminalAdapter/Terminals.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "PlatformAdapter/WorkerQueue.h"
 #include "TerminalAdapter/Applications.h"
 #include "TerminalAdapter/ITermApp.h"
+#include "TerminalAdapter/OsascriptEngine.h"
 #include "TerminalAdapter/TerminalApp.h"
 
 namespace brindlecove {
@@ -47,6 +49,7 @@ Terminals::Terminals(Hosts hosts, UserDefaults& defaults, Installed installed, P
       hosts_(std::move(hosts)),
       defaults_(defaults),
       installed_(installed ? std::move(installed) : Installed(isInstalled)),
+      scriptProgram_(platform.scriptProgram.empty() ? OsascriptSettings{}.program : std::move(platform.scriptProgram)),
       signals_(platform.signals ? std::move(platform.signals) : std::make_shared<SystemSignals>()),
       links_(platform.links ? std::move(platform.links) : std::make_shared<XdgOpen>()),
       closing_(platform.closing ? std::move(platform.closing)
@@ -54,6 +57,26 @@ Terminals::Terminals(Hosts hosts, UserDefaults& defaults, Installed installed, P
       opening_(platform.opening ? std::move(platform.opening) : std::make_shared<SerialQueue>()) {}
 
 Terminals::~Terminals() = default;
+
+bool Terminals::drivable(const std::string& scriptProgram, const Hosts& hosts, const Installed& installed) {
+    struct stat st {};
+    if (scriptProgram.empty() || ::stat(scriptProgram.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::access(scriptProgram.c_str(), X_OK) != 0)
+        return false;
+    for (const auto& h : hosts) {
+        try {
+            if (h && installed && installed(h->bundleID())) return true;
+        } catch (...) {
+            // A failing test counts as not installed.
+        }
+    }
+    return false;
+}
+
+bool Terminals::drivable() const {
+    std::call_once(drivableOnce_, [this] { drivable_ = drivable(scriptProgram_, hosts_, installed_); });
+    return drivable_;
+}
 
 TerminalScan Terminals::scan(const std::optional<std::string>& frontmost,
                              const std::set<std::string>& running) {

@@ -65,6 +65,9 @@ public:
         std::shared_ptr<Executor> closing;
         std::shared_ptr<ProcessSignals> signals;
         std::shared_ptr<LinkOpener> links;
+        // The osascript-compatible program the hosts' scripts run through; empty: the
+        // engine's default.
+        std::string scriptProgram;
     };
 
     // Terminal, then iTerm2 (with its own pane table): Terminal wins ties of
@@ -89,6 +92,15 @@ public:
     std::function<void(const std::string& bundleID)> blocked;
 
     const Hosts& hosts() const noexcept { return hosts_; }
+
+    // Whether a terminal can be driven on this machine: the script program is an
+    // executable file and at least one of the hosts is installed. Without either,
+    // no tab is scanned, focused, opened or closed, whatever is asked. Decided on
+    // the first call and kept: the answer is a fact of the machine, handed on by
+    // the composition root to whatever depends on it.
+    bool drivable() const;
+    // The same test for any program and hosts.
+    static bool drivable(const std::string& scriptProgram, const Hosts& hosts, const Installed& installed);
 
     TerminalScan scan(const std::optional<std::string>& frontmost, const std::set<std::string>& running);
 
@@ -136,6 +148,9 @@ private:
     Hosts hosts_;
     UserDefaults& defaults_;
     Installed installed_;
+    std::string scriptProgram_;
+    mutable std::once_flag drivableOnce_;
+    mutable bool drivable_ = false;
 
     mutable std::mutex lock_;
     std::map<std::string, std::string> owners_;

@@ -123,8 +123,9 @@ struct World {
         storage = std::make_unique<StorageAccess>([this, paths] {
             return std::make_unique<FileStorage>(FileStorage::migrate(paths, {}, nullptr, clock));
         });
+        // The hosts are stand-ins that never run a script; any executable file lets them be driven.
         Terminals::Platform terminals{opening, closing, std::make_shared<ProcessesSignals>(processes),
-                                      std::make_shared<NoLinks>()};
+                                      std::make_shared<NoLinks>(), "/bin/sh"};
         Wiring::Platform platform{*defaults,    main,
                                   worker,       clock,
                                   dialogs,      (folder.path() / "home").string(),

@@ -25,7 +25,7 @@ struct Rig {
         std::function<bool(const std::string&)> installed = [](const std::string&) { return true; })
         : signals(std::make_shared<FakeSignals>(survivesChecks)),
           terminals({terminal, iterm}, defaults, std::move(installed),
-                    Terminals::Platform{opening, closing, signals, links}) {
+                    Terminals::Platform{opening, closing, signals, links, {}}) {
         terminals.allowed = [this](const std::string& id) { return id != refused; };
         terminals.blocked = [this](const std::string& id) { blocked.push_back(id); };
     }

@@ -35,7 +35,7 @@ TEST(TerminalsWithRealHosts, OneScriptOpensAGroupAndItsAnswerIsRemembered) {
     auto opening = std::make_shared<ManualExecutor>();
     Terminals terminals({std::make_shared<TerminalApp>(runner), std::make_shared<ITermApp>(runner)}, defaults,
                         nullptr,
-                        Terminals::Platform{opening, nullptr, nullptr, std::make_shared<RecordingOpener>()});
+                        Terminals::Platform{opening, nullptr, nullptr, std::make_shared<RecordingOpener>(), {}});
     terminals.resume({{"/w/it's", "a", Agent::claude}, {"/w", "b\"; do shell script \"x", Agent::claude}});
     opening->runPending();
     auto ran = runner.ran();

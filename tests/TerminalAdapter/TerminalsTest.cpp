@@ -4,7 +4,10 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
+#include <filesystem>
 
 #include "TerminalsRig.h"
 
@@ -189,6 +192,45 @@ TEST(TerminalsClose, IdsOutsideTheRangeOrOurOwnAreLeftAlone) {
     Rig rig;
     rig.terminals.close(std::int64_t{2147483647}, "", std::nullopt);
     EXPECT_EQ(rig.closing->pendingCount(), 1u);
+}
+
+// No terminal can be driven without an executable script program, or without one installed host.
+TEST(TerminalsDrivable, NeedsAnExecutableScriptProgramAndAnInstalledHost) {
+    ScratchFolder folder;
+    const std::string runnable = folder.write("osascript", "#!/bin/sh\n").string();
+    ::chmod(runnable.c_str(), 0755);
+    const std::string plain = folder.write("plain", "#!/bin/sh\n").string();
+    ::chmod(plain.c_str(), 0644);
+    std::filesystem::create_directory(folder / "dir");
+    ::chmod((folder / "dir").c_str(), 0755);
+    struct Case {
+        std::string program;
+        std::set<std::string> installed;
+        bool drivable;
+    };
+    const Case cases[] = {
+        {runnable, {kTerminal}, true},
+        {runnable, {kITerm}, true},
+        {runnable, {}, false},
+        {runnable, {"com.mitchellh.ghostty"}, false},  // installed, but no host
+        {plain, {kTerminal, kITerm}, false},
+        {(folder / "dir").string(), {kTerminal}, false},
+        {(folder / "missing").string(), {kTerminal}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program + " " + std::to_string(c.installed.size()));
+        Rig rig;
+        Terminals terminals({rig.terminal, rig.iterm}, rig.defaults,
+                            [&](const std::string& id) { return c.installed.count(id) > 0; },
+                            Terminals::Platform{rig.opening, rig.closing, rig.signals, rig.links, c.program});
+        EXPECT_EQ(terminals.drivable(), c.drivable);
+        EXPECT_EQ(Terminals::drivable(c.program, terminals.hosts(),
+                                      [&](const std::string& id) { return c.installed.count(id) > 0; }),
+                  c.drivable);
+    }
+    // The default program on this machine: /usr/bin/osascript.
+    Rig rig;
+    EXPECT_EQ(rig.terminals.drivable(), ::access("/usr/bin/osascript", X_OK) == 0);
 }
 
 }  // namespace
