@@ -74,6 +74,12 @@ Point PanelRules::toastOrigin(const Rect& panel, const Size& toast, const std::o
         x = std::max(x, bounds->minX());
         x = std::min(x, bounds->maxX() - toast.width);
         if (y < bounds->minY()) y = panel.maxY() + kToastGap;
+        // Neither below nor above has room (a panel as tall as the screen):
+        // over the panel, just inside its bottom edge or the screen's,
+        // whichever is higher, so its Undo can always be clicked.
+        if (y + toast.height > bounds->maxY()) y = std::max(panel.minY(), bounds->minY()) + kToastGap;
+        y = std::min(y, bounds->maxY() - toast.height);
+        y = std::max(y, bounds->minY());
     }
     return {x, y};
 }

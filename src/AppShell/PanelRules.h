@@ -74,7 +74,9 @@ Rect showButtonFrame(const Rect& panel, const Rect& eye);
 Rect tipFrame(const Rect& panel, const Rect& control, const Size& bubble, const std::optional<Rect>& bounds);
 
 // The undo toast's origin: right edges aligned and kept within the bounds,
-// 6 below the panel, or 6 above when below leaves the bounds.
+// 6 below the panel, or 6 above when below leaves the bounds; when neither
+// fits, 6 inside the panel's bottom edge (or the bounds' bottom, if higher).
+// With bounds it never leaves them.
 Point toastOrigin(const Rect& panel, const Size& toast, const std::optional<Rect>& bounds);
 
 // During a live resize the drag changes the width only.

@@ -224,14 +224,20 @@ TEST(PanelControllerTest, SkittishIntroductionOnceThenAFledPanelComesBackAfterSt
     EXPECT_EQ(rig.introductions, 1);
 }
 
-TEST(PanelControllerTest, UndoOfferHangsUnderThePanelAndGoesWhileFledOrHidden) {
-    PanelRig rig;
+// A shown panel with an undo offer.
+PanelController& offering(PanelRig& rig) {
     PanelController& c = rig.make();
     c.show(false);
     c.layout();
     Ledger ledger;
     ledger.setUndo({undoEntry(1, true, "Moved to Drawer")});
     rig.hudRig.hud.show(Snapshot(ledger));
+    return c;
+}
+
+TEST(PanelControllerTest, UndoOfferHangsUnderThePanelAndGoesWhileFledOrHidden) {
+    PanelRig rig;
+    PanelController& c = offering(rig);
     ASSERT_NE(c.toastWindow(), nullptr);
     auto* pill = c.toastWindow()->findChild<OfferLabel*>();
     ASSERT_NE(pill, nullptr);
@@ -259,6 +265,20 @@ TEST(PanelControllerTest, UndoOfferHangsUnderThePanelAndGoesWhileFledOrHidden) {
     EXPECT_EQ(c.tipWindow(), nullptr);
     EXPECT_FALSE(rig.window.tip());
     EXPECT_FALSE(c.visible());
+}
+
+TEST(PanelControllerTest, TheUndoToastOfAPanelAsTallAsTheScreenStaysOnTheScreen) {
+    PanelRig rig;
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    rig.box->hint = {350, avail.height() + 200};
+    PanelController& c = offering(rig);
+    ASSERT_NE(c.toastWindow(), nullptr);
+    const QRect t = c.toastWindow()->geometry();
+    EXPECT_TRUE(avail.contains(t)) << t.x() << "," << t.y() << " " << t.width() << "x" << t.height();
+    // Over the panel's lower edge, right edges aligned.
+    const QRect p = c.panel().geometry().intersected(avail);
+    EXPECT_EQ(t.right(), c.panel().geometry().right());
+    EXPECT_EQ(t.bottom() + 1 + 6, p.bottom() + 1);
 }
 
 }  // namespace

@@ -98,6 +98,12 @@ TEST(PanelRulesTest, UndoToastHangsUnderThePanelOrAboveAtTheBottom) {
     EXPECT_EQ(toastOrigin({600, 400, 300, 100}, {120, 30}, screen), (Point{780, 364}));
     EXPECT_EQ(toastOrigin({600, 10, 300, 100}, {120, 30}, screen), (Point{780, 116}));
     EXPECT_EQ(toastOrigin({-50, 400, 100, 100}, {120, 30}, screen).x, 0);
+    // A panel from the bottom of the usable screen to its top: no room either
+    // side, so the toast sits just inside the panel's bottom edge.
+    const Rect tall{600, 25, 300, 850};
+    EXPECT_EQ(toastOrigin(tall, {120, 30}, Rect{0, 25, 1440, 850}), (Point{780, 31}));
+    // The panel reaching below the usable area: inside the area's bottom instead.
+    EXPECT_EQ(toastOrigin({600, -40, 300, 915}, {120, 30}, Rect{0, 25, 1440, 850}), (Point{780, 31}));
 }
 
 TEST(PanelRulesTest, LiveResizeKeepsTheHeightAndTheHudIsSixNarrower) {
