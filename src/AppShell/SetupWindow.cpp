@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QGlyphRun>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -160,11 +161,23 @@ SetupChecklist::SetupChecklist(const SetupStatus& status, std::function<void(con
     auto* doneButton = new QPushButton("Done", this);
     doneButton->setDefault(true);
     doneButton->setAutoDefault(true);
-    connect(doneButton, &QPushButton::clicked, this, [done = std::move(done)] {
-        if (done) done();
+    done_ = std::move(done);
+    connect(doneButton, &QPushButton::clicked, this, [this] {
+        if (done_) done_();
     });
     bottom->addWidget(doneButton);
     v->addLayout(bottom);
+}
+
+void SetupChecklist::keyPressEvent(QKeyEvent* e) {
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    const auto mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (enter && mods == Qt::NoModifier && done_) {
+        e->accept();
+        done_();  // the window is deleted later, never inside this event
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 SetupWindow::SetupWindow(Parts parts) : parts_(std::move(parts)), self_(std::make_shared<SetupWindow*>(this)) {

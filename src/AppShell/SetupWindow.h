@@ -25,6 +25,7 @@
 #include "Kernel/Executor.h"
 #include "Kernel/Permission.h"
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -44,6 +45,13 @@ public:
     static QString markText(SetupRow::Mark mark, const QFont& font);
     // Whether the text draws with the font or a font the toolkit falls back on.
     static bool drawsWhole(const QString& text, const QFont& font);
+
+protected:
+    // Return and Enter act as "Done" wherever the focus is (a plain window has no default button of its own).
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::function<void()> done_;
 };
 
 class SetupWindow : public QObject {

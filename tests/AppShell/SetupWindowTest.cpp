@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <algorithm>
 
 #include "PlatformAdapter/ManualExecutor.h"
@@ -101,6 +103,26 @@ TEST(SetupWindowTest, WatchOpensTheWindowOnlyWhenAReadySetupTurnsNotReady) {
     (*done)->click();
     EXPECT_EQ(rig.window->window(), nullptr);
     EXPECT_FALSE(rig.window->refreshing());
+}
+
+TEST(SetupWindowTest, ReturnOrEnterClosesTheWindowWhereverTheFocusIs) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SetupRig rig;
+        rig.window->present(status(false));
+        QPointer<QWidget> open = rig.window->window();
+        ASSERT_NE(open, nullptr);
+        // The key reaches a row's button first (it has the focus), which leaves it to the window.
+        QPushButton* other = nullptr;
+        for (QPushButton* b : open->findChildren<QPushButton*>())
+            if (b->text() != "Done") other = b;
+        QWidget* target = other ? static_cast<QWidget*>(other) : open.data();
+        QTest::keyClick(target, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(rig.window->window(), nullptr) << key;
+        EXPECT_FALSE(rig.window->refreshing());
+        EXPECT_TRUE(rig.calls.empty()) << rig.calls.front();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(open, nullptr);
+    }
 }
 
 TEST(SetupWindowTest, AllowWaitsForMacOSOnceAndShowsTheAnswer) {
