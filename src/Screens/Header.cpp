@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStackedLayout>
 #include <cmath>
 
 #include "Screens/MenuBuilder.h"
@@ -83,13 +84,7 @@ void TabLabel::build() {
     auto* title = ViewStyle::label(tab_.title, 13 * k, tab_.on ? QFont::DemiBold : QFont::Normal, false, this);
     title->setObjectName("title");
     title->setFixedWidth(up(TabFit::width(tab_.title, tab_.on, k, measure_)));
-    if (!tab_.on) {
-        QPalette p = title->palette();
-        QColor c = p.color(QPalette::WindowText);
-        c.setAlphaF(0.85f);
-        p.setColor(QPalette::WindowText, c);
-        title->setPalette(p);
-    }
+    title->setTone(tab_.on ? ViewStyle::kPrimary : 0.85);
     row->addWidget(title);
     auto count = [&](int n, const char* name) {
         auto* label = ViewStyle::label(std::to_string(n), 12 * k, QFont::Medium, true, this);
@@ -144,16 +139,29 @@ Header::Header(HUDEnvironment& env, QWidget* parent) : QWidget(parent), env_(env
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(6);
-    auto* tabsBox = new QWidget(this);
+    // The tabs and the hint share one place: a stack as tall and as wide (at
+    // least) as the tabs whichever shows, so a hint never moves the buttons;
+    // it fills the room up to them and is cut there.
+    auto* lead = new QWidget(this);
+    lead->setObjectName("lead");
+    // Never wider than the room left of the buttons: tabs too wide for it
+    // (the selected tab and "More" at a large text scale in a narrow panel)
+    // are clipped there rather than pushing the buttons past the edge.
+    lead->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lead_ = new QStackedLayout(lead);
+    lead_->setContentsMargins(0, 0, 0, 0);
+    auto* tabsBox = new QWidget(lead);
     tabsRow_ = new QHBoxLayout(tabsBox);
     tabsRow_->setContentsMargins(0, 0, 0, 0);
     tabsRow_->setSpacing(6);
-    row->addWidget(tabsBox);
-    hint_ = ViewStyle::label("", 13, QFont::DemiBold, true, this);
-    hint_->hide();
-    row->addWidget(hint_);
-    row->addStretch(1);
-    row->addSpacing(0);
+    lead_->addWidget(tabsBox);
+    hint_ = ViewStyle::shrinkingLabel("", 13, QFont::DemiBold, true, lead);
+    hint_->setObjectName("hint");
+    hint_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lead_->addWidget(hint_);
+    lead_->setCurrentWidget(tabsBox);
+    row->addWidget(lead, 1);
+    row->addSpacing(4);  // at least the minimum gap before the buttons
     eye_ = button("eye");
     hide_ = button("hide");
     stub_ = button("stub");
@@ -210,8 +218,14 @@ void Header::setHovered(std::optional<std::string> hint) {
 
 bool Header::eventFilter(QObject* watched, QEvent* event) {
     auto* b = qobject_cast<QToolButton*>(watched);
-    if (b && b != more_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
-        setHovered(event->type() == QEvent::Enter ? std::optional(b->toolTip().toStdString()) : std::nullopt);
+    if (b && b != more_ && event->type() == QEvent::Enter) {
+        under_ = b;
+        setHovered(b->toolTip().toStdString());
+    } else if (b && b != more_ && event->type() == QEvent::Leave && under_ == b) {
+        // Only the button the pointer rests on takes its hint away: leaving
+        // one button after entering the next keeps the next one's.
+        under_ = nullptr;
+        setHovered(std::nullopt);
     }
     if (watched == eye_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
                             event->type() == QEvent::Show)) {
@@ -294,9 +308,13 @@ void Header::refresh() {
     setIcon(hide_, HeaderHints::hideSymbol, HeaderHints::hideTip(keys));
     setIcon(stub_, std::string(mode.toggleIcon()), HeaderHints::stub(mode, keys));
     hide_->setVisible(!env_.hooks.canHide || env_.hooks.canHide());
+    if (under_ && under_->isHidden()) {
+        under_ = nullptr;
+        hovered_.reset();
+    }
+    if (under_) hovered_ = under_->toolTip().toStdString();
 
-    hint_->setVisible(hovered_.has_value());
-    tabsRow_->parentWidget()->setVisible(!hovered_);
+    lead_->setCurrentWidget(hovered_ ? static_cast<QWidget*>(hint_) : tabsRow_->parentWidget());
     if (hovered_) {
         hint_->setFont(ViewStyle::font(13 * k, QFont::DemiBold));
         ViewStyle::setLine(hint_, *hovered_);
@@ -375,6 +393,7 @@ void Header::refresh() {
         more_->hide();
         moreBadge_->hide();
     }
+    tabsRow_->addStretch(1);
     tabsRow_->activate();
     if (QLayout* l = QWidget::layout()) l->activate();
     placeBadges();

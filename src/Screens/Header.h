@@ -20,6 +20,7 @@
 
 class QHBoxLayout;
 class QMenu;
+class QStackedLayout;
 
 namespace brindlecove {
 
@@ -85,8 +86,13 @@ public:
     QToolButton* hideButton() const noexcept { return hide_; }
     QToolButton* stubButton() const noexcept { return stub_; }
     // The hint shown in place of the tabs; none while no button is hovered.
+    // It is the current tooltip of the button under the pointer, so it follows
+    // a label that changes under the pointer (the stub button after its click).
     std::optional<std::string> hovered() const { return hovered_; }
     void setHovered(std::optional<std::string> hint);
+    // The label showing the hint: cut at its end with "…" when wider than the
+    // room left of the buttons; the buttons never move for it.
+    QLabel* hintLabel() const noexcept { return hint_; }
     // The eye button's context menu.
     void fillEyeMenu(QMenu& menu);
 
@@ -102,6 +108,7 @@ private:
     QWidget* overlay();
 
     HUDEnvironment& env_;
+    QStackedLayout* lead_;
     QHBoxLayout* tabsRow_;
     QLabel* hint_;
     std::vector<TabLabel*> tabs_;
@@ -115,6 +122,7 @@ private:
     QToolButton* hide_;
     QToolButton* stub_;
     std::optional<std::string> hovered_;
+    QPointer<QToolButton> under_;  // the button the pointer rests on
 };
 
 }  // namespace brindlecove

@@ -127,6 +127,7 @@ AmbientSection::AmbientSection(const PlaceID& place, const std::vector<SessionRe
     chevron_ = ViewStyle::label("", 9 * k, QFont::Bold, true, this);
     head->addWidget(chevron_);
     stack->addLayout(head);
+    head_ = head;
     rows_ = new QWidget(this);
     auto* list = new QVBoxLayout(rows_);
     list->setContentsMargins(0, 0, 0, 2);
@@ -194,8 +195,14 @@ void AmbientSection::toggle() {
     Q_EMIT heightChanged();
 }
 
+QRect AmbientSection::headerRect() const {
+    // The header's layout holds its padding; a click anywhere in it toggles,
+    // whether or not the rows below have ever been laid out.
+    return head_->geometry();
+}
+
 void AmbientSection::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && e->position().y() < rows_->geometry().top()) toggle();
+    if (e->button() == Qt::LeftButton && headerRect().contains(e->position().toPoint())) toggle();
 }
 
 void AmbientSection::paintEvent(QPaintEvent*) {

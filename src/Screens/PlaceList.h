@@ -63,6 +63,8 @@ public:
     QString headerText() const { return header_->text(); }
     bool open() const;
     void toggle();
+    // The header's whole padded rectangle, which takes the toggling click.
+    QRect headerRect() const;
     // The rows shown while open, in order.
     std::vector<RowWidget*> rows() const;
 
@@ -78,6 +80,7 @@ private:
     HUDEnvironment& env_;
     QLabel* header_;
     QLabel* chevron_;
+    QLayout* head_;
     QWidget* rows_;
     std::map<std::string, QPointer<SessionRow>> byId_;
     std::vector<std::string> order_;

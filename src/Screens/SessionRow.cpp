@@ -195,12 +195,10 @@ void WorkingDots::paintEvent(QPaintEvent*) {
 }
 
 AgentTagView::AgentTagView(const std::string& name, double k, QWidget* parent)
-    : QLabel(ViewStyle::oneLine(name), parent) {
+    : ViewStyle::Label(ViewStyle::oneLine(name), parent) {
     setFont(ViewStyle::font(10 * k, QFont::DemiBold));
     setContentsMargins(4, 1, 4, 1);
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, ViewStyle::secondary(this));
-    setPalette(pal);
+    setTone(ViewStyle::kSecondary);
 }
 
 void AgentTagView::showName(const std::optional<std::string>& name, double k) {
@@ -212,7 +210,7 @@ void AgentTagView::showName(const std::optional<std::string>& name, double k) {
 }
 
 void AgentTagView::paintEvent(QPaintEvent* e) {
-    QLabel::paintEvent(e);
+    ViewStyle::Label::paintEvent(e);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(ViewStyle::secondary(this, 0.5), 1));

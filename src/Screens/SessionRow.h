@@ -23,6 +23,7 @@
 
 #include "Core/SessionRecord.h"
 #include "Screens/HUDEnvironment.h"
+#include "Screens/ViewStyle.h"
 #include "ScreensModel/RowText.h"
 
 class QMenu;
@@ -126,7 +127,7 @@ private:
 };
 
 // The agent's short name in a capsule outline.
-class AgentTagView : public QLabel {
+class AgentTagView : public ViewStyle::Label {
     Q_OBJECT
 public:
     AgentTagView(const std::string& name, double k, QWidget* parent = nullptr);

@@ -47,11 +47,13 @@ void setLine(QLabel* label, const std::string& text) {
     if (label) label->setText(oneLine(text));
 }
 
-QColor secondary(const QWidget* w, double opacity) {
-    QColor c = w ? w->palette().color(QPalette::WindowText) : QColor(Qt::black);
-    c.setAlphaF(static_cast<float>(0.55 * opacity));
+QColor tone(const QWidget* w, double tone) {
+    QColor c = w ? w->palette().color(QPalette::WindowText) : QApplication::palette().color(QPalette::WindowText);
+    c.setAlphaF(static_cast<float>(c.alphaF() * tone));
     return c;
 }
+
+QColor secondary(const QWidget* w, double opacity) { return tone(w, kSecondary * opacity); }
 
 QColor red() { return QColor(255, 59, 48); }
 QColor orange() { return QColor(255, 149, 0); }
@@ -77,41 +79,59 @@ QString symbol(const std::string& name) {
 }
 
 namespace {
-QLabel* styled(QLabel* l, double points, QFont::Weight weight, bool secondaryColour) {
+Label* styled(Label* l, double points, QFont::Weight weight, bool secondaryColour) {
     l->setFont(font(points, weight));
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(false);
-    if (secondaryColour) {
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, secondary(l));
-        l->setPalette(p);
-    }
+    l->setTone(secondaryColour ? kSecondary : kPrimary);
     return l;
 }
 }  // namespace
 
-QLabel* label(const std::string& text, double points, QFont::Weight weight, bool secondaryColour,
-              QWidget* parent) {
-    return styled(new QLabel(oneLine(text), parent), points, weight, secondaryColour);
+Label::Label(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
 }
 
-QLabel* shrinkingLabel(const std::string& text, double points, QFont::Weight weight, bool secondaryColour,
-                       QWidget* parent) {
-    return styled(new ShrinkingLabel(oneLine(text), parent), points, weight, secondaryColour);
+void Label::setTone(double tone) {
+    if (tone == tone_) return;
+    tone_ = tone;
+    update();
 }
 
-QSize ShrinkingLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+void Label::setShrinks(bool shrinks) {
+    if (shrinks == shrinks_) return;
+    shrinks_ = shrinks;
+    updateGeometry();
+    update();
+}
 
-void ShrinkingLabel::paintEvent(QPaintEvent* event) {
+QSize Label::minimumSizeHint() const {
+    const QSize natural = QLabel::minimumSizeHint();
+    return shrinks_ ? QSize(0, natural.height()) : natural;
+}
+
+void Label::paintEvent(QPaintEvent* event) {
     const QRect room = contentsRect();
     const QFontMetrics metrics(font());
-    if (metrics.horizontalAdvance(text()) <= room.width()) {
+    const bool cut = shrinks_ && metrics.horizontalAdvance(text()) > room.width();
+    if (tone_ == kPrimary && !cut) {
         QLabel::paintEvent(event);
         return;
     }
     QPainter p(this);
-    p.setPen(palette().color(foregroundRole()));
-    p.drawText(room, static_cast<int>(alignment()), metrics.elidedText(text(), Qt::ElideRight, room.width()));
+    p.setPen(tone(this, tone_));
+    p.drawText(room, static_cast<int>(alignment()), cut ? metrics.elidedText(text(), Qt::ElideRight, room.width()) : text());
+}
+
+ShrinkingLabel::ShrinkingLabel(const QString& text, QWidget* parent) : Label(text, parent) { setShrinks(true); }
+
+Label* label(const std::string& text, double points, QFont::Weight weight, bool secondaryColour,
+              QWidget* parent) {
+    return styled(new Label(oneLine(text), parent), points, weight, secondaryColour);
+}
+
+Label* shrinkingLabel(const std::string& text, double points, QFont::Weight weight, bool secondaryColour,
+                       QWidget* parent) {
+    return styled(new ShrinkingLabel(oneLine(text), parent), points, weight, secondaryColour);
 }
 
 }  // namespace ViewStyle

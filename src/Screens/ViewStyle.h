@@ -24,7 +24,15 @@ QString oneLine(const std::string& text);
 // Sets a label's text as one line.
 void setLine(QLabel* label, const std::string& text);
 
+// The text colours, as opacities of the palette's text colour.
+inline constexpr double kPrimary = 1;
+inline constexpr double kSecondary = 0.55;
+inline constexpr double kTertiary = 0.3;
+
+// The secondary colour of the widget's current palette (times `opacity`).
 QColor secondary(const QWidget* w, double opacity = 1);
+// The palette's text colour at a tone (kPrimary, kSecondary, kTertiary or any opacity).
+QColor tone(const QWidget* w, double tone);
 QColor red();
 QColor orange();
 QColor green();
@@ -36,25 +44,39 @@ QString symbol(const std::string& name);
 
 inline QString text(const std::string& s) { return QString::fromStdString(s); }
 
-// A one-line label in a font and the secondary colour when asked.
-QLabel* label(const std::string& text, double points, QFont::Weight weight, bool secondaryColour,
-              QWidget* parent = nullptr);
-
-// A one-line label that gives way when its row is short of room: it asks for its
-// text's width but may shrink to nothing, and draws its text cut with an ellipsis
-// while narrower than it. `text()` stays the whole text.
-class ShrinkingLabel : public QLabel {
+// A one-line label whose colour is its current palette's text colour at a
+// tone, looked up each time it is drawn: a change of the application's
+// palette (Dark at run time) reaches it with nothing to rebuild.
+class Label : public QLabel {
 public:
-    using QLabel::QLabel;
+    explicit Label(const QString& text = {}, QWidget* parent = nullptr);
+    void setTone(double tone);
+    double toneOf() const noexcept { return tone_; }
+    // A shrinking label asks for its text's width but may shrink to nothing,
+    // drawing its text cut at its end with an ellipsis while narrower than it.
+    void setShrinks(bool shrinks);
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    double tone_ = kPrimary;
+    bool shrinks_ = false;
 };
 
-// `label`, as a `ShrinkingLabel`: for the texts of rows, bars and group headers,
-// which must never make the list wider than the panel.
-QLabel* shrinkingLabel(const std::string& text, double points, QFont::Weight weight, bool secondaryColour,
+// A one-line label in a font, in the secondary tone when asked.
+Label* label(const std::string& text, double points, QFont::Weight weight, bool secondaryColour,
+              QWidget* parent = nullptr);
+
+// A `Label` that shrinks, for the texts of rows, bars, group headers and the
+// header's hint, which must never make the panel wider. `text()` stays the whole text.
+class ShrinkingLabel : public Label {
+public:
+    explicit ShrinkingLabel(const QString& text = {}, QWidget* parent = nullptr);
+};
+
+Label* shrinkingLabel(const std::string& text, double points, QFont::Weight weight, bool secondaryColour,
                        QWidget* parent = nullptr);
 
 }  // namespace brindlecove::ViewStyle

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -390,6 +391,148 @@ TEST_F(InUse, TwoHundredRowsVanishingWhileTheHideButtonIsClicked) {
     EXPECT_EQ(content->list(), nullptr);
     ASSERT_NE(content->hint(), nullptr);
     EXPECT_TRUE(waitFor([] { return ViewLife::retiring() == 0; }));
+}
+
+TEST_F(InUse, AClickOnTheAmbientHeaderOpensAndClosesIt) {
+    auto ambient = [](std::string id) {
+        SessionRecord r = filed(std::move(id), PlaceID::desk, std::nullopt, "/work/amb");
+        Live live = *r.life.live();
+        live.ambient = true;
+        r.life = Life::live(live);
+        return r;
+    };
+    auto records = rows();
+    records.push_back(ambient("x"));
+    records.push_back(ambient("y"));
+    publish(menuSnapshot(records, {group("api", {"g"})}));
+    auto* section = list().findChild<AmbientSection*>();
+    ASSERT_NE(section, nullptr);
+    ASSERT_FALSE(section->open());
+    const QRect head = section->headerRect();
+    ASSERT_FALSE(head.isEmpty());
+    // Near the header's bottom edge, below where the rows would start if they had ever been laid out.
+    QTest::mouseClick(section, Qt::LeftButton, {}, QPoint(head.right() - 3, head.bottom() - 1));
+    settle();
+    EXPECT_TRUE(section->open());
+    EXPECT_EQ(section->rows().size(), 2u);
+    EXPECT_TRUE(waitFor([&] { return !section->rows().empty() && section->rows().front()->isVisible(); }));
+    QTest::mouseClick(section, Qt::LeftButton, {}, section->headerRect().center());
+    settle();
+    EXPECT_FALSE(section->open());
+    // A click on an open section's rows does not fold it.
+    section->toggle();
+    settle();
+    QWidget* first = section->rows().front();
+    QTest::mouseClick(section, Qt::LeftButton, {}, first->mapTo(section, first->rect().center()));
+    settle();
+    EXPECT_TRUE(section->open());
+}
+
+// The three buttons' frames in the content view.
+std::vector<QRect> buttonFrames(Header& header, QWidget* in) {
+    std::vector<QRect> out;
+    for (QWidget* b : {static_cast<QWidget*>(header.eyeButton()), static_cast<QWidget*>(header.hideButton()),
+                       static_cast<QWidget*>(header.stubButton())})
+        out.push_back(QRect(b->mapTo(in, QPoint(0, 0)), b->size()));
+    return out;
+}
+
+void enter(QWidget* w) {
+    QEnterEvent e(QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), w->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(w, &e);
+}
+
+void leave(QWidget* w) {
+    QEvent e(QEvent::Leave);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST_F(InUse, TheStubButtonsHintFollowsItsLabelAfterTheClick) {
+    Header& header = content->header();
+    QToolButton* stub = header.stubButton();
+    enter(stub);
+    settle();
+    ASSERT_TRUE(header.hovered());
+    EXPECT_EQ(*header.hovered(), stub->toolTip().toStdString());
+    EXPECT_EQ(header.hovered()->rfind("Minimize", 0), 0u);
+    QTest::mouseClick(stub, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(window.stub());
+    ASSERT_TRUE(header.hovered());
+    EXPECT_EQ(header.hovered()->rfind("Expand", 0), 0u) << *header.hovered();
+    EXPECT_EQ(header.hintLabel()->text().toStdString(), *header.hovered());
+    QTest::mouseClick(stub, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(header.hovered()->rfind("Minimize", 0), 0u) << *header.hovered();
+}
+
+TEST_F(InUse, AHintNeverWidensTheHeaderNorMovesTheButtons_AndIsCutWithAnEllipsis) {
+    struct Case {
+        int zoom;        // steps of 0.1 from a scale of 1
+        double width;    // the panel's chosen width
+    };
+    for (const Case c : {Case{0, 350}, Case{5, 525}, Case{10, 700}, Case{0, 260}, Case{5, 260}, Case{-3, 260}}) {
+        window.zoom(0);
+        if (c.zoom) window.zoom(c.zoom);
+        window.resized(c.width);
+        settle();
+        Header& header = content->header();
+        const int contentWidth = content->width();
+        const int headerWidth = header.width();
+        const auto before = buttonFrames(header, content.get());
+        for (QToolButton* b : {header.eyeButton(), header.hideButton(), header.stubButton()}) {
+            enter(b);
+            settle();
+            ASSERT_TRUE(header.hovered()) << c.zoom << " " << c.width;
+            EXPECT_EQ(content->width(), contentWidth) << c.zoom << " " << c.width;
+            EXPECT_EQ(header.width(), headerWidth) << c.zoom << " " << c.width;
+            EXPECT_EQ(buttonFrames(header, content.get()), before) << c.zoom << " " << c.width;
+            for (const QRect& r : before)
+                EXPECT_TRUE(QRect(QPoint(0, 0), content->size()).contains(r)) << c.zoom << " " << c.width << " " << r.x() << "+" << r.width() << " in " << content->width();
+            QLabel* hint = header.hintLabel();
+            EXPECT_TRUE(hint->isVisible());
+            EXPECT_LE(hint->geometry().right(), header.eyeButton()->geometry().left());
+            // The label keeps the whole text; what it draws is cut when the room is short.
+            EXPECT_EQ(hint->text().toStdString(), *header.hovered());
+            leave(b);
+            settle();
+        }
+    }
+    // At the narrowest width the eye's long hint does not fit: it is drawn cut, with an ellipsis.
+    window.zoom(0);
+    window.resized(260);
+    settle();
+    Header& header = content->header();
+    enter(header.eyeButton());
+    settle();
+    QLabel* hint = header.hintLabel();
+    const QFontMetrics metrics(hint->font());
+    ASSERT_GT(metrics.horizontalAdvance(hint->text()), hint->contentsRect().width());
+    const QString drawn = metrics.elidedText(hint->text(), Qt::ElideRight, hint->contentsRect().width());
+    EXPECT_TRUE(drawn.endsWith(QChar(0x2026))) << drawn.toStdString();
+    EXPECT_EQ(header.eyeButton()->toolTip(), hint->text());  // the tooltip holds the whole text
+}
+
+TEST_F(InUse, MovingFromButtonToButtonKeepsTheHintOfTheButtonUnderThePointer) {
+    Header& header = content->header();
+    QToolButton* eye = header.eyeButton();
+    QToolButton* hide = header.hideButton();
+    QToolButton* stub = header.stubButton();
+    // The usual order, leave then enter, and the other one.
+    enter(stub);
+    leave(stub);
+    enter(hide);
+    settle();
+    EXPECT_EQ(header.hovered(), hide->toolTip().toStdString());
+    enter(eye);
+    leave(hide);
+    settle();
+    EXPECT_EQ(header.hovered(), eye->toolTip().toStdString());
+    EXPECT_FALSE(header.tabs().front()->isVisible());
+    leave(eye);
+    settle();
+    EXPECT_FALSE(header.hovered());
+    EXPECT_TRUE(header.tabs().front()->isVisible());
 }
 
 }  // namespace
