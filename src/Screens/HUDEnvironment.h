@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "Core/Ledger.h"
@@ -78,6 +79,8 @@ struct ListMemory {
     std::map<PlaceID, bool> ambientOpen;
     std::map<PlaceID, PlaceBarState> bars;
     std::map<PlaceID, unsigned> barGeneration;  // a bar's timeout acts only on its own generation
+    // How long a bar's confirmation waits for its second click, in milliseconds.
+    int barConfirmWait = 4000;
 };
 
 struct HUDEnvironment {
@@ -91,6 +94,9 @@ struct HUDEnvironment {
     // The system font's widths; the Qt font metrics when empty.
     TextMeasure measure;
     ListMemory memory;
+    // Goes with the environment: work that may outlive every view (a timer) holds
+    // a weak copy and touches the environment only while it locks.
+    std::shared_ptr<const bool> life = std::make_shared<const bool>(true);
 
     double k() const { return window.textScale(); }
     double time() const;

@@ -90,10 +90,11 @@ void PlaceBarView::clicked() {
     } else {
         // The confirmation reverts by itself unless the second click comes first.
         HUDEnvironment* env = &env_;
+        std::weak_ptr<const bool> life = env_.life;
         const PlaceID place = place_;
         QPointer<PlaceBarView> self(this);
-        QTimer::singleShot(confirmWait, [env, place, generation, self] {
-            if (env->memory.barGeneration[place] != generation) return;
+        QTimer::singleShot(env_.memory.barConfirmWait, [env, life, place, generation, self] {
+            if (life.expired() || env->memory.barGeneration[place] != generation) return;
             env->memory.bars.at(place).timedOut();
             if (self && self->place_ == place) self->show(env->memory.bars.at(place));
         });

@@ -41,9 +41,6 @@ public:
     void setBar(const PlaceID& place, const BarInfo& bar);
     QString note() const { return note_->text(); }
     QPushButton* button() const { return button_->isHidden() ? nullptr : button_; }
-    // How long the confirmation waits for its second click, in milliseconds.
-    static constexpr int confirmWait = 4000;
-
 private:
     void show(const PlaceBarState& state);
     void clicked();

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
+#include <memory>
 
 #include "Core/WindowTriggers.h"
 #include "Screens/PlaceList.h"
@@ -37,6 +39,33 @@ TEST(PlaceListWidget, BinBarAsksBeforeDelivering) {
     ASSERT_EQ(rig.sent().size(), 1u);
     EXPECT_EQ(rig.sent()[0], AnyTrigger(RunPlaceBar{"bin"}));
     EXPECT_EQ(bar->button()->text(), "Empty Bin");
+}
+
+TEST(PlaceListWidget, BarConfirmationRevertsAndOutlivesItsEnvironment) {
+    testing::qtApp();
+    auto places = testing::fourPlaces();
+    places[3].bar = BarInfo{"1 ended", std::string("Empty Bin"), BarInfo::Confirm{"Delete 1?", "Deleted for good."}};
+    testing::ScreensRig rig(testing::screensSnapshot({testing::endedRecord("e", 5, false, false, "bin")}, {}, places));
+    auto env = std::make_unique<HUDEnvironment>(HUDEnvironment{rig.hud(), rig.window, rig.nav, rig.drag, {}, {}, {}, {}});
+    env->memory.barConfirmWait = 1;
+    {
+        PlaceList list(rig.hud().snapshot().places()[3], *env);
+        auto* bar = list.findChild<PlaceBarView*>();
+        ASSERT_NE(bar, nullptr);
+        bar->button()->click();
+        ASSERT_EQ(bar->button()->text(), "Delete 1?");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->button()->text() == "Empty Bin"; }, 2000));
+    }
+    // The list and its environment go before the confirmation's timer fires.
+    {
+        auto list = std::make_unique<PlaceList>(rig.hud().snapshot().places()[3], *env);
+        list->findChild<PlaceBarView*>()->button()->click();
+    }
+    env.reset();
+    bool later = false;
+    QTimer::singleShot(20, [&] { later = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return later; }, 2000));
+    EXPECT_TRUE(rig.sent().empty());
 }
 
 TEST(PlaceListWidget, AmbientSectionToggles) {
