@@ -43,7 +43,14 @@ AppDelegate::~AppDelegate() {
     loop.reset();
 }
 
-void AppDelegate::send(const AnyTrigger& trigger) { app.core->send(trigger); }
+void AppDelegate::send(const AnyTrigger& trigger) {
+    // Checked before anything is sent: the engine would start sessions that never appear.
+    if (!app.terminalsDrivable() && NoTerminal::opens(trigger, app.core->snapshot())) {
+        app.platform.dialogs.run(NoTerminal::alert());
+        return;
+    }
+    app.core->send(trigger);
+}
 
 bool AppDelegate::panelVisible() const { return panel && panel->visible(); }
 
@@ -69,15 +76,16 @@ void AppDelegate::toggleHidden() { PanelRules::toggleHidden(*app.window, panelVi
 
 void AppDelegate::reveal() { PanelRules::reveal(*app.window); }
 
-StatusMenuItems AppDelegate::statusMenu() {
+StatusMenuItems AppDelegate::statusMenu(bool withinPanelMenu) {
     StatusMenu::State state;
+    state.quit = !withinPanelMenu;
     state.mode = app.companion->mode();
     state.problem = app.companion->problem();
     for (const auto& host : app.terminal->openers()) state.openers.push_back({host->name(), host->bundleID()});
     state.choice = app.terminal->choice();
     state.appearance = appearance::current(app.platform.defaults);
     state.skittish = app.window->skittish();
-    state.skittishKey = keyHints.works('S');
+    state.skittishKey = keyHints.label('S');
     state.bundled = hookSetup && hookSetup->bundled().has_value();
 
     std::weak_ptr<AppDelegate*> weak = self_;
@@ -105,7 +113,8 @@ StatusMenuItems AppDelegate::statusMenu() {
 }
 
 void AppDelegate::installHooks(HUDEnvironment& env) {
-    MenuContext context{*hud, nav, app.platform.dialogs, shell_.scheduler, app.platform.home, {}};
+    MenuContext context{*hud, nav, app.platform.dialogs, shell_.scheduler, app.platform.home, {},
+                        app.terminalsDrivable()};
     std::weak_ptr<AppDelegate*> weak = self_;
     HUDViews::installHooks(
         env, context, shell_.scheduler,
@@ -179,7 +188,7 @@ bool AppDelegate::launch() {
         return self && (*self)->canHide();
     };
     environment->hooks.statusItems = [weak](QMenu& menu) {
-        if (auto self = weak.lock()) StatusMenuView::fill(menu, (*self)->statusMenu());
+        if (auto self = weak.lock()) StatusMenuView::fill(menu, (*self)->statusMenu(true));
     };
     content = HUDViews::content(*environment);
     panel = std::make_unique<PanelController>(PanelController::Parts{
@@ -188,7 +197,7 @@ bool AppDelegate::launch() {
         shell_.introduce,
         [weak] {
             auto self = weak.lock();
-            return PanelRules::skittishNote(self && (*self)->keyHints.works('S'), self && (*self)->canHide());
+            return PanelRules::skittishNote(self ? (*self)->keyHints.label('S') : std::string(), self && (*self)->canHide());
         },
         &shell_.utility});
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { quitting(); });
@@ -239,8 +248,8 @@ bool AppDelegate::launch() {
                 HotKeyActions::perform(command, *d.app.window, d.panelVisible(), [&d] { d.toggleHidden(); });
             },
             shell_.hotKeyLog,
-            [weak, letter](bool registered) {
-                if (auto self = weak.lock()) (*self)->keyHints.set(letter, registered);
+            [weak, letter, modifiers = combo.modifiers](bool registered) {
+                if (auto self = weak.lock()) (*self)->keyHints.set(letter, registered, modifiers);
             }));
     }
 
@@ -290,6 +299,7 @@ void AppDelegate::startSetup() {
     Workspace& workspace = shell_.workspace;
     const std::filesystem::path home = app.platform.home;
     const std::filesystem::path hud = shell_.installed;
+    const bool drivable = app.terminalsDrivable();
     setup = std::make_unique<SetupWindow>(SetupWindow::Parts{
         shell_.main,
         shell_.background,
@@ -303,6 +313,7 @@ void AppDelegate::startSetup() {
             sources.accessibility = [permissions] { return permissions->accessibility(); };
             sources.isInstalled = installed;
             sources.running = [&workspace] { return workspace.running(); };
+            sources.drivable = [drivable] { return drivable; };
             return SetupCheck::gather(sources);
         },
         [hooks] { hooks->askCodexTrust(); },

@@ -67,8 +67,9 @@ public:
     void reveal();
     // The application is about to quit: a panel frame still waiting to be saved is written.
     void quitting();
-    // The status menu as it would open now.
-    StatusMenuItems statusMenu();
+    // The status menu as it would open now; within the panel's own menu it leaves out the quit
+    // item that menu has already.
+    StatusMenuItems statusMenu(bool withinPanelMenu = false);
 
     Wiring& app;
     Navigation nav;

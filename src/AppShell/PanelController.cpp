@@ -21,6 +21,7 @@
 #include "Screens/TooltipView.h"
 #include "Screens/ViewLife.h"
 #include "WindowFeature/HUDWindow.h"
+#include "WindowFeature/HotKeyHints.h"
 
 namespace brindlecove {
 
@@ -352,7 +353,7 @@ void PanelController::skittish(bool on) {
         auto self = weak.lock();
         if (!self) return;
         PanelController& c = **self;
-        const std::string note = c.parts_.skittishNote ? c.parts_.skittishNote() : PanelRules::skittishNote(true, true);
+        const std::string note = c.parts_.skittishNote ? c.parts_.skittishNote() : PanelRules::skittishNote(HotKeyHints::all().label('S'), true);
         const bool suppressed = c.parts_.introduce ? c.parts_.introduce() : standardIntroduction(note);
         if (suppressed) c.parts_.window.skipSkittishIntro();
         c.parts_.window.setFled(c.mouseInside());

@@ -31,11 +31,12 @@ void PanelRules::reveal(HUDWindow& window) {
     window.expand();
 }
 
-std::string PanelRules::skittishNote(bool skittishKey, bool tray) {
+std::string PanelRules::skittishNote(const std::string& skittishKey, bool tray) {
     std::string note = "The HUD fades when your mouse is over it and comes back when you move away. ";
-    if (skittishKey && tray) return note + "Press \u2303\u2325\u2318S again, or use the menu bar icon, to turn skittish mode off.";
-    if (skittishKey) return note + "Press \u2303\u2325\u2318S again to turn skittish mode off.";
-    if (tray) return note + "Use the menu bar icon to turn skittish mode off.";
+    if (!skittishKey.empty() && tray)
+        return note + "Press " + skittishKey + " again, or use the tray icon, to turn skittish mode off.";
+    if (!skittishKey.empty()) return note + "Press " + skittishKey + " again to turn skittish mode off.";
+    if (tray) return note + "Use the tray icon to turn skittish mode off.";
     return note + "Start Brindlecove again to turn skittish mode off.";
 }
 

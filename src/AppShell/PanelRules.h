@@ -51,8 +51,8 @@ void toggleHidden(HUDWindow& window, bool panelVisible);
 // the program again is the one way left to reach a panel that flees.)
 void reveal(HUDWindow& window);
 // The skittish introduction's text, naming only the ways out that exist here:
-// the S key when it works, the tray icon when there is one, else a second start.
-std::string skittishNote(bool skittishKey, bool tray);
+// the S key (its label) when it works, the tray icon when there is one, else a second start.
+std::string skittishNote(const std::string& skittishKey, bool tray);
 // The status menu's skittish item: nothing while the panel is not visible.
 void toggleSkittish(HUDWindow& window, bool panelVisible);
 

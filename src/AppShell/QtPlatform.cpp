@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QPalette>
 #include <QStyle>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
@@ -63,13 +64,16 @@ bool QtSetupPlatform::movesToTrash() noexcept {
     }
 }
 
-void QtSetupPlatform::moveToTrash(std::function<void()> done) noexcept {
+void QtSetupPlatform::moveToTrash(std::function<void(bool moved)> done) noexcept {
+    bool moved = false;
     try {
-        ProgramTrash::move(ProgramTrash::executable(), ProgramTrash::resources());
+        moved = ProgramTrash::move(ProgramTrash::executable(), ProgramTrash::resources());
     } catch (...) {
     }
-    if (done) done();
+    if (done) done(moved);
 }
+
+bool QtSetupPlatform::tray() noexcept { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 void QtSetupPlatform::quit() noexcept { QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); }); }
 

@@ -38,7 +38,8 @@ public:
     void openLink(const std::string& url) noexcept override;
     void log(const std::string& message) noexcept override;
     bool movesToTrash() noexcept override;
-    void moveToTrash(std::function<void()> done) noexcept override;
+    void moveToTrash(std::function<void(bool moved)> done) noexcept override;
+    bool tray() noexcept override;
     void quit() noexcept override;
 
 private:

@@ -147,7 +147,7 @@ SetupChecklist::SetupChecklist(const SetupStatus& status, std::function<void(con
     v->setContentsMargins(20, 20, 20, 20);
     setFixedWidth(520);
     v->addWidget(label(SetupWindow::kTitle, this, 17, true));
-    v->addWidget(label("Required: the hook, and one terminal you use.", this, 0, false, true));
+    v->addWidget(label(QString::fromStdString(status.required()), this, 0, false, true));
     const std::vector<SetupRow> rows = status.rows();
     for (const SetupRow& row : rows)
         if (!row.optional) v->addWidget(rowView(row, act, this));

@@ -82,16 +82,15 @@ StatusMenuItems StatusMenu::build(const State& state, const Actions& actions) {
     items.push_back(StatusEntry::separator());
     items.push_back(appearanceItem(state.appearance, actions.setAppearance));
     StatusEntry skittish = StatusEntry::action("Skittish mode", actions.toggleSkittish, state.skittish);
-    if (state.skittishKey) skittish.shortcut = "\u2303\u2325\u2318S";
+    skittish.shortcut = state.skittishKey;
     items.push_back(std::move(skittish));
     if (state.bundled) {
         items.push_back(StatusEntry::action("Setup\u2026", actions.showSetup));
         items.push_back(StatusEntry::action("Uninstall Brindlecove\u2026", actions.uninstall));
     }
     if (actions.checkForUpdates) items.push_back(StatusEntry::action("Check for Updates\u2026", actions.checkForUpdates));
-    StatusEntry quit = StatusEntry::action("Quit Brindlecove", actions.quit);
-    quit.shortcut = "\u2318Q";
-    items.push_back(std::move(quit));
+    // No key is bound to quitting here, so none is written beside it.
+    if (state.quit) items.push_back(StatusEntry::action("Quit Brindlecove", actions.quit));
     return items;
 }
 

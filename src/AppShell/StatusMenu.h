@@ -47,7 +47,7 @@ namespace StatusMenu {
 // The status item's text: the count when at least 1, else nothing (only the icon).
 std::string countTitle(int unread);
 
-inline constexpr const char* kToolTip = "Show or hide Brindlecove  \u2303\u2325\u2318H";
+inline constexpr const char* kToolTip = "Show or hide Brindlecove  Ctrl+Alt+Super+H";
 // The tool tip offering the H key only when it works.
 std::string toolTip(const HotKeyHints& keys);
 
@@ -65,8 +65,11 @@ struct State {
     std::optional<std::string> choice;   // the stored terminal choice
     Appearance appearance = Appearance::system;
     bool skittish = false;
-    bool skittishKey = true;             // the S key works: the item shows its label
+    // The S key's label where it works (the item shows it), else empty.
+    std::string skittishKey = HotKeyHints::all().label('S');
     bool bundled = false;                // the hook set-up comes with the program
+    // False where the menu is a submenu of the panel's own menu, which ends with its own quit item.
+    bool quit = true;
 };
 
 // What its items do.

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "WindowFeature/HotKeyHints.h"
+
 namespace brindlecove {
 
 namespace {
@@ -17,8 +19,11 @@ namespace {
 constexpr int kPollMs = 5;
 constexpr int kPollLimit = 5000 / kPollMs;
 
-// The macOS modifier bits the combinations are written in.
-constexpr std::uint32_t kCmd = 0x0100, kShift = 0x0200, kOption = 0x0800, kControl = 0x1000;
+// The macOS modifier bits the combinations are written in. `HotKeyHints::keyText` names each
+// by the X modifier `maskOf` grabs for it (Ctrl, Shift, Alt, Super), so what a text offers is
+// what is grabbed.
+constexpr std::uint32_t kCmd = HotKeyHints::kCommand, kShift = HotKeyHints::kShift, kOption = HotKeyHints::kOption,
+                        kControl = HotKeyHints::kControl;
 
 constexpr std::uint32_t kNumLock = 0xff7f, kAltL = 0xffe9, kAltR = 0xffea, kSuperL = 0xffeb, kSuperR = 0xffec;
 

@@ -41,7 +41,7 @@ std::size_t SetupPrompts::alert(Dialogs& dialogs, const std::string& message, co
     return dialogs.run(a).button;
 }
 
-bool SetupPrompts::askToSetUp(Dialogs& dialogs) {
+bool SetupPrompts::askToSetUp(Dialogs& dialogs, bool tray) {
     return alert(
                dialogs, "Set up Brindlecove",
                "Brindlecove sees your sessions through a small hook that Claude Code (and Codex, if you use "
@@ -49,7 +49,9 @@ bool SetupPrompts::askToSetUp(Dialogs& dialogs) {
                "runs on each event. Setting up copies the hook to ~/.claude/hud and adds it to "
                "~/.claude/settings.json (and ~/.codex/hooks.json).\n\n"
                "Your other hooks and settings are kept, and each file is backed up beside itself (.bak-hud) "
-               "before it changes. Uninstall\u2026 in the menu-bar icon's menu takes it all out again.",
+               "before it changes. Uninstall\u2026 in " +
+                   std::string(tray ? "the tray icon's menu" : "the panel's menu, under Brindlecove,") +
+                   " takes it all out again.",
                {"Set Up", "Quit"}) == 0;
 }
 
@@ -76,6 +78,13 @@ bool SetupPrompts::confirmUninstall(Dialogs& dialogs, bool movesProgram) {
                                      "it.") +
                      "\n\nYour session data in ~/.claude/hud stays. Delete that folder to remove it too.",
                  {"Uninstall", "Cancel"}) == 0;
+}
+
+void SetupPrompts::notMoved(Dialogs& dialogs) {
+    alert(dialogs, "Brindlecove stays where it is",
+          "Its hook is removed, but the program couldn't be moved to the Trash. Remove it the way you "
+          "installed it.",
+          {"OK"});
 }
 
 HookSetup::HookSetup(Parts parts) : parts_(std::move(parts)), self_(std::make_shared<HookSetup*>(this)) {}
@@ -130,7 +139,7 @@ bool HookSetup::atLaunch() {
     enum class Why { first, update, repair } why;
     if (parts_.defaults.boolean(kHookSetUpKey) != true &&
         !files::entryExists(parts_.installed / "report.sh")) {
-        if (!SetupPrompts::askToSetUp(parts_.dialogs)) return false;
+        if (!SetupPrompts::askToSetUp(parts_.dialogs, parts_.platform.tray())) return false;
         why = Why::first;
     } else {
         Run checked = run({"status"});
@@ -171,8 +180,9 @@ bool HookSetup::repairIfNeeded() {
 
 void HookSetup::uninstall() {
     if (!parts_.bundled) return;
-    if (!SetupPrompts::confirmUninstall(parts_.dialogs, parts_.platform.movesToTrash())) return;
-    parts_.main.post([weak = std::weak_ptr<HookSetup*>(self_)] {
+    const bool promised = parts_.platform.movesToTrash();
+    if (!SetupPrompts::confirmUninstall(parts_.dialogs, promised)) return;
+    parts_.main.post([weak = std::weak_ptr<HookSetup*>(self_), promised] {
         auto self = weak.lock();
         if (!self) return;
         HookSetup& setup = **self;
@@ -183,7 +193,16 @@ void HookSetup::uninstall() {
         }
         setup.parts_.defaults.remove(kHookSetUpKey);
         SetupPlatform& platform = setup.parts_.platform;
-        platform.moveToTrash([&platform] { platform.quit(); });
+        if (!promised) {
+            platform.quit();
+            return;
+        }
+        Dialogs& dialogs = setup.parts_.dialogs;
+        platform.moveToTrash([&platform, &dialogs](bool moved) {
+            // A move that failed after all (a race, a full disk) is said before the program goes.
+            if (!moved) SetupPrompts::notMoved(dialogs);
+            platform.quit();
+        });
     });
 }
 

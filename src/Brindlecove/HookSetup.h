@@ -58,8 +58,10 @@ public:
     virtual void log(const std::string& message) noexcept = 0;
     // Whether `moveToTrash` will move the program at all (the uninstall's question says so).
     virtual bool movesToTrash() noexcept { return true; }
-    // Moves the program to the Trash, then calls `done` whatever the outcome.
-    virtual void moveToTrash(std::function<void()> done) noexcept = 0;
+    // Moves the program to the Trash, then calls `done` with whether it moved.
+    virtual void moveToTrash(std::function<void(bool moved)> done) noexcept = 0;
+    // Whether a tray shows the status item (else its menu is in the panel's own menu).
+    virtual bool tray() noexcept { return true; }
     // Ends the program.
     virtual void quit() noexcept = 0;
 };
@@ -69,11 +71,14 @@ namespace SetupPrompts {
 // Runs one alert: buttons in order, the first the default; answers the chosen button's index.
 std::size_t alert(Dialogs& dialogs, const std::string& message, const std::string& informative,
                   std::vector<std::string> buttons);
-bool askToSetUp(Dialogs& dialogs);  // true for "Set Up"
+// True for "Set Up"; `tray` says where Uninstall… is found.
+bool askToSetUp(Dialogs& dialogs, bool tray = true);
 void codexTrust(Dialogs& dialogs);
 void failed(Dialogs& dialogs, const std::string& error);
 // True for "Uninstall"; `movesProgram` false: the text says the program itself stays.
 bool confirmUninstall(Dialogs& dialogs, bool movesProgram = true);
+// After the hook was taken out: the program could not be moved after all, so it stays.
+void notMoved(Dialogs& dialogs);
 }  // namespace SetupPrompts
 
 class HookSetup {

@@ -98,8 +98,26 @@ fs::path homeTrash() {
     return Paths::homeFolder() / ".local" / "share" / "Trash";
 }
 
-bool allowed(const fs::path& executable, const fs::path& resources) {
-    return !executable.empty() && !resources.empty() && Setup::trashable(executable, resources);
+std::optional<std::uint64_t> deviceOf(const fs::path& path) {
+    for (fs::path at = path; !at.empty(); at = at.parent_path()) {
+        struct stat st {};
+        if (::stat(at.c_str(), &st) == 0) return static_cast<std::uint64_t>(st.st_dev);
+        if (errno != ENOENT && errno != ENOTDIR) return std::nullopt;
+        if (at == at.parent_path()) break;
+    }
+    return std::nullopt;
+}
+
+bool allowed(const fs::path& executable, const fs::path& resources, const fs::path& trash, const DeviceOf& device) {
+    if (executable.empty() || resources.empty() || !Setup::trashable(executable, resources)) return false;
+    const auto trashDevice = device(trash);
+    if (!trashDevice) return false;
+    for (const fs::path& entry : {executable, resources}) {
+        std::error_code ec;
+        const fs::path real = fs::canonical(entry, ec);
+        if (ec || device(real) != trashDevice) return false;
+    }
+    return true;
 }
 
 std::optional<fs::path> toTrash(const fs::path& entry, const fs::path& trash) {
@@ -115,7 +133,7 @@ std::optional<fs::path> toTrash(const fs::path& entry, const fs::path& trash) {
 }
 
 bool move(const fs::path& executable, const fs::path& resources, const fs::path& trash) {
-    if (!allowed(executable, resources)) return false;
+    if (!allowed(executable, resources, trash)) return false;
     std::error_code ec;
     const fs::path folder = fs::canonical(resources, ec);
     if (ec) return false;

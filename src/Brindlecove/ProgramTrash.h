@@ -6,7 +6,9 @@
 // An entry is moved by a rename after its record in the Trash's "info" folder is written, so
 // one on another file system than the Trash is not moved at all.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace brindlecove::ProgramTrash {
@@ -18,8 +20,15 @@ std::filesystem::path resources();
 // The user's Trash folder.
 std::filesystem::path homeTrash();
 
-// Whether `move` would move anything.
-bool allowed(const std::filesystem::path& executable, const std::filesystem::path& resources);
+// The device a path lies on, or that of its nearest existing ancestor (the Trash may not exist
+// yet); none when nothing on the way can be looked at.
+std::optional<std::uint64_t> deviceOf(const std::filesystem::path& path);
+using DeviceOf = std::function<std::optional<std::uint64_t>(const std::filesystem::path&)>;
+
+// Whether `move` would move anything: `Setup::trashable` allows both, and both lie on the
+// Trash's file system (a rename cannot cross file systems).
+bool allowed(const std::filesystem::path& executable, const std::filesystem::path& resources,
+             const std::filesystem::path& trash = homeTrash(), const DeviceOf& device = deviceOf);
 
 // Moves one entry into the Trash folder (made when missing): its new path, or none when it
 // could not move (then nothing changed).

@@ -129,11 +129,18 @@ SetupRow terminalRow(const SetupStatus& s, std::string id, std::string app, cons
     return r;
 }
 
+// Where no terminal can be driven there is nothing to allow: the row says what works.
+SetupRow listedOnly(SetupRow r, std::string subtitle, std::string state) {
+    r.subtitle = std::move(subtitle);
+    mark(r, Mark::info, std::move(state));
+    return r;
+}
+
 SetupRow tabsRow(const SetupStatus& s) {
     SetupRow r =
         row("tabs", "Tabs in Terminal",
             "Optional. Opens new and resumed sessions as tabs, not separate windows. Needs two "
-            "permissions, because Terminal can only make a tab when the HUD presses \u2318T for you.",
+            "permissions, because Terminal can only make a tab when the HUD presses its new-tab key for you.",
             true);
     const std::string without = "Without this, each session opens in its own window.";
     switch (s.tabs) {
@@ -219,21 +226,33 @@ bool HookStatus::needsRepair() const noexcept {
 
 bool SetupStatus::ready() const noexcept {
     bool hook = hooks.claude.isOk() || hooks.codex.isOk();
+    if (!drivable) return hook;
     return hook && (terminal == Permission::allowed || iterm == Permission::allowed);
+}
+
+std::string SetupStatus::required() const {
+    return drivable ? "Required: the hook, and one terminal you use." : "Required: the hook.";
 }
 
 std::vector<SetupRow> SetupStatus::rows() const {
     std::vector<SetupRow> rows;
     rows.push_back(claudeRow(*this));
     if (codexInstalled) rows.push_back(codexRow(*this));
-    rows.push_back(
+    const std::string listed = "Sessions here are listed; clicking one does nothing on this computer.";
+    SetupRow terminalLine =
         terminalRow(*this, "terminal", "Terminal", std::string(terminalID), terminal,
-                    "Click a session to jump to its tab. Resume and new sessions open in Terminal."));
-    if (iterm)
-        rows.push_back(terminalRow(
+                    "Click a session to jump to its tab. Resume and new sessions open in Terminal.");
+    rows.push_back(drivable ? std::move(terminalLine) : listedOnly(std::move(terminalLine), listed, "Listed only"));
+    if (iterm) {
+        SetupRow itermLine = terminalRow(
             *this, "iterm", "iTerm", std::string(itermID), *iterm,
-            "Click a session to jump to its tab or pane. Resume and new sessions open in iTerm."));
-    rows.push_back(tabsRow(*this));
+            "Click a session to jump to its tab or pane. Resume and new sessions open in iTerm.");
+        rows.push_back(drivable ? std::move(itermLine) : listedOnly(std::move(itermLine), listed, "Listed only"));
+    }
+    rows.push_back(drivable ? tabsRow(*this)
+                            : listedOnly(tabsRow(*this),
+                                         "New and resumed sessions can't be opened in a terminal on this computer.",
+                                         "Not available"));
     if (!unsupportedRunning.empty()) {
         SetupRow other = row("other", joined(unsupportedRunning.begin(), unsupportedRunning.end(), " / "),
                              "Sessions here are listed, but clicking one won't switch to it.", true);
@@ -316,6 +335,7 @@ SetupStatus SetupCheck::gather(const Sources& src) {
             status.tabs = Permission::notAsked;
             break;
     }
+    status.drivable = !src.drivable || src.drivable();
     std::set<std::string> running = src.running ? src.running() : std::set<std::string>{};
     status.hooks = src.hooks ? src.hooks() : HookStatus{};
     status.agentsSeen = agentsSeen(src.installed);

@@ -112,9 +112,14 @@ struct SetupStatus {
     std::vector<std::string> unsupportedRunning;
     // Bundle identifiers whose permission request is under way (filled in by the setup window).
     std::set<std::string> asking;
+    // Whether a terminal can be driven on this computer (`Terminals::drivable`). Without one the
+    // terminal rows only say what works, and the hook alone makes the setup ready.
+    bool drivable = true;
 
-    // A hook works for one agent and one terminal may be controlled.
+    // A hook works for one agent and, where a terminal can be driven, one terminal may be controlled.
     bool ready() const noexcept;
+    // The line under the title that says what is required.
+    std::string required() const;
     // The checklist, in order: claude, codex, terminal, iterm, tabs, other.
     std::vector<SetupRow> rows() const;
 
@@ -148,6 +153,7 @@ struct Sources {
     std::function<bool()> accessibility;
     std::function<bool(const std::string& bundleID)> isInstalled;
     std::function<std::set<std::string>()> running;
+    std::function<bool()> drivable;  // none: a terminal can be driven
     std::function<bool(const std::string& command)> resolves = [](const std::string& c) {
         return SetupCheck::resolves(c);
     };

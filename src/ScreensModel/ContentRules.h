@@ -36,7 +36,7 @@ struct PanelMenuEntry {
 };
 inline constexpr const char* sessionLogTitle = "Session log";
 inline constexpr const char* resetSizeTitle = "Reset size";
-inline constexpr const char* hideTitle = "Hide to menu bar";
+inline constexpr const char* hideTitle = "Hide to tray";
 inline constexpr const char* quitTitle = "Quit Brindlecove";
 std::vector<PanelMenuEntry> panelMenu(const Snapshot& snapshot, const Navigation& nav, const HUDWindow& window);
 

@@ -116,7 +116,7 @@ std::string HeaderHints::eyeTip(const HotKeyHints* keys) {
     return offering(keys, "Invisible", 'I') + "  \u00B7  " + offering(keys, "Right-click: Skittish", 'S');
 }
 
-std::string HeaderHints::hideTip(const HotKeyHints* keys) { return offering(keys, "Hide to menu bar", 'H'); }
+std::string HeaderHints::hideTip(const HotKeyHints* keys) { return offering(keys, "Hide to tray", 'H'); }
 
 std::string HeaderHints::skittishTitle(const HotKeyHints* keys) { return offering(keys, "Skittish mode", 'S'); }
 

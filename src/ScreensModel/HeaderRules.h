@@ -61,11 +61,12 @@ Fit fit(const std::vector<double>& widths, std::optional<std::size_t> selected, 
 }  // namespace TabFit
 
 namespace HeaderHints {
-inline constexpr const char* eye = "Invisible  \u2303\u2325\u2318I  \u00B7  Right-click: Skittish  \u2303\u2325\u2318S";
-inline constexpr const char* hide = "Hide to menu bar  \u2303\u2325\u2318H";
-inline constexpr const char* skittishItem = "Skittish mode  \u2303\u2325\u2318S";
+inline constexpr const char* eye = "Invisible  Ctrl+Alt+Super+I  \u00B7  Right-click: Skittish  Ctrl+Alt+Super+S";
+// Shown only where a tray can bring the panel back.
+inline constexpr const char* hide = "Hide to tray  Ctrl+Alt+Super+H";
+inline constexpr const char* skittishItem = "Skittish mode  Ctrl+Alt+Super+S";
 inline constexpr const char* more = "More";
-// "Minimize  ⌃⌥⌘M" or "Expand  ⌃⌥⌘M".
+// "Minimize  Ctrl+Alt+Super+M" or "Expand  Ctrl+Alt+Super+M".
 std::string stub(const PanelMode& mode);
 // The same texts offering only the hot keys that work (every key when `keys` is none).
 std::string eyeTip(const HotKeyHints* keys);

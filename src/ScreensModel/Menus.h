@@ -54,10 +54,11 @@ struct MenuContext {
     Scheduler& scheduler;                // ends the eject's slide
     std::string home;                    // the user's home folder, for short folder titles
     std::function<std::string()> newId;  // new session ids; random lower-case UUIDs when unset
+    bool terminalTitles = true;          // terminal tab titles arrive here (a terminal can be driven)
 
     std::string shortPath(const std::string& path) const;
     std::string freshId() const;
-    Prompts prompts() const { return Prompts(dialogs); }
+    Prompts prompts() const { return Prompts(dialogs, terminalTitles); }
 };
 
 // The "+" of a group header: start from a member's folder, or in the group's

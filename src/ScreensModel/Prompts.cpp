@@ -56,9 +56,14 @@ std::optional<std::string> Prompts::groupFolder(const std::string& name,
     }
 }
 
+std::string Prompts::renameLabel(bool terminalTitles) {
+    return terminalTitles ? "Name (leave empty to use the Terminal's title):"
+                          : "Name (leave empty to use the folder's name):";
+}
+
 void Prompts::rename(const SessionRecord& record, const HUD& hud) const {
     const Alert alert{"Rename session",
-                      "Name (leave empty to use the Terminal's title):",
+                      renameLabel(terminalTitles_),
                       {"Rename", kCancel},
                       Alert::TextField{record.name.value_or(record.title)}};
     const AlertAnswer answer = dialogs_.run(alert);
@@ -124,5 +129,33 @@ std::string homeAbbreviated(const std::string& path, const std::string& home) {
 }
 
 }  // namespace PromptRules
+
+bool NoTerminal::opens(const AnyTrigger& trigger, const Snapshot& snapshot) {
+    if (trigger.is<NewSessionFrom>() || trigger.is<NewSessionInProject>() || trigger.is<BranchSession>())
+        return true;
+    auto resumesInTerminal = [&](const std::string& id) {
+        const SessionRecord* record = snapshot[id];
+        // A live one rides along (an undone close) and one already reopening is left alone.
+        return record && record->dormant() && !record->dormant()->reopening && record->agent != Agent::codexApp;
+    };
+    if (const auto* reopen = trigger.get<ReopenSessions>())
+        return std::any_of(reopen->sessions.begin(), reopen->sessions.end(), resumesInTerminal);
+    if (const auto* bar = trigger.get<RunPlaceBar>()) {
+        // The Desk's bar resumes its ended rows; the other places' bars open nothing.
+        if (bar->place != PlaceID::desk) return false;
+        for (const SessionRecord& r : snapshot.rows(PlaceID::desk))
+            if (resumesInTerminal(r.id)) return true;
+    }
+    return false;
+}
+
+Alert NoTerminal::alert() {
+    return Alert{"Brindlecove can't open a terminal on this computer",
+                 "It opens sessions by driving Terminal or iTerm through an osascript-compatible program, and "
+                 "this computer has neither, so nothing was started. Start the session in a terminal of your "
+                 "own: it shows here once it runs.",
+                 {"OK"},
+                 {}};
+}
 
 }  // namespace brindlecove

@@ -18,6 +18,8 @@
 
 #include "Core/Results.h"
 #include "Core/SessionRecord.h"
+#include "Core/Snapshot.h"
+#include "Core/Trigger.h"
 
 namespace brindlecove {
 
@@ -77,7 +79,12 @@ class Prompts {
 public:
     using Short = std::function<std::string(const std::string&)>;
 
-    explicit Prompts(Dialogs& dialogs) : dialogs_(dialogs) {}
+    // `terminalTitles`: whether terminal tab titles arrive here (they name a session left unnamed).
+    explicit Prompts(Dialogs& dialogs, bool terminalTitles = true)
+        : dialogs_(dialogs), terminalTitles_(terminalTitles) {}
+
+    // The rename prompt's label: what an empty name falls back to.
+    static std::string renameLabel(bool terminalTitles);
 
     // True when the confirming button was chosen.
     bool confirm(const std::string& title, const std::string& text, const std::string& button) const;
@@ -93,7 +100,18 @@ public:
 
 private:
     Dialogs& dialogs_;
+    bool terminalTitles_;
 };
+
+// Where no terminal can be driven, the actions that would open a session in one are answered
+// with one alert, before anything is sent, and nothing starts.
+namespace NoTerminal {
+// Whether the trigger opens a session in a terminal: a new session, a branch, a resume of an
+// ended session other than a Codex app one (that opens its link), or the Desk bar's resume.
+bool opens(const AnyTrigger& trigger, const Snapshot& snapshot);
+// "Brindlecove can't open a terminal on this computer", with why.
+Alert alert();
+}  // namespace NoTerminal
 
 namespace Problems {
 // The alert for a problem the engine reports.

@@ -12,6 +12,7 @@
 #include "AppShell/QtPlatform.h"
 #include "AppShell/HUDViews.h"
 #include "Brindlecove/StorageAccess.h"
+#include "Core/WindowTriggers.h"
 #include "PlatformAdapter/ManualExecutor.h"
 #include "Screens/TimerScheduler.h"
 #include "support/QtApp.h"
@@ -34,12 +35,26 @@ public:
     void postReveal() noexcept override { ++reveals; }
     void openLink(const std::string& url) noexcept override { links.push_back(url); }
     void log(const std::string& message) noexcept override { logged.push_back(message); }
-    void moveToTrash(std::function<void()> done) noexcept override { done(); }
+    void moveToTrash(std::function<void(bool)> done) noexcept override { done(true); }
     void quit() noexcept override { ++quits; }
 
     bool otherCopy = false;
     int reveals = 0, quits = 0;
     std::vector<std::string> links, logged;
+};
+
+// Answers as a headless run does, recording each alert's message.
+class CountingDialogs final : public Dialogs {
+public:
+    AlertAnswer run(const Alert& alert) noexcept override {
+        messages.push_back(alert.message);
+        return headless.run(alert);
+    }
+    std::optional<std::string> chooseFolder(const std::string& prompt) noexcept override {
+        return headless.chooseFolder(prompt);
+    }
+    HeadlessDialogs headless;
+    std::vector<std::string> messages;
 };
 
 struct LaunchRig {
@@ -74,7 +89,7 @@ struct LaunchRig {
     QtMainQueue main;
     ManualExecutor worker, utility, background;
     SystemClock clock;
-    HeadlessDialogs dialogs;
+    CountingDialogs dialogs;
     TimerScheduler scheduler;
     StubHotKeys keys;
     QtWorkspace workspace;
@@ -164,7 +179,7 @@ TEST(AppDelegateTest, WithoutATrayAStoredHiddenIsNotFollowedAndNoHideControlShow
     EXPECT_FALSE(hide->isVisibleTo(d.content));
     QMenu menu;
     HUDViews::fillPanelMenu(d.content, menu);
-    for (QAction* a : menu.actions()) EXPECT_NE(a->text().toStdString(), "Hide to menu bar");
+    for (QAction* a : menu.actions()) EXPECT_NE(a->text().toStdString(), "Hide to tray");
 
     // Nothing else reaches the status item's menu, so the panel's menu carries it.
     QMenu* status = nullptr;
@@ -175,14 +190,42 @@ TEST(AppDelegateTest, WithoutATrayAStoredHiddenIsNotFollowedAndNoHideControlShow
     for (QAction* a : status->actions())
         if (!a->isSeparator()) carried.push_back(a->text().toStdString());
     std::vector<std::string> expected;
-    for (const StatusEntry& e : d.statusMenu())
+    for (const StatusEntry& e : d.statusMenu(true))
         if (e.kind == MenuItem::Kind::action) expected.push_back(e.title);
     EXPECT_FALSE(carried.empty());
+    // One "Quit Brindlecove": the panel menu's own, not a second at the submenu's end.
+    EXPECT_EQ(std::count(carried.begin(), carried.end(), "Quit Brindlecove"), 0);
+    int quits = 0;
+    for (QAction* a : menu.actions()) quits += a->text() == "Quit Brindlecove";
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(menu.actions().back()->text(), "Quit Brindlecove");
     for (const std::string& title : expected)
         EXPECT_NE(std::find_if(carried.begin(), carried.end(),
                                [&](const std::string& t) { return t.rfind(title, 0) == 0; }),
                   carried.end())
             << title;
+}
+
+// No terminal can be driven here (no osascript program, no host installed): each action that
+// would open one is answered by one alert and nothing reaches the engine.
+TEST(AppDelegateTest, WithoutATerminalOpeningASessionIsOneAlertAndNothingStarts) {
+    LaunchRig rig;
+    ASSERT_FALSE(rig.app->terminalsDrivable());
+    ASSERT_TRUE(rig.delegate->launch());
+    LaunchRig::turn();
+    AppDelegate& d = *rig.delegate;
+    const std::size_t before = rig.dialogs.messages.size();
+    const Snapshot snapshot = rig.app->core->snapshot();
+    d.hud->deliver(NewSessionInProject{"Work", rig.folder.str(), "fresh", Agent::claude, std::nullopt});
+    d.hud->deliver(BranchSession{"some", "branched"});
+    d.hud->deliver(NewSessionFrom{"some", "other", Agent::codex, std::nullopt, true});
+    LaunchRig::turn();
+    rig.worker.runPending();
+    ASSERT_EQ(rig.dialogs.messages.size(), before + 3);
+    for (std::size_t i = before; i < rig.dialogs.messages.size(); ++i)
+        EXPECT_EQ(rig.dialogs.messages[i], "Brindlecove can't open a terminal on this computer");
+    EXPECT_EQ(rig.app->core->snapshot().order(), snapshot.order());
+    EXPECT_EQ(rig.app->core->snapshot()["fresh"], nullptr);
 }
 
 TEST(AppDelegateTest, TextsOfferOnlyTheHotKeysThePlatformAccepted) {
@@ -206,7 +249,7 @@ TEST(AppDelegateTest, TextsOfferOnlyTheHotKeysThePlatformAccepted) {
     // I and H are granted; M and S are held by another program.
     rig.keys.answerHeld(10, {first, first + 2});
     LaunchRig::turn();
-    EXPECT_EQ(eye->toolTip().toStdString(), "Invisible  \u2303\u2325\u2318I  \u00B7  Right-click: Skittish");
+    EXPECT_EQ(eye->toolTip().toStdString(), "Invisible  Ctrl+Alt+Super+I  \u00B7  Right-click: Skittish");
     EXPECT_EQ(d.content->findChild<QToolButton*>("stub")->toolTip().toStdString(), "Minimize");
     EXPECT_EQ(d.menuBar->toolTip().toStdString(), StatusMenu::kToolTip);
     EXPECT_EQ(skittishLabel(), "");

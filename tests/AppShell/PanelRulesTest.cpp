@@ -46,13 +46,14 @@ TEST(PanelRulesTest, RevealBringsAStubbedHiddenInvisiblePanelBackExpanded) {
 TEST(PanelRulesTest, SkittishNoteNamesOnlyTheWaysOutThatExist) {
     const std::string fades = "The HUD fades when your mouse is over it and comes back when you move away. ";
     const struct {
-        bool key, tray;
+        std::string key;
+        bool tray;
         std::string rest;
     } cases[] = {
-        {true, true, "Press \u2303\u2325\u2318S again, or use the menu bar icon, to turn skittish mode off."},
-        {true, false, "Press \u2303\u2325\u2318S again to turn skittish mode off."},
-        {false, true, "Use the menu bar icon to turn skittish mode off."},
-        {false, false, "Start Brindlecove again to turn skittish mode off."},
+        {"Ctrl+Alt+Super+S", true, "Press Ctrl+Alt+Super+S again, or use the tray icon, to turn skittish mode off."},
+        {"Ctrl+Alt+Super+S", false, "Press Ctrl+Alt+Super+S again to turn skittish mode off."},
+        {"", true, "Use the tray icon to turn skittish mode off."},
+        {"", false, "Start Brindlecove again to turn skittish mode off."},
     };
     for (const auto& c : cases) EXPECT_EQ(skittishNote(c.key, c.tray), fades + c.rest) << c.key << c.tray;
 }

@@ -53,8 +53,8 @@ TEST(StatusItemTest, LeftClickTogglesAndTheMenuIsDrawnFromTheDescription) {
     std::vector<QString> texts;
     for (QAction* a : menu->actions()) texts.push_back(a->isSeparator() ? "---" : a->text());
     EXPECT_EQ(texts, (std::vector<QString>{"Companion", "Off", "Local", "Haiku", "---", "Appearance",
-                                           QString::fromUtf8("Skittish mode\t\u2303\u2325\u2318S"),
-                                           QString::fromUtf8("Quit Brindlecove\t\u2318Q")}));
+                                           QString::fromUtf8("Skittish mode\tCtrl+Alt+Super+S"),
+                                           QString::fromUtf8("Quit Brindlecove")}));
     EXPECT_FALSE(menu->actions()[0]->isEnabled());
     EXPECT_TRUE(menu->actions()[3]->isChecked());
     EXPECT_FALSE(menu->actions()[1]->isChecked());

@@ -81,18 +81,18 @@ TEST(StatusMenuTest, FullMenuHoldsEveryItemInOrderWithItsExactText) {
                   "iTerm",
                   "---",
                   "Appearance > Match System Light [x] Dark",
-                  "[x] Skittish mode \u2303\u2325\u2318S",
+                  "[x] Skittish mode Ctrl+Alt+Super+S",
                   "Setup\u2026",
                   "Uninstall Brindlecove\u2026",
                   "Check for Updates\u2026",
-                  "Quit Brindlecove \u2318Q",
+                  "Quit Brindlecove",
               }));
 }
 
 TEST(StatusMenuTest, AHotKeyThatDoesNotWorkIsOfferedNowhere) {
     Recorder r;
     StatusMenu::State state;
-    state.skittishKey = false;
+    state.skittishKey = "";
     bool labelled = false;
     for (const StatusEntry& e : StatusMenu::build(state, r.actions()))
         if (e.title == "Skittish mode") labelled = !e.shortcut.empty();
@@ -117,8 +117,8 @@ TEST(StatusMenuTest, SmallestMenuLeavesOutProblemTerminalsSetupAndUpdates) {
                   "Haiku / Finished turns go to Anthropic, Codex ones too.",
                   "---",
                   "Appearance > [x] Match System Light Dark",
-                  "Skittish mode \u2303\u2325\u2318S",
-                  "Quit Brindlecove \u2318Q",
+                  "Skittish mode Ctrl+Alt+Super+S",
+                  "Quit Brindlecove",
               }));
 }
 

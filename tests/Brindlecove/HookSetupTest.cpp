@@ -74,15 +74,16 @@ public:
     std::vector<std::int32_t> copies{4242};
     std::vector<std::string> calls;
     bool moves = true;
+    bool moved = true;  // what the move itself then gives
     std::vector<std::int32_t> runningCopies() noexcept override { return copies; }
     std::int32_t self() noexcept override { return 4242; }
     void postReveal() noexcept override { calls.push_back("reveal"); }
     void openLink(const std::string& url) noexcept override { calls.push_back("open " + url); }
     void log(const std::string& message) noexcept override { calls.push_back("log " + message); }
     bool movesToTrash() noexcept override { return moves; }
-    void moveToTrash(std::function<void()> done) noexcept override {
+    void moveToTrash(std::function<void(bool)> done) noexcept override {
         calls.push_back("trash");
-        done();
+        done(moved);
     }
     void quit() noexcept override { calls.push_back("quit"); }
 };
@@ -276,6 +277,33 @@ TEST(HookSetup, Uninstall_WhereTheProgramCannotMoveTheQuestionSaysItStays) {
     EXPECT_EQ(text.find("Trash"), std::string::npos) << text;
     EXPECT_NE(text.find("The program itself stays where it is"), std::string::npos) << text;
     EXPECT_NE(text.find("Your session data in ~/.claude/hud stays."), std::string::npos) << text;
+}
+
+TEST(HookSetup, Uninstall_AMoveThatFailsAfterAllSaysTheProgramStaysBeforeQuitting) {
+    struct Case {
+        bool moves, moved;
+        std::vector<std::string> platform;
+        bool saysItStays;
+    };
+    const Case cases[] = {
+        {true, true, {"trash", "quit"}, false},
+        {true, false, {"trash", "quit"}, true},  // promised, then a race or a full disk
+        {false, false, {"quit"}, false},         // never promised: the question said it stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.moves) + std::to_string(c.moved));
+        SetupRig rig;
+        rig.platform.moves = c.moves;
+        rig.platform.moved = c.moved;
+        rig.setup->uninstall();
+        rig.main.runPending();
+        EXPECT_EQ(rig.platform.calls, c.platform);
+        ASSERT_FALSE(rig.dialogs.shown.empty());
+        EXPECT_EQ(rig.dialogs.shown.back().message == "Brindlecove stays where it is", c.saysItStays);
+        if (c.saysItStays) {
+            EXPECT_EQ(rig.dialogs.shown.back().buttons, std::vector<std::string>{"OK"});
+        }
+    }
 }
 
 TEST(HookSetup, Uninstall_FailureIsShownAndChangesNothing) {

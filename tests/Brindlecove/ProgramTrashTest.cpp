@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/ScratchFolder.h"
 
@@ -89,6 +92,53 @@ TEST(ProgramTrash, AnExecutableOnAnotherFileSystemPutsTheFolderBack) {
     EXPECT_TRUE(fs::exists(rig.resources / "hooks" / "setup.sh"));
     EXPECT_TRUE(namesIn(rig.trash / "files").empty());
     EXPECT_TRUE(namesIn(rig.trash / "info").empty());
+    std::error_code ec;
+    fs::remove_all(elsewhere, ec);
+}
+
+// The promise is made before anything moves: an entry on another device than the Trash (or its
+// nearest existing ancestor) is never promised, and then nothing moves.
+TEST(ProgramTrash, NothingIsPromisedForAnEntryOnAnotherDeviceThanTheTrash) {
+    TrashRig rig;
+    ASSERT_FALSE(fs::exists(rig.trash));
+    ASSERT_TRUE(ProgramTrash::allowed(rig.exe, rig.resources, rig.trash));  // same device as its ancestor
+    const fs::path program = fs::canonical(rig.exe), folder = fs::canonical(rig.resources);
+    struct Case {
+        fs::path other;  // the one path on device 2
+        bool allowed;
+    };
+    const Case cases[] = {{"", true}, {program, false}, {folder, false}, {rig.root.path(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.other.string());
+        std::vector<fs::path> asked;
+        auto device = [&](const fs::path& p) -> std::optional<std::uint64_t> {
+            asked.push_back(p);
+            // The Trash does not exist: its device is its nearest existing ancestor's.
+            if (!c.other.empty() && (p == c.other || (c.other == rig.root.path() && p == rig.trash))) return 2;
+            return 1;
+        };
+        EXPECT_EQ(ProgramTrash::allowed(rig.exe, rig.resources, rig.trash, device), c.allowed);
+        EXPECT_FALSE(asked.empty());
+    }
+    // The real look-up: a missing Trash takes its ancestor's device; nothing at all: none.
+    struct stat root{};
+    ASSERT_EQ(::stat(rig.root.path().c_str(), &root), 0);
+    EXPECT_EQ(ProgramTrash::deviceOf(rig.trash / "files"), std::optional<std::uint64_t>(root.st_dev));
+    EXPECT_EQ(ProgramTrash::deviceOf(""), std::nullopt);
+}
+
+TEST(ProgramTrash, AProgramOnAnotherFileSystemIsNotPromised) {
+    TrashRig rig;
+    struct stat shm{}, tmp{};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(rig.root.path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev ||
+        ::access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no second file system to put the program on";
+    fs::path elsewhere = fs::path("/dev/shm") / ("bc-trash-promise-" + std::to_string(::getpid()));
+    fs::create_directories(elsewhere / "share");
+    std::ofstream(elsewhere / "brindlecove") << "program";
+    EXPECT_FALSE(ProgramTrash::allowed(elsewhere / "brindlecove", rig.resources, rig.trash));
+    EXPECT_FALSE(ProgramTrash::allowed(rig.exe, elsewhere / "share", rig.trash));
+    EXPECT_TRUE(ProgramTrash::allowed(elsewhere / "brindlecove", elsewhere / "share", elsewhere / "Trash"));
     std::error_code ec;
     fs::remove_all(elsewhere, ec);
 }

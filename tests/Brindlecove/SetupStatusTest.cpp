@@ -81,6 +81,42 @@ TEST(SetupStatus, Ready_NeedsOneWorkingHookAndOneControllableTerminal) {
     EXPECT_FALSE(s.ready());
 }
 
+// Where no terminal can be driven, nothing about terminals can be done: the hook alone is
+// required, and the terminal rows only say what works, with no button.
+TEST(SetupStatus, WithoutADrivableTerminalTheHookAloneIsRequired) {
+    SetupStatus s = working();
+    s.drivable = false;
+    s.terminal = Permission::notAsked;
+    s.iterm = Permission::denied;
+    s.tabs = Permission::denied;
+    s.asking = {std::string(SetupStatus::terminalID)};
+    EXPECT_TRUE(s.ready());
+    EXPECT_EQ(s.required(), "Required: the hook.");
+    s.hooks = {Agent::missing(), Agent::absent(), std::nullopt};
+    EXPECT_FALSE(s.ready());  // so the watch opens the window when the hook stops working
+    s.hooks = {Agent::absent(), Agent::ok(), std::nullopt};
+    EXPECT_TRUE(s.ready());
+
+    const auto rows = s.rows();
+    for (const char* id : {"terminal", "iterm", "tabs"}) {
+        const SetupRow* r = find(rows, id);
+        ASSERT_NE(r, nullptr) << id;
+        EXPECT_EQ(r->mark, Mark::info) << id;
+        EXPECT_FALSE(r->button) << id;
+        EXPECT_FALSE(r->loss) << id;
+    }
+    EXPECT_EQ(find(rows, "terminal")->subtitle,
+              "Sessions here are listed; clicking one does nothing on this computer.");
+    EXPECT_EQ(find(rows, "terminal")->state, "Listed only");
+    EXPECT_FALSE(find(rows, "terminal")->optional);
+    EXPECT_TRUE(find(rows, "tabs")->optional);
+
+    s.drivable = true;
+    EXPECT_EQ(s.required(), "Required: the hook, and one terminal you use.");
+    EXPECT_FALSE(s.ready());  // Terminal not allowed, iTerm denied
+    EXPECT_EQ(find(s.rows(), "terminal")->state, "Waiting for macOS");
+}
+
 TEST(SetupStatus, Rows_AllWorking_InOrderWithDoneMarks) {
     auto rows = working().rows();
     std::vector<std::string> ids;
@@ -252,6 +288,7 @@ TEST(SetupCheck, Gather_CollectsEveryFactFromItsSources) {
     };
 
     SetupStatus s = SetupCheck::gather(src);
+    EXPECT_TRUE(s.drivable);  // no source: as before
     EXPECT_TRUE(s.claudeInstalled);  // by its projects folder, without a lookup
     EXPECT_FALSE(s.codexInstalled);
     EXPECT_EQ(looked, std::vector<std::string>{"codex"});
@@ -264,6 +301,8 @@ TEST(SetupCheck, Gather_CollectsEveryFactFromItsSources) {
     EXPECT_TRUE(s.asking.empty());
     EXPECT_EQ(asked, (std::vector<std::string>{"com.apple.systemevents", "com.apple.Terminal",
                                                "com.googlecode.iterm2"}));
+    src.drivable = [] { return false; };
+    EXPECT_FALSE(SetupCheck::gather(src).drivable);
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST_F(ContentFixture, PanelMenuActs) {
     content.fillPanelMenu(menu);
     QStringList titles;
     for (auto* a : menu.actions()) titles << (a->isSeparator() ? "-" : a->text());
-    EXPECT_EQ(titles, (QStringList{"-", "Session log", "Hide to menu bar", "Quit Brindlecove"}));
+    EXPECT_EQ(titles, (QStringList{"-", "Session log", "Hide to tray", "Quit Brindlecove"}));
     menu.actions()[1]->trigger();
     ASSERT_EQ(rig.sent().size(), 1u);
     EXPECT_EQ(rig.sent()[0], AnyTrigger(OpenSessionLog{}));

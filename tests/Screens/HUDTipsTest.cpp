@@ -54,15 +54,15 @@ TEST(HUDTipsTest, HeaderButtonsShowTheirHintAsABubbleAfterTheWait) {
     TipsRig t;
     Header header(t.env);
     send(header.hideButton(), QEvent::Enter);
-    EXPECT_EQ(header.hovered(), "Hide to menu bar  \u2303\u2325\u2318H");  // the hint at once
+    EXPECT_EQ(header.hovered(), "Hide to tray  Ctrl+Alt+Super+H");  // the hint at once
     t.main.advance(0.5);
     EXPECT_EQ(t.tip(), std::nullopt);
     t.main.advance(0.1);
-    EXPECT_EQ(t.tip(), "Hide to menu bar  \u2303\u2325\u2318H");
+    EXPECT_EQ(t.tip(), "Hide to tray  Ctrl+Alt+Super+H");
     send(header.hideButton(), QEvent::Leave);
     EXPECT_EQ(t.tip(), std::nullopt);
     EXPECT_EQ(tipsOn(header.eyeButton()),
-              (std::vector<std::string>{"Invisible  \u2303\u2325\u2318I  \u00b7  Right-click: Skittish  \u2303\u2325\u2318S"}));
+              (std::vector<std::string>{"Invisible  Ctrl+Alt+Super+I  \u00b7  Right-click: Skittish  Ctrl+Alt+Super+S"}));
 }
 
 TEST(HUDTipsTest, ARedrawKeepsTheWaitAndANewTextReplacesTheTip) {
@@ -72,12 +72,12 @@ TEST(HUDTipsTest, ARedrawKeepsTheWaitAndANewTextReplacesTheTip) {
     t.main.advance(0.3);
     header.refresh();  // the same text: the wait goes on
     t.main.advance(0.3);
-    EXPECT_EQ(t.tip(), "Invisible  \u2303\u2325\u2318I  \u00b7  Right-click: Skittish  \u2303\u2325\u2318S");
+    EXPECT_EQ(t.tip(), "Invisible  Ctrl+Alt+Super+I  \u00b7  Right-click: Skittish  Ctrl+Alt+Super+S");
 
-    EXPECT_EQ(tipsOn(header.stubButton()), (std::vector<std::string>{"Minimize  \u2303\u2325\u2318M"}));
+    EXPECT_EQ(tipsOn(header.stubButton()), (std::vector<std::string>{"Minimize  Ctrl+Alt+Super+M"}));
     t.rig.window.toggleStub();
     header.refresh();
-    EXPECT_EQ(tipsOn(header.stubButton()), (std::vector<std::string>{"Expand  \u2303\u2325\u2318M"}));
+    EXPECT_EQ(tipsOn(header.stubButton()), (std::vector<std::string>{"Expand  Ctrl+Alt+Super+M"}));
 }
 
 TEST(HUDTipsTest, TheToolkitsOwnTooltipNoLongerShows) {
@@ -88,7 +88,7 @@ TEST(HUDTipsTest, TheToolkitsOwnTooltipNoLongerShows) {
     QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), header.hideButton()->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(header.hideButton(), &help);
     EXPECT_FALSE(QToolTip::isVisible());
-    EXPECT_EQ(header.hideButton()->toolTip().toStdString(), "Hide to menu bar  \u2303\u2325\u2318H");
+    EXPECT_EQ(header.hideButton()->toolTip().toStdString(), "Hide to tray  Ctrl+Alt+Super+H");
 }
 
 TEST(HUDTipsTest, TheSectionHeadersPlusesGetTheirTips) {

@@ -62,7 +62,7 @@ TEST_F(HeaderWidgetFixture, HoveredButtonHintReplacesTheTabs) {
     Header header(env);
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(header.hideButton(), &enter);
-    EXPECT_EQ(header.hovered(), "Hide to menu bar  \u2303\u2325\u2318H");
+    EXPECT_EQ(header.hovered(), "Hide to tray  Ctrl+Alt+Super+H");
     ASSERT_EQ(header.tabs().size(), 4u);
     TabLabel* desk = header.tabs()[0];
     EXPECT_FALSE(desk->isVisibleTo(&header));  // kept, not rebuilt, while the hint shows
@@ -71,7 +71,7 @@ TEST_F(HeaderWidgetFixture, HoveredButtonHintReplacesTheTabs) {
     ASSERT_EQ(header.tabs().size(), 4u);
     EXPECT_EQ(header.tabs()[0], desk);
     EXPECT_TRUE(desk->isVisibleTo(&header));
-    EXPECT_EQ(header.stubButton()->toolTip().toStdString(), "Minimize  \u2303\u2325\u2318M");
+    EXPECT_EQ(header.stubButton()->toolTip().toStdString(), "Minimize  Ctrl+Alt+Super+M");
 }
 
 TEST_F(HeaderWidgetFixture, NarrowPanelHasAMoreMenuWithLabels) {
@@ -94,7 +94,7 @@ TEST_F(HeaderWidgetFixture, ButtonsActOnTheWindow) {
     QMenu eyeMenu;
     header.fillEyeMenu(eyeMenu);
     ASSERT_EQ(eyeMenu.actions().size(), 1);
-    EXPECT_EQ(eyeMenu.actions()[0]->text().toStdString(), "Skittish mode  \u2303\u2325\u2318S");
+    EXPECT_EQ(eyeMenu.actions()[0]->text().toStdString(), "Skittish mode  Ctrl+Alt+Super+S");
     header.hideButton()->click();
     EXPECT_TRUE(rig.window.hidden());
     header.stubButton()->click();

@@ -49,7 +49,7 @@ TEST(HUDContentRules, PanelMenuItems) {
     EXPECT_EQ(kinds(menu), (std::vector<K>{K::sessionLog, K::resetSize, K::hide, K::quit}));
     EXPECT_EQ(menu[0].title, "Session log");
     EXPECT_EQ(menu[1].title, "Reset size");
-    EXPECT_EQ(menu[2].title, "Hide to menu bar");
+    EXPECT_EQ(menu[2].title, "Hide to tray");
     EXPECT_EQ(menu[3].title, "Quit Brindlecove");
 }
 

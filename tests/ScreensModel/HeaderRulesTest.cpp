@@ -139,9 +139,9 @@ TEST_F(HeaderFixture, SelectingFoldsTheTabOnScreenAndOpensAnyOther) {
 }
 
 TEST(HeaderHintsTest, ExactTexts) {
-    EXPECT_STREQ(HeaderHints::hide, "Hide to menu bar  \u2303\u2325\u2318H");
-    EXPECT_EQ(HeaderHints::stub(Expanded{}), "Minimize  \u2303\u2325\u2318M");
-    EXPECT_EQ(HeaderHints::stub(Minimized{}), "Expand  \u2303\u2325\u2318M");
+    EXPECT_STREQ(HeaderHints::hide, "Hide to tray  Ctrl+Alt+Super+H");
+    EXPECT_EQ(HeaderHints::stub(Expanded{}), "Minimize  Ctrl+Alt+Super+M");
+    EXPECT_EQ(HeaderHints::stub(Minimized{}), "Expand  Ctrl+Alt+Super+M");
     EXPECT_STREQ(HeaderHints::eyeSymbol(true), "hare");
     EXPECT_STREQ(HeaderHints::eyeSymbol(false), "eye.slash");
 }

@@ -106,6 +106,51 @@ TEST(PromptsTest, Rename_DeliversTheTrimmedNameOnlyOnRename) {
     EXPECT_EQ(dialogs.alerts[0].buttons, (std::vector<std::string>{"Rename", "Cancel"}));
 }
 
+TEST(PromptsTest, Rename_WithoutTerminalTitlesAnEmptyNameIsTheFolders) {
+    ScriptedDialogs dialogs;
+    testing::HUDRig rig;
+    Prompts(dialogs, false).rename(testing::record("s1"), rig.hud);
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    EXPECT_EQ(dialogs.alerts[0].informative, "Name (leave empty to use the folder's name):");
+    EXPECT_EQ(Prompts::renameLabel(true), "Name (leave empty to use the Terminal's title):");
+}
+
+TEST(PromptsTest, NoTerminal_TheActionsThatWouldOpenOne) {
+    auto ended = [](std::string id, Agent agent = Agent::claude, bool reopening = false) {
+        SessionRecord r = testing::record(std::move(id));
+        r.life = Life::ended(100, false, reopening);
+        r.agent = agent;
+        return r;
+    };
+    const Snapshot snapshot = testing::snapshotWith(
+        {testing::record("live"), ended("old"), ended("app", Agent::codexApp), ended("again", Agent::codex, true)},
+        {"live", "old", "app", "again"});
+    const Snapshot appOnly = testing::snapshotWith({ended("app", Agent::codexApp)}, {"app"});
+    struct Case {
+        AnyTrigger trigger;
+        const Snapshot* in;
+        bool opens;
+    };
+    const Case cases[] = {
+        {NewSessionFrom{"live", "n1", Agent::claude, std::nullopt, true}, &snapshot, true},
+        {NewSessionInProject{"Work", "/src", "n2", Agent::codex, std::nullopt}, &snapshot, true},
+        {BranchSession{"live", "n3"}, &snapshot, true},
+        {ReopenSessions{{"old"}}, &snapshot, true},
+        {ReopenSessions{{"app", "old"}}, &snapshot, true},  // one alert for the whole action
+        {ReopenSessions{{"app"}}, &snapshot, false},         // a Codex app session opens its link
+        {ReopenSessions{{"live"}}, &snapshot, false},        // an undone close rides along
+        {ReopenSessions{{"again", "gone"}}, &snapshot, false},  // already reopening, and unknown
+        {RunPlaceBar{PlaceID::desk}, &snapshot, true},
+        {RunPlaceBar{PlaceID::desk}, &appOnly, false},
+        {RunPlaceBar{PlaceID("bin")}, &snapshot, false},
+        {RenameSession{"old", "x"}, &snapshot, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NoTerminal::opens(c.trigger, *c.in), c.opens) << c.trigger.toJson().dump();
+    const Alert alert = NoTerminal::alert();
+    EXPECT_EQ(alert.message, "Brindlecove can't open a terminal on this computer");
+    EXPECT_EQ(alert.buttons, std::vector<std::string>{"OK"});
+}
+
 TEST(PromptsTest, ProblemAlerts) {
     const Alert noFlow = Problems::alert(Problem::rejected(Rejection::noFlow("MoveSession")));
     EXPECT_EQ(noFlow.message, "Nothing handles that yet");

@@ -94,7 +94,8 @@ struct MenuRig {
     DialogScript dialogs;
     int ids = 0;
     MenuContext context{hud.hud,       nav,          dialogs,
-                        hud.scheduler, "/Users/ann", [this] { return "new-" + std::to_string(++ids); }};
+                        hud.scheduler, "/Users/ann", [this] { return "new-" + std::to_string(++ids); },
+                        true};
 
     void show(PlaceID place) { nav.setTab(Navigation::Tab{std::move(place)}); }
     const std::vector<AnyTrigger>& sent() const { return hud.sent; }
