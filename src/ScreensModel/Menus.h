@@ -30,7 +30,7 @@ struct MenuItem {
     Kind kind = Kind::action;
     std::string title;
     std::string subtitle;  // a second, smaller line under the title
-    std::string shortcut;  // the key equivalent it is labelled with, e.g. "\u2303\u2325\u2318S"
+    std::string shortcut;  // the key equivalent it is labelled with, e.g. "Ctrl+Alt+Super+S"
     bool checked = false;  // drawn with a check mark before the text
     bool enabled = true;
     std::vector<MenuItem> items;   // a submenu's entries
