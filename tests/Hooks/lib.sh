@@ -1,6 +1,7 @@
 # Shared pieces of the hook's shell tests: a temporary HOME, fake agents, JSON look-ups and
-# checks that report every failure and make the test fail at its end.
-# usage: source lib.sh <hooks folder>
+# checks that report every failure and make the test fail at its end. Every run of a test
+# script is one scenario with a HOME of its own, so scenarios run side by side.
+# usage: source lib.sh <hooks folder>; ...; run_scenario <name>
 
 set -u
 HOOKS="$(cd "$1" && pwd)"
@@ -69,7 +70,10 @@ wait_for() {
 # runs a hook command for each event file the way the agents do, `sh -c <command>` with the
 # event on standard input, and fails the test when the hook prints or exits non-zero.
 # "@shell" starts a command through a shell snapshot in the background, "@noshell" ends it,
-# "@stay" keeps the agent alive (until the test ends) after its events.
+# "@stay" keeps the agent alive (until the test ends) after its events, "@pause" waits until
+# the test makes the file "go". With HOOK_VIA set to
+# a program, each hook runs through that program (a worker process between agent and hook).
+# The agent writes its pid to agent.pid and its terminal (or "none") to agent.tty.
 make_agent() {
   mkdir -p "$T/bin" "$T/shell-snapshots"
   : > "$T/shell-snapshots/snapshot-bash.sh"
@@ -77,15 +81,25 @@ make_agent() {
 #!/bin/bash
 command="\$1"; shift
 echo \$\$ > "$T/agent.pid"
+tty 2>/dev/null > "$T/agent.tty" || echo none > "$T/agent.tty"
 for event in "\$@"; do
   case "\$event" in
     @shell)
-      bash -c "source '$T/shell-snapshots/snapshot-bash.sh' && sleep 60; true" & echo \$! > "$T/shell.pid"
+      bash -c "source '$T/shell-snapshots/snapshot-bash.sh' && sleep 60; true" < /dev/null > /dev/null 2>&1 &
+      echo \$! > "$T/shell.pid"
       for _ in \$(seq 500); do grep -q shell-snapshots "/proc/\$!/cmdline" 2>/dev/null && break; sleep 0.01; done ;;
-    @noshell) kill "\$(cat "$T/shell.pid")"; wait ;;
+    @noshell)  # the command's shell and what it runs
+      shell="\$(cat "$T/shell.pid")"
+      kill \$(cat /proc/\$shell/task/*/children 2>/dev/null) "\$shell"; wait ;;
     @stay) exec sleep 60 ;;
+    @pause) while [ ! -e "$T/go" ]; do sleep 0.01; done ;;
     *)
-      sh -c "\$command" < "\$event" > "$T/hook.out"; status=\$?
+      if [ -n "\${HOOK_VIA:-}" ]; then
+        "\$HOOK_VIA" -c 'sh -c "\$1" < "\$2"; status=\$?; exit \$status' via "\$command" "\$event" > "$T/hook.out"
+      else
+        sh -c "\$command" < "\$event" > "$T/hook.out"
+      fi
+      status=\$?
       [ ! -s "$T/hook.out" ] || echo "hook printed: \$(cat "$T/hook.out")" >> "$T/agent.errors"
       [ \$status -eq 0 ] || echo "hook exited \$status" >> "$T/agent.errors"
       ;;
@@ -97,6 +111,18 @@ AGENT
 
 # Writes an event file: event <name> <json>
 event() { printf '%s' "$2" > "$T/$1.json"; echo "$T/$1.json"; }
+
+# A copy of bash under another name: its process name is that name.
+bash_named() { mkdir -p "$T/bin"; cp "$(command -v bash)" "$T/bin/$1"; }
+
+have_pty() { script -qec true /dev/null >/dev/null 2>&1; }
+
+# Runs the scenario function "scenario_<name>" and reports.
+run_scenario() {
+  declare -F "scenario_${1:-}" >/dev/null || { echo "no such scenario: ${1:-}" >&2; exit 2; }
+  "scenario_$1"
+  finish
+}
 
 finish() {
   if [ -s "$T/agent.errors" ]; then CASE=agent; fail "$(cat "$T/agent.errors")"; fi

@@ -8,12 +8,18 @@
 #                                     exists, ~/.codex/hooks.json; prints "codex-changed" when the
 #                                     Codex file changed
 #   setup.sh uninstall                takes out its own entries again
-# Every other entry of those files is kept; each file is backed up beside itself before it
-# changes (.bak-hud, .bak-hud-uninstall); a file that does not parse is never edited, and
-# ~/.codex/config.toml never is. Exit status 0 on success; errors go to standard error.
+# Claude Code's failure events (StopFailure, PostToolUseFailure) are registered only when the
+# Claude Code found on the login shell's PATH reports 2.1.78 or later: an older one skips a
+# settings file naming an event it does not know.
+# Every other entry of those files is kept; each file is backed up beside itself (beside the
+# link, for a linked file) before it changes (.bak-hud, .bak-hud-uninstall); a file that does
+# not parse or that its owner made read-only is never edited, and ~/.codex/config.toml never is. Exit status 0 on success; errors go to standard error.
 # This file is both a bash script (these lines) and the Python program below them.
 if ! command -v python3 >/dev/null 2>&1; then
-  if [ "${1:-}" = status ]; then echo "claude missing"; fi
+  if [ "${1:-}" = status ]; then
+    echo "claude missing"
+    if [ -d "$HOME/.codex" ]; then echo "codex missing"; else echo "codex absent"; fi
+  fi
   echo "Brindlecove's hook needs python3, which isn't installed." >&2
   exit 1
 fi
@@ -22,7 +28,9 @@ exec python3 -I -S "$0" "$@"
 
 import json
 import os
+import re
 import shlex
+import subprocess
 import sys
 
 TIMEOUT = 10  # seconds: the hook is quick, and an agent never waits long for it
@@ -38,6 +46,13 @@ CLAUDE_EVENTS = [
     ("Stop", None),
     ("SessionEnd", None),
 ]
+# Claude Code skips a whole settings file that names an event it does not know, so these are
+# registered only for a Claude Code that has them.
+CLAUDE_FAILURE_EVENTS = [
+    ("StopFailure", None),
+    ("PostToolUseFailure", TOOLS),
+]
+FAILURE_EVENTS_SINCE = (2, 1, 78)
 CODEX_EVENTS = [
     ("SessionStart", "startup|resume|clear"),
     ("UserPromptSubmit", None),
@@ -58,6 +73,54 @@ CODEX_FILE = os.path.join(CODEX_FOLDER, "hooks.json")
 
 class Unreadable(Exception):
     pass
+
+
+class ReadOnly(Exception):
+    pass
+
+
+def claude_version():
+    # The version of the Claude Code found as the setup check finds it (the login shell's
+    # `command -v claude`), as a tuple; None when there is none or it does not say.
+    shell = "/bin/zsh" if os.path.exists("/bin/zsh") else "/bin/sh"
+    try:
+        found = subprocess.run([shell, "-lc", "command -v claude"], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=15)
+        program = found.stdout.decode("utf-8", "replace").strip().splitlines()
+        if found.returncode != 0 or not program or not program[-1].startswith("/"):
+            return None
+        answer = subprocess.run([program[-1], "--version"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, timeout=15)
+    except (OSError, subprocess.SubprocessError):
+        return None
+    match = re.match(r"\s*v?(\d+)\.(\d+)\.(\d+)", answer.stdout.decode("utf-8", "replace"))
+    return tuple(int(part) for part in match.groups()) if match else None
+
+
+def claude_events():
+    version = claude_version()
+    if version is not None and version >= FAILURE_EVENTS_SINCE:
+        return CLAUDE_EVENTS + CLAUDE_FAILURE_EVENTS
+    return CLAUDE_EVENTS
+
+
+def no_number_out_of_range(text):
+    # Python reads 1e400 as infinity and would write "Infinity" back, which is not JSON.
+    value = float(text)
+    if value - value != 0:
+        raise ValueError("number out of range")
+    return value
+
+
+def no_int_out_of_range(text):
+    value = int(text)
+    if abs(value) > sys.float_info.max:
+        raise ValueError("number out of range")
+    return value
+
+
+def no_constant(text):
+    raise ValueError("%s is not JSON" % text)
 
 
 def shown(path):
@@ -84,7 +147,8 @@ def load(path):
     if not raw.strip():
         return {}
     try:
-        value = json.loads(raw.decode("utf-8"))
+        value = json.loads(raw.decode("utf-8"), parse_float=no_number_out_of_range, parse_int=no_int_out_of_range,
+                           parse_constant=no_constant)
     except (UnicodeDecodeError, ValueError):
         raise Unreadable("%s isn't valid JSON" % shown(path))
     if not isinstance(value, dict):
@@ -164,6 +228,7 @@ def unregistered(settings):
 
 
 def complete(settings, agent, events):
+    # Every event it needs holds the hook, and no other event does.
     if not (os.path.isfile(REPORT) and os.access(REPORT, os.X_OK)):
         return False
     command = command_for(agent)
@@ -171,7 +236,8 @@ def complete(settings, agent, events):
     for event, _ in events:
         if not any(h.get("type") == "command" and h.get("command") == command for _, h in ours_in(hooks.get(event, []))):
             return False
-    return True
+    wanted = dict(events)
+    return not any(event not in wanted and ours_in(groups) for event, groups in hooks.items())
 
 
 def write_atomic(path, data, mode):
@@ -210,10 +276,12 @@ def save(path, old, new, backup):
     target = os.path.realpath(path)  # a settings file linked from elsewhere stays linked
     mode = 0o600
     try:
+        mode = os.stat(target).st_mode & 0o7777
+        if not mode & 0o200:  # the owner made it read-only: a rename would replace it anyway
+            raise ReadOnly()
         with open(target, "rb") as f:
             before = f.read()
-        mode = os.stat(target).st_mode & 0o7777
-        write_atomic(target + backup, before, 0o600)
+        write_atomic(path + backup, before, 0o600)  # beside the link, never inside its target's folder
     except FileNotFoundError:
         ensure_folder(os.path.dirname(target))
     text = json.dumps(new, indent=2, ensure_ascii=False) + "\n"
@@ -221,9 +289,10 @@ def save(path, old, new, backup):
     return True
 
 
-def targets():
-    # (agent, file, events) for each agent that has a place for the hook.
-    found = [("claude", CLAUDE_FILE, CLAUDE_EVENTS)]
+def targets(events=True):
+    # (agent, file, events) for each agent that has a place for the hook (the events are
+    # left empty when not asked for: finding them runs the Claude Code found).
+    found = [("claude", CLAUDE_FILE, claude_events() if events else [])]
     if os.path.isdir(CODEX_FOLDER):
         found.append(("codex", CODEX_FILE, CODEX_EVENTS))
     return found
@@ -266,6 +335,9 @@ def install(folder):
         except Unreadable as e:
             problems.append("%s, so it was left alone. Fix it and open Brindlecove again." % e)
             continue
+        except ReadOnly:
+            problems.append("Couldn't write %s (it is read-only)." % shown(path))
+            continue
         except OSError as e:
             problems.append("Couldn't write %s (%s)." % (shown(path), e.strerror))
             continue
@@ -278,7 +350,7 @@ def install(folder):
 
 def uninstall():
     problems = []
-    for _, path, _ in targets():
+    for _, path, _ in targets(events=False):
         if not os.path.exists(path):
             continue
         try:
@@ -286,6 +358,8 @@ def uninstall():
             save(path, old, unregistered(old), ".bak-hud-uninstall")
         except Unreadable as e:
             problems.append("%s, so it was left alone: its hook entries are still in it." % e)
+        except ReadOnly:
+            problems.append("Couldn't write %s (it is read-only)." % shown(path))
         except OSError as e:
             problems.append("Couldn't write %s (%s)." % (shown(path), e.strerror))
     for problem in problems:
