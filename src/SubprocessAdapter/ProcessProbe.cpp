@@ -7,11 +7,14 @@
 #include <unistd.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include "Kernel/Json.h"
 #include "SubprocessAdapter/ProcessIdentity.h"
@@ -60,28 +63,74 @@ struct Descriptor {
     }
 };
 
-// The end of a regular file, at most `window` bytes; empty on any failure.
-std::string readTail(const std::string& path, std::int64_t window) {
-    // Non-blocking, so a path naming a FIFO cannot hang the sweep; only regular files are read.
-    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
-    if (file.fd < 0) return {};
-    struct stat st {};
-    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    off_t length = ::lseek(file.fd, 0, SEEK_END);
-    if (length < 0) length = 0;
-    const off_t start = length > window ? length - window : 0;
-    ::lseek(file.fd, start, SEEK_SET);
-    std::string out;
+// Bytes of a regular file: the last `window` of them (`from` < 0), or those in [from, to).
+// Non-blocking, so a path naming a FIFO cannot hang the sweep. Empty on any failure.
+struct FileBytes {
+    std::string bytes;
+    off_t start = 0;   // where `bytes` begin in the file
+    off_t length = 0;  // the file's length when it was measured
+};
+
+bool readRange(int fd, off_t from, off_t to, std::string& out) {
+    out.clear();
+    if (::lseek(fd, from, SEEK_SET) != from) return false;
     char buffer[16384];
-    while (static_cast<std::int64_t>(out.size()) < window) {
-        ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+    while (static_cast<off_t>(out.size()) < to - from) {
+        const auto want = std::min<std::size_t>(sizeof buffer, static_cast<std::size_t>(to - from) - out.size());
+        ssize_t got = ::read(fd, buffer, want);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
+        if (got < 0) return false;
+        if (got == 0) break;
         out.append(buffer, static_cast<std::size_t>(got));
     }
-    if (static_cast<std::int64_t>(out.size()) > window) out.resize(static_cast<std::size_t>(window));
-    return out;
+    return true;
 }
+
+// Closes the descriptor on every way out; reads the end of the file it opened.
+struct Transcript {
+    Descriptor file;
+    off_t length = 0;
+
+    explicit Transcript(const std::string& path)
+        : file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)} {
+        struct stat st {};
+        if (file.fd >= 0 && (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(file.fd);
+            file.fd = -1;
+        }
+        if (file.fd >= 0) length = std::max<off_t>(::lseek(file.fd, 0, SEEK_END), 0);
+    }
+    bool open() const { return file.fd >= 0; }
+    // The last `window` bytes as the file was measured, and where they start.
+    std::optional<FileBytes> tail(off_t window) {
+        FileBytes out;
+        out.length = length;
+        out.start = length > window ? length - window : 0;
+        if (!open() || !readRange(file.fd, out.start, length, out.bytes)) return std::nullopt;
+        return out;
+    }
+    // The start of the line holding the byte at `at`, read back no further than `limit`:
+    // the bytes from it up to `at`; none when no line start lies within reach.
+    std::optional<std::string> lineStartBefore(off_t at, off_t limit) {
+        std::vector<std::string> chunks;  // read backwards from `at`, the nearest first
+        auto joined = [&chunks](std::string first) {
+            for (auto it = chunks.rbegin(); it != chunks.rend(); ++it) first += *it;
+            return first;
+        };
+        for (off_t from = at; from > limit;) {
+            const off_t next = std::max<off_t>(from - 65536, limit);
+            std::string chunk;
+            if (!readRange(file.fd, next, from, chunk) || static_cast<off_t>(chunk.size()) != from - next)
+                return std::nullopt;
+            std::size_t feed = chunk.rfind('\n');
+            if (feed != std::string::npos) return joined(chunk.substr(feed + 1));
+            chunks.push_back(std::move(chunk));
+            from = next;
+        }
+        if (limit > 0) return std::nullopt;  // the line began beyond the read-back limit
+        return joined(std::string());
+    }
+};
 
 // Whether a transcript line shows the agent moving on: a Claude Code turn line, or in a
 // Codex rollout a conversation message or the output of a tool call. Codex's `event_msg`
@@ -283,13 +332,33 @@ double Processes::bootTime() noexcept {
 
 bool Processes::transcriptMoved(const std::string& path, double since) noexcept {
     try {
-        const std::string tail = readTail(path, kWindow);
-        if (tail.empty() || !validUtf8(tail)) return false;
-        std::size_t end = tail.size();
+        Transcript transcript(path);
+        auto tail = transcript.tail(kWindow);
+        if (!tail || tail->bytes.empty()) return false;
+        // A window that begins inside a character: its first bytes belong to the line before.
+        std::size_t skip = 0;
+        if (tail->start > 0)
+            while (skip < 3 && skip < tail->bytes.size() &&
+                   (static_cast<unsigned char>(tail->bytes[skip]) & 0xC0) == 0x80)
+                ++skip;
+        const std::string_view window = std::string_view(tail->bytes).substr(skip);
+        if (!validUtf8(window)) return false;
+        std::size_t end = window.size();
         while (end > 0) {
-            std::size_t start = tail.rfind('\n', end - 1);
+            std::size_t start = window.rfind('\n', end - 1);
             start = (start == std::string::npos) ? 0 : start + 1;
-            std::string_view line(tail.data() + start, end - start);
+            std::string_view line(window.data() + start, end - start);
+            std::string whole;
+            if (start == 0 && tail->start > 0) {
+                // The window's first line began before it (a tool result can be far longer than
+                // the window): read back to its start, within the read-back limit, once.
+                const off_t limit = std::max<off_t>(tail->length - kReadBack, 0);
+                auto before = transcript.lineStartBefore(tail->start, limit);
+                if (!before) return false;
+                whole = *before + std::string(tail->bytes.data(), skip) + std::string(line);
+                if (!validUtf8(whole)) return false;
+                line = whole;
+            }
             end = start > 0 ? start - 1 : 0;
             if (line.empty()) continue;
             auto parsed = parseJson(line);

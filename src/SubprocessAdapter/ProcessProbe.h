@@ -66,8 +66,11 @@ public:
     // Where the process table is mounted; tests may point it at a folder of their own.
     std::string procRoot = "/proc";
 
-    // How much of a transcript's end is read.
+    // How much of a transcript's end is read; when the walk reaches the window's first line
+    // and that line began before the window, it is read back to its start, no further than
+    // this many bytes from the file's end in all.
     static constexpr std::int64_t kWindow = 65536;
+    static constexpr std::int64_t kReadBack = 4 << 20;
 
     // How many passes over the process table this probe has taken.
     std::size_t passes() const noexcept { return passes_; }

@@ -117,7 +117,9 @@ TEST_F(HostileFiles, LedgerThatIsAFolder_ExitsNonZeroWithOneClearLine) {
 TEST_F(HostileFiles, LeftoverTemporaryFiles_AreSweptAtStartOnceAMinuteOld) {
     copyData("dump-data");
     const fs::path old[] = {hud / "state" / ".ledger.json.tmp-Ab12Cd", hud / "history" / ".x.json.tmp-Zz99Yy",
-                            hud / ".heartbeat.tmp-Qq11Rr", defaults / ".app.brindlecoveapp.json-Mm22Nn"};
+                            hud / ".heartbeat.tmp-Qq11Rr", defaults / ".app.brindlecoveapp.json-Mm22Nn",
+                            // the hook's, left by a hook killed between its write and its rename
+                            hud / "sessions" / ".7b0e3c52-4a8f-4c1e-9d55-0f6a2b9c.tmp-k3Q9zA"};
     for (const fs::path& file : old) {
         plant(file, "{\"half\":");
         makeOld(file);

@@ -48,7 +48,8 @@ std::string repeated(std::string_view unit, std::size_t times) {
 TEST(TurnReaderFixtures, ReadsTheLastTurnOfEachTranscript) {
     const std::filesystem::path root(BC_FIXTURES);
     for (const char* name : {"turn-claude-tools", "turn-claude-interrupted", "turn-claude-interrupted-last",
-                             "turn-claude-meta", "turn-codex-injected", "turn-codex-instructions"}) {
+                             "turn-claude-meta", "turn-claude-compacted", "turn-codex-injected",
+                             "turn-codex-instructions"}) {
         SCOPED_TRACE(name);
         auto expected = parseJson(testing::readWholeFile((root / name / "expected.json").string()));
         ASSERT_TRUE(expected.ok());
@@ -65,6 +66,22 @@ TEST(TurnReaderFixtures, ReadsTheLastTurnOfEachTranscript) {
             EXPECT_EQ(turn->reply, want.at("reply").get<std::string>());
         }
     }
+}
+
+TEST(TurnReaderFixtures, ACompactionSummaryIsNeverThePrompt) {
+    // The prompt typed before an automatic compaction, then 1.5 MB of the turn's own lines, then
+    // the compaction: the prompt lies outside the window, and the summary is no prompt either.
+    const std::filesystem::path root = std::filesystem::path(BC_FIXTURES) / "turn-claude-compacted";
+    std::string text = testing::readWholeFile((root / "prompt.jsonl").string());
+    const std::string progress =
+        R"({"type":"progress","data":{"type":"bash_progress","output":")" + std::string(900, '.') + "\"}}\n";
+    while (text.size() < 1600000) text += progress;
+    text += testing::readWholeFile((root / "after-boundary.jsonl").string());
+    ASSERT_GT(text.size() - testing::readWholeFile((root / "prompt.jsonl").string()).size(),
+              static_cast<std::size_t>(Config::Companion::readBytes));
+    CompanionTempFolder folder;
+    auto turn = TurnReader::read(folder.write("compacted-long.jsonl", text), Agent::claude);
+    EXPECT_FALSE(turn) << turn->prompt;
 }
 
 TEST(TurnReaderFixtures, CodexAppSessionsUseTheCodexReading) {
@@ -104,6 +121,10 @@ TEST(TurnReaderLines, ClaudeLineReadings) {
              {"assistant", {"a", "b"}}},
             {"side chain", R"({"type":"assistant","isSidechain":true,"message":{"content":"x"}})", {}},
             {"meta line", R"({"type":"user","isMeta":true,"message":{"content":"Caveat: The messages below"}})",
+             {}},
+            {"compaction summary",
+             R"({"type":"user","isCompactSummary":true,"isVisibleInTranscriptOnly":true,
+                 "message":{"role":"user","content":"This session is being continued from a previous conversation"}})",
              {}},
             {"meta flag false", R"({"type":"user","isMeta":false,"message":{"content":"x"}})", {"user", {"x"}}},
             {"side-chain flag of the wrong type counts as absent",

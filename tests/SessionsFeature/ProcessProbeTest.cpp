@@ -15,6 +15,7 @@
 #include <atomic>
 #include <optional>
 
+#include "Kernel/Json.h"
 #include "SubprocessAdapter/ProcessIdentity.h"
 #include "SubprocessAdapter/ProcessProbe.h"
 
@@ -62,6 +63,15 @@ struct ProcessProbeTest : ::testing::Test {
         auto path = (dir / name).string();
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
+    }
+    static std::string readFixture(const std::string& name) {
+        std::ifstream in(std::string(BC_FIXTURES) + "/transcript-moved/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static double stampOf(const std::string& text) {
+        double at = 0;
+        EXPECT_TRUE(parseStampWithFraction(text, at)) << text;
+        return at;
     }
     static std::string line(const char* type, const char* stamp) {
         std::string out = "{\"parentUuid\":null,\"isSidechain\":false";
@@ -277,27 +287,45 @@ TEST_F(ProcessProbeTest, TranscriptMoved_WalksBackToTheFirstLineNotNewer) {
     }
 }
 
-TEST_F(ProcessProbeTest, TranscriptMoved_ReadsOnlyTheLast64KiB) {
-    // 200,000 bytes whose last line begins before byte 134,464: seen only as a cut-off tail.
-    std::string head = line("user", "2025-11-29T15:18:17.000Z");
-    std::string last = "{\"type\":\"assistant\",\"timestamp\":\"2025-11-29T15:18:18.000Z\",\"pad\":\"";
-    std::string tailEnd = "\"}\n";
-    std::string filler(200000 - head.size() - last.size() - tailEnd.size() - 70000, ' ');
-    std::string bytes = head + filler + "\n" + last + std::string(70000 - 1, 'x') + tailEnd;
-    ASSERT_EQ(bytes.size(), 200000u);
-    EXPECT_FALSE(probe.transcriptMoved(write("long.jsonl", bytes), S));
-    // The same last line within the window counts.
-    EXPECT_TRUE(probe.transcriptMoved(write("short.jsonl", head + last + "x" + tailEnd), S));
+TEST_F(ProcessProbeTest, TranscriptMoved_ALineLongerThanTheWindowIsReadWhole) {
+    // An approved Edit: its tool_use, then a tool_result line of 72 KB (the whole file).
+    const std::string real = readFixture("long-tool-result.jsonl");
+    const double beforeResult = stampOf("2026-01-07T21:08:02.100Z");
+    EXPECT_TRUE(probe.transcriptMoved(write("edit.jsonl", real), beforeResult));
+    EXPECT_FALSE(probe.transcriptMoved(write("edit.jsonl", real), stampOf("2026-01-07T21:08:02.132Z")));
+
+    // The same result grown to 100 KB, with older lines before it.
+    auto parsed = parseJson(std::string_view(real).substr(real.find('\n') + 1));
+    ASSERT_TRUE(parsed.ok());
+    Json result = *parsed;
+    result["toolUseResult"]["padding"] = std::string(100000 - real.size() + real.find('\n'), 'x');
+    const std::string grown = real.substr(0, real.find('\n') + 1) + dumpJson(result) + "\n";
+    ASSERT_GE(grown.size() - real.find('\n'), 100000u);
+    EXPECT_TRUE(probe.transcriptMoved(write("grown.jsonl", line("user", "2026-01-07T21:07:45.507Z") + grown),
+                                      beforeResult));
+
+    // A line that began more than the read-back's reach from the end is not read.
+    std::string huge = R"({"type":"user","timestamp":"2026-01-07T21:08:03.000Z","pad":")" +
+                       std::string(Processes::kReadBack, 'x') + "\"}\n";
+    EXPECT_FALSE(probe.transcriptMoved(write("huge.jsonl", huge), beforeResult));
+}
+
+TEST_F(ProcessProbeTest, TranscriptMoved_AWindowStartingInsideACharacterIsRead) {
+    // The tool_result line, then the next tool_use: the last 64 KiB begin on the second byte of a
+    // three-byte character of the result.
+    const std::string real = readFixture("mid-character.jsonl");
+    ASSERT_GT(real.size(), static_cast<std::size_t>(Processes::kWindow));
+    ASSERT_EQ(static_cast<unsigned char>(real[real.size() - Processes::kWindow]) & 0xC0, 0x80);
+    EXPECT_TRUE(probe.transcriptMoved(write("mid.jsonl", real), stampOf("2026-01-07T21:08:20.000Z")));
 }
 
 TEST_F(ProcessProbeTest, TranscriptMoved_UnreadableInputsAreFalse) {
     EXPECT_FALSE(probe.transcriptMoved((dir / "missing.jsonl").string(), S));
     EXPECT_FALSE(probe.transcriptMoved(write("bad.jsonl", line("user", "2025-11-29T15:18:17.000Z") + "\xff\n"), S));
-    // A window that begins inside a multi-byte character is not valid UTF-8.
+    // Invalid UTF-8 inside the window, past a character the window cut.
     std::string newer = line("user", "2025-11-29T15:18:17.000Z");
-    std::string cut = "\xE2\x9C\xB3" + std::string(65536 - 2 - newer.size() - 1, 'a') + "\n" + newer;
+    std::string cut = "\xE2\x9C\xB3" + std::string(65536 - 2 - newer.size() - 3, 'a') + "\xC3\n" + newer;
     EXPECT_FALSE(probe.transcriptMoved(write("cut.jsonl", cut), S));
-    EXPECT_TRUE(probe.transcriptMoved(write("whole.jsonl", cut.substr(3)), S));  // the same, from a whole character
     // A folder and a FIFO are not transcripts; the FIFO must not block.
     EXPECT_FALSE(probe.transcriptMoved(dir.string(), S));
     auto fifo = (dir / "fifo").string();
