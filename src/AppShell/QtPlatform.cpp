@@ -95,8 +95,11 @@ bool QtDesktop::handlesLink(const std::string& url) {
 void QtDesktop::applyAppearance(Appearance appearance) {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) return;
+    // The desktop's palette is the one the application started with; it is
+    // kept before the first change and comes back for "Match System".
+    static const QPalette started = QApplication::palette();
     if (appearance == Appearance::system) {
-        app->setPalette(app->style()->standardPalette());
+        app->setPalette(started);
         return;
     }
     QPalette p = app->style()->standardPalette();

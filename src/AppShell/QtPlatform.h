@@ -51,7 +51,8 @@ namespace QtDesktop {
 void openLink(const std::string& url);
 // Whether some application handles links of the scheme of `url`.
 bool handlesLink(const std::string& url);
-// Light and dark palettes; the system's own for `system`.
+// Light and dark palettes; for `system` the palette the application started
+// with (the desktop's). Every view looks its colours up when it draws.
 void applyAppearance(Appearance appearance);
 }  // namespace QtDesktop
 

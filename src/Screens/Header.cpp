@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "Screens/MenuBuilder.h"
@@ -19,6 +20,27 @@ namespace brindlecove {
 namespace {
 int whole(double v) { return static_cast<int>(std::lround(v)); }
 int up(double v) { return static_cast<int>(std::ceil(v - 1e-9)); }
+
+// A borderless button drawing its text in the secondary style, its colour
+// looked up when drawn: the header's buttons and the "More" title.
+class PlainButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    QSize sizeHint() const override {
+        const QFontMetrics m(font());
+        return {m.horizontalAdvance(text()) + 4, m.height() + 4};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(font());
+        p.setPen(ViewStyle::tone(this, ViewStyle::kSecondary));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
 }  // namespace
 
 // ---- AlertBadge
@@ -43,7 +65,13 @@ void AlertBadge::placeOver(const QWidget* host, double k) {
     if (!host || !parentWidget()) return;
     // Centred on the host's top-right corner, then moved 7k right and 6k up.
     const QPoint corner = host->mapTo(parentWidget(), QPoint(host->width(), 0));
-    move(corner.x() - width() / 2 + whole(7 * k) - width() / 2, corner.y() - height() / 2 - whole(6 * k) + height() / 2);
+    QPoint at(corner.x() + whole(7 * k) - width(), corner.y() - whole(6 * k));
+    // Kept inside the view it is drawn in, which would cut it (at a large
+    // text scale the first line's badges stand out above the panel's top).
+    const QRect room = parentWidget()->rect();
+    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - width())));
+    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - height())));
+    move(at);
     raise();
 }
 
@@ -169,7 +197,7 @@ Header::Header(HUDEnvironment& env, QWidget* parent) : QWidget(parent), env_(env
     row->addWidget(hide_);
     row->addWidget(stub_);
 
-    more_ = new QToolButton(tabsBox);
+    more_ = new PlainButton(tabsBox);
     more_->setObjectName("more");
     more_->setText(HeaderHints::more);
     more_->setAutoRaise(true);
@@ -197,7 +225,7 @@ Header::Header(HUDEnvironment& env, QWidget* parent) : QWidget(parent), env_(env
 QWidget* Header::overlay() { return parentWidget() ? parentWidget() : this; }
 
 QToolButton* Header::button(const char* key) {
-    auto* b = new QToolButton(this);
+    auto* b = new PlainButton(this);
     b->setObjectName(key);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);

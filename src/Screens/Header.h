@@ -60,7 +60,7 @@ class AlertBadge : public QLabel {
 public:
     AlertBadge(QWidget* parent);
     void setCount(int count, double k);
-    // Places it 7k right and 6k up from the host's top-right corner.
+    // Places its top-right corner 7k right and 6k up from the host's, kept within its parent.
     void placeOver(const QWidget* host, double k);
 };
 

@@ -22,6 +22,8 @@
 
 #include "AppShell/HUDViews.h"
 #include "AppShell/PanelController.h"
+#include "AppShell/QtPlatform.h"
+#include "AppShell/StatusMenu.h"
 #include "Core/WindowTriggers.h"
 #include "Screens/DragViews.h"
 #include "Screens/HUDContent.h"
@@ -533,6 +535,29 @@ TEST_F(InUse, MovingFromButtonToButtonKeepsTheHintOfTheButtonUnderThePointer) {
     settle();
     EXPECT_FALSE(header.hovered());
     EXPECT_TRUE(header.tabs().front()->isVisible());
+}
+
+TEST_F(InUse, DarkAtRunTimeDrawsThePanelAsAFreshStartInDark_AndMatchSystemRestoresTheDesktopsPalette) {
+    const QPalette desktop = QApplication::palette();
+    content->resize(content->sizeHint());
+    settle();
+    const QImage light = content->grab().toImage();
+    QtDesktop::applyAppearance(Appearance::dark);
+    settle();
+    const QImage switched = content->grab().toImage();
+    auto fresh = std::make_unique<HUDContent>(env);
+    fresh->show();
+    fresh->resize(fresh->sizeHint());
+    settle();
+    const QImage started = fresh->grab().toImage();
+    fresh.reset();
+    QtDesktop::applyAppearance(Appearance::system);
+    settle();
+    EXPECT_NE(light, switched);
+    EXPECT_EQ(switched.size(), started.size());
+    EXPECT_TRUE(switched == started) << "a view kept a colour of the light palette";
+    EXPECT_TRUE(QApplication::palette() == desktop);
+    EXPECT_TRUE(content->grab().toImage() == light);
 }
 
 }  // namespace
