@@ -4,11 +4,13 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "AppShell/PanelController.h"
+#include "AppShell/X11Desktops.h"
 #include "CompanionSubsystem/CompanionLog.h"
 #include "CompanionSubsystem/CompanionService.h"
 #include "Core/WindowTriggers.h"
@@ -177,7 +179,11 @@ void CompanionController::update() {
         const bool isNew = !slot;
         if (isNew) slot = makeWindow();
         auto& aim = aims_[id];
-        if (!aim) aim = std::make_unique<CompanionAim>();
+        if (!aim) {
+            aim = std::make_shared<CompanionAim>();
+            // The speech drawing it keeps it until the window is gone (it may glide home after the notice left).
+            connect(slot.data(), &QObject::destroyed, [keep = aim] {});
+        }
         if (drawn_[slot] != b.key || !slot->layout()->count()) {
             std::optional<PlaceID> place = b.place;
             HUDWindow* window = &parts_.window;
@@ -200,8 +206,10 @@ void CompanionController::update() {
                     send(AnyTrigger(FocusSession{id}));
                 }
             };
-            host(slot, new CompanionSpeech(QString::fromStdString(b.label), QString::fromStdString(b.notice.line),
-                                           plan.pointsRight, *aim, go));
+            auto* speech = new CompanionSpeech(QString::fromStdString(b.label), QString::fromStdString(b.notice.line),
+                                               plan.pointsRight, *aim, go);
+            speech->setShadow(parts_.compositing ? parts_.compositing() : X11Desktops::compositing());
+            host(slot, speech);
             drawn_[slot] = b.key;
         }
         const QRect frame = PanelController::qtRect(b.frame);
@@ -211,8 +219,11 @@ void CompanionController::update() {
             slot->setGeometry(start);
             slot->show();
         }
-        if (aim->rise() != b.rise) aim->setRise(b.rise);
+        bend(slot, aim, b.rise);
         if (slot->geometry() != frame) glide(slot, frame, {});
+        // A window of a shown notice is on screen, whatever hid it meanwhile
+        // (a window manager, or the panel's window made again).
+        if (!slot->isVisible()) slot->show();
     }
     parts_.window.point(plan.pointedAt);
 
@@ -225,6 +236,30 @@ void CompanionController::update() {
             CompanionLog::write(line);
         }
     }
+}
+
+const CompanionAim* CompanionController::aim(const std::string& session) const {
+    auto it = aims_.find(session);
+    return it == aims_.end() ? nullptr : it->second.get();
+}
+
+void CompanionController::bend(QWidget* window, const std::shared_ptr<CompanionAim>& aim, double rise) {
+    // Toward the newest target; a bend under way is replaced by one from where it is.
+    auto* running = window->findChild<QVariantAnimation*>("bend", Qt::FindDirectChildrenOnly);
+    if (running && running->endValue().toDouble() == rise) return;
+    delete running;
+    if (aim->rise() == rise) return;
+    auto* bend = new QVariantAnimation(window);
+    bend->setObjectName("bend");
+    bend->setDuration(static_cast<int>(Config::Companion::glide * 1000));
+    bend->setEasingCurve(QEasingCurve::InOutQuad);
+    bend->setStartValue(aim->rise());
+    bend->setEndValue(rise);
+    std::weak_ptr<CompanionAim> weak = aim;
+    connect(bend, &QVariantAnimation::valueChanged, window, [weak](const QVariant& v) {
+        if (auto a = weak.lock()) a->setRise(v.toDouble());
+    });
+    bend->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void CompanionController::glide(QWidget* window, const QRect& to, std::function<void()> then) {

@@ -41,6 +41,8 @@ public:
         std::function<void(const PlaceID&)> reveal;
         std::function<void(const AnyTrigger&)> send;
         std::function<void(const std::string& line)> log;  // none: the companion log
+        // Whether the bubbles draw their shadow (a compositing manager runs); none: ask the X server.
+        std::function<bool()> compositing = {};
     };
 
     explicit CompanionController(Parts parts);
@@ -54,6 +56,8 @@ public:
     // The speech windows by session id.
     const std::map<std::string, QPointer<QWidget>>& copies() const noexcept { return copies_; }
     const Point& homeOffset() const noexcept { return homeOffset_; }
+    // The pointer bend of a shown notice; none when it is not shown.
+    const CompanionAim* aim(const std::string& session) const;
     // The home window moved (the user dragged it).
     void homeMoved();
     // The panel moved: every companion window is shifted by the same distance.
@@ -62,6 +66,8 @@ public:
 private:
     void hideAll();
     void glide(QWidget* window, const QRect& to, std::function<void()> then);
+    // Animates the pointer's rise to `rise` over the glide's 0.25 s, ease-in-out.
+    void bend(QWidget* window, const std::shared_ptr<CompanionAim>& aim, double rise);
     QWidget* makeWindow() const;
     void host(QWidget* window, QWidget* content);
 
@@ -70,7 +76,8 @@ private:
     std::map<std::string, QPointer<QWidget>> copies_;
     std::vector<QPointer<QWidget>> leaving_;  // gliding into the home before they close
     QPoint panelAt_;
-    std::map<std::string, std::unique_ptr<CompanionAim>> aims_;
+    // Shared with their speech windows, which outlive them while they glide home.
+    std::map<std::string, std::shared_ptr<CompanionAim>> aims_;
     std::map<QWidget*, std::string> drawn_;
     bool pending_ = false;
     Point homeOffset_;

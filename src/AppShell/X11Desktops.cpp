@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "AppShell/X11HotKeys.h"
 
@@ -49,6 +50,34 @@ void showOnEvery(QWidget& window) {
                        reinterpret_cast<const char*>(&message));
     }
     xcb_flush(c);
+}
+
+bool compositing() {
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!gui || X11HotKeys::waylandSession()) return false;
+    auto* x11 = gui->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c || xcb_connection_has_error(c)) return false;
+    // A compositing manager owns the selection _NET_WM_CM_S<screen>.
+    // The default screen is the number after the display's dot (":0.1"), 0 without one.
+    int screenNumber = 0;
+    if (const char* display = std::getenv("DISPLAY")) {
+        const char* colon = std::strrchr(display, ':');
+        const char* dot = colon ? std::strchr(colon, '.') : nullptr;
+        if (dot) screenNumber = std::atoi(dot + 1);
+    }
+    const std::string name = "_NET_WM_CM_S" + std::to_string(screenNumber);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr);
+    if (!atom) return false;
+    const xcb_atom_t selection = atom->atom;
+    std::free(atom);
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    if (!owner) return false;
+    const bool owned = owner->owner != XCB_NONE;
+    std::free(owner);
+    return owned;
 }
 
 }  // namespace brindlecove::X11Desktops

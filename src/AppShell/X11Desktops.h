@@ -14,4 +14,9 @@ namespace brindlecove::X11Desktops {
 
 void showOnEvery(QWidget& window);
 
+// Whether a compositing manager runs (the `_NET_WM_CM_S<n>` selection of the
+// default screen has an owner): only then are translucent window edges
+// (shadows) drawn as such. One round trip to the X server; false without X11.
+bool compositing();
+
 }  // namespace brindlecove::X11Desktops

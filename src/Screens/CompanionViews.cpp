@@ -2,6 +2,7 @@
 
 #include "Screens/ViewStyle.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -86,18 +87,26 @@ class Pointer : public QWidget {
 public:
     Pointer(bool pointsRight, CompanionAim& aim, QWidget* parent)
         : QWidget(parent), pointsRight_(pointsRight), aim_(aim) {
-        setFixedSize(37, 7);
-        // The stroke and the dot may reach above or below the frame.
+        // 37 wide and as tall as its window: the stroke and the dot, which
+        // reach above or below the 7-point row when the pointer bends, are
+        // drawn there (a widget's painting is clipped to it).
+        setFixedWidth(37);
+        setMinimumHeight(7);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+    QSize sizeHint() const override { return {37, 7}; }
+    // The 7-point row's top: level with the bubble's middle.
+    double rowTop() const { return height() / 2.0 - 3.5; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const double rise = aim_.rise();
-        const QRectF elbowRect(pointsRight_ ? 0 : 7, 0, 30, 7);
-        const QRectF dotRect(pointsRight_ ? 30 : 0, -rise, 7, 7);
+        const double top = rowTop();
+        const QRectF elbowRect(pointsRight_ ? 0 : 7, top, 30, 7);
+        const QRectF dotRect(pointsRight_ ? 30 : 0, top - rise, 7, 7);
         const auto pts = CompanionShapes::elbow(elbowRect, rise, pointsRight_);
         QPainterPath path(pts[0]);
         for (std::size_t i = 1; i < pts.size(); ++i) path.lineTo(pts[i]);
@@ -240,9 +249,9 @@ CompanionSpeech::CompanionSpeech(const QString& title, const QString& line, bool
         row->addWidget(bubble_, 0, Qt::AlignVCenter);
         row->addSpacing(8);
         row->addWidget(lantern_, 0, Qt::AlignVCenter);
-        row->addWidget(pointer_, 0, Qt::AlignVCenter);
+        row->addWidget(pointer_);
     } else {
-        row->addWidget(pointer_, 0, Qt::AlignVCenter);
+        row->addWidget(pointer_);
         row->addWidget(lantern_, 0, Qt::AlignVCenter);
         row->addSpacing(8);
         row->addWidget(bubble_, 0, Qt::AlignVCenter);
@@ -252,6 +261,21 @@ CompanionSpeech::CompanionSpeech(const QString& title, const QString& line, bool
     });
     aimToken_ = aim_.changed.connect([this] { pointer_->update(); });
 }
+
+void CompanionSpeech::setShadow(bool on) {
+    if (!on) {
+        bubble_->setGraphicsEffect(nullptr);
+        return;
+    }
+    // Black at 0.4, radius 8, 4 down: drawn in the window's own margin.
+    auto* shadow = new QGraphicsDropShadowEffect(bubble_);
+    shadow->setColor(QColor(0, 0, 0, 102));
+    shadow->setBlurRadius(8);
+    shadow->setOffset(0, 4);
+    bubble_->setGraphicsEffect(shadow);
+}
+
+bool CompanionSpeech::shadowed() const { return bubble_->graphicsEffect() != nullptr; }
 
 CompanionSpeech::~CompanionSpeech() {
     aim_.changed.disconnect(aimToken_);

@@ -93,6 +93,11 @@ public:
                     std::function<void()> go, QWidget* parent = nullptr);
     ~CompanionSpeech() override;
 
+    // The bubble's shadow; only where a compositing manager draws translucent
+    // edges (without one the shadow's margin would show as a dark box).
+    void setShadow(bool on);
+    bool shadowed() const;
+
     QAbstractButton& bubble() const noexcept { return *bubble_; }
     QWidget& pointer() const noexcept { return *pointer_; }
     Lantern& lantern() const noexcept { return *lantern_; }

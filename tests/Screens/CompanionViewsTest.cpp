@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLayout>
 #include <QTest>
 
@@ -87,6 +88,46 @@ TEST(CompanionViewsTest, TheBubble_Is230WideGrowsWithItsLineAndRunsItsAction) {
     QTest::mouseClick(&shortOne.bubble(), Qt::LeftButton);
     EXPECT_EQ(went, 1);
     EXPECT_EQ(shortOne.bubble().focusPolicy(), Qt::NoFocus);
+}
+
+TEST(CompanionViewsTest, ThePointersDotIsDrawnWholeWhereTheRisePutsIt) {
+    testing::qtApp();
+    for (bool right : {true, false}) {
+        for (double rise : {0.0, 20.0, -20.0}) {
+            CompanionAim aim;
+            aim.setRise(rise);
+            CompanionSpeech speech("Title", "A line", right, aim, {});
+            const QSize natural = speech.sizeHint();
+            // The window is grown above and below to leave room for the bend.
+            speech.resize(natural.width(), natural.height() + 2 * 24);
+            speech.show();
+            QCoreApplication::processEvents();
+            const QImage image = speech.grab().toImage();
+            // The dot's opaque amber, in the 7 columns at the pointer's far end.
+            const int from = right ? speech.width() - 7 : 0;
+            QRect dot;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = from; x < from + 7; ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.alpha() > 230 && c.red() > 200 && c.green() > 140 && c.blue() < 120)
+                        dot = dot.united(QRect(x, y, 1, 1));
+                }
+            ASSERT_FALSE(dot.isEmpty()) << right << " " << rise;
+            EXPECT_NEAR(dot.height(), 7, 1.5) << right << " " << rise;  // whole, not cut
+            EXPECT_NEAR(dot.center().y() + 0.5, speech.height() / 2.0 - rise, 1.5) << right << " " << rise;
+        }
+    }
+}
+
+TEST(CompanionViewsTest, TheBubblesShadowIsThereOnlyWhenAsked) {
+    testing::qtApp();
+    CompanionAim aim;
+    CompanionSpeech speech("Title", "A line", true, aim, {});
+    EXPECT_FALSE(speech.shadowed());
+    speech.setShadow(true);
+    EXPECT_TRUE(speech.shadowed());
+    speech.setShadow(false);
+    EXPECT_FALSE(speech.shadowed());
 }
 
 }  // namespace
