@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Kernel/Escaped.h"
 #include "WindowFeature/HUDWindow.h"
 
 namespace brindlecove {
@@ -15,6 +16,7 @@ void StubHotKeys::installHandler(Handler handler) noexcept {
     try {
         handlers_.push_back(std::move(handler));
     } catch (...) {
+        BC_ESCAPED();
     }
 }
 
@@ -29,6 +31,7 @@ void StubHotKeys::registerKey(std::uint32_t key, std::uint32_t modifiers, std::u
         const bool accepted = std::find(accepts.begin(), accepts.end(), id) != accepts.end();
         if (answer) answer(accepted ? 0 : status);
     } catch (...) {
+        BC_ESCAPED();
     }
 }
 

@@ -1,11 +1,12 @@
 #include "AppShell/QtMainQueue.h"
-
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <utility>
+
+#include "Kernel/Escaped.h"
 
 namespace brindlecove {
 
@@ -14,6 +15,7 @@ void runSafely(const Executor::Work& work) {
     try {
         if (work) work();
     } catch (...) {
+        BC_ESCAPED();
     }
 }
 }  // namespace
@@ -26,6 +28,7 @@ void QtMainQueue::post(Work work) noexcept {
     try {
         QMetaObject::invokeMethod(context_, [work = std::move(work)] { runSafely(work); }, Qt::QueuedConnection);
     } catch (...) {
+        BC_ESCAPED();
     }
 }
 
@@ -41,6 +44,7 @@ void QtMainQueue::postAfter(double seconds, Work work) noexcept {
             },
             Qt::QueuedConnection);
     } catch (...) {
+        BC_ESCAPED();
     }
 }
 

@@ -13,7 +13,7 @@
 
 #include "AppShell/PanelController.h"
 #include "Brindlecove/ProgramTrash.h"
-
+#include "Kernel/Escaped.h"
 namespace brindlecove {
 
 bool QtWorkspace::menuOpen() noexcept { return brindlecove::menuOpen(); }
@@ -22,6 +22,7 @@ std::set<std::string> QtWorkspace::running() noexcept {
     try {
         return (catalogue_ ? *catalogue_ : static_cast<ApplicationCatalogue&>(LocalApplications::shared())).running();
     } catch (...) {
+        BC_ESCAPED();
         return {};
     }
 }
@@ -30,6 +31,7 @@ std::vector<std::int32_t> QtSetupPlatform::runningCopies() noexcept {
     try {
         return instance_.runningCopies();
     } catch (...) {
+        BC_ESCAPED();
         return {self()};
     }
 }
@@ -40,6 +42,7 @@ void QtSetupPlatform::postReveal() noexcept {
     try {
         instance_.postReveal();
     } catch (...) {
+        BC_ESCAPED();
     }
 }
 
@@ -49,6 +52,7 @@ void QtSetupPlatform::openLink(const std::string& url) noexcept {
         // which would only answer with an error of its own.
         if (QtDesktop::handlesLink(url)) QtDesktop::openLink(url);
     } catch (...) {
+        BC_ESCAPED();
     }
 }
 
@@ -60,6 +64,7 @@ bool QtSetupPlatform::movesToTrash() noexcept {
     try {
         return ProgramTrash::allowed(ProgramTrash::executable(), ProgramTrash::resources());
     } catch (...) {
+        BC_ESCAPED();
         return false;
     }
 }
@@ -69,6 +74,7 @@ void QtSetupPlatform::moveToTrash(std::function<void(bool moved)> done) noexcept
     try {
         moved = ProgramTrash::move(ProgramTrash::executable(), ProgramTrash::resources());
     } catch (...) {
+        BC_ESCAPED();
     }
     if (done) done(moved);
 }

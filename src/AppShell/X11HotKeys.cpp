@@ -1,5 +1,4 @@
 #include "AppShell/X11HotKeys.h"
-
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
@@ -9,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Kernel/Escaped.h"
 #include "WindowFeature/HotKeyHints.h"
 
 namespace brindlecove {
@@ -109,6 +109,7 @@ void X11HotKeys::installHandler(Handler handler) noexcept {
     try {
         handlers_.push_back(std::move(handler));
     } catch (...) {
+        BC_ESCAPED();
     }
 }
 
@@ -123,6 +124,7 @@ void X11HotKeys::registerKey(std::uint32_t key, std::uint32_t modifiers, std::ui
         if (mapped_ && !syncing_) sendGrabs();
         if (!poll_.isActive()) poll_.start();
     } catch (...) {
+        BC_ESCAPED();
     }
 }
 

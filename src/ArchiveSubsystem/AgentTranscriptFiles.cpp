@@ -9,6 +9,7 @@
 
 #include "FileAdapter/FileOps.h"
 #include "FileAdapter/Paths.h"
+#include "Kernel/Escaped.h"
 #include "Kernel/PlainName.h"
 
 namespace brindlecove {
@@ -52,6 +53,7 @@ std::optional<std::string> AgentTranscriptFiles::locate(const std::string& sessi
     try {
         return agent == Agent::claude ? locateClaude(session) : locateCodex(session);
     } catch (...) {
+        BC_ESCAPED();
         return std::nullopt;
     }
 }

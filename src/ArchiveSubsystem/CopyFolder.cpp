@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "FileAdapter/FileOps.h"
+#include "Kernel/Escaped.h"
 #include "Kernel/PlainName.h"
 
 namespace brindlecove {
@@ -105,6 +106,7 @@ bool CopyFolder::store(const std::string& session, const std::string& source) co
         ::unlink(part->c_str());
         return false;
     } catch (...) {
+        BC_ESCAPED();
         return false;
     }
 }
@@ -115,6 +117,7 @@ bool copyToNewFile(const fs::path& source, const fs::path& destination) noexcept
         if (!files::makeFolders(destination.parent_path())) return false;
         return fillNew(source, destination, false);
     } catch (...) {
+        BC_ESCAPED();
         return false;
     }
 }

@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "FileAdapter/FileOps.h"
-
+#include "Kernel/Escaped.h"
 namespace brindlecove {
 
 namespace {
@@ -71,6 +71,7 @@ std::vector<ForeverEntry> KeptFolder::load() noexcept {
         });
         keepAside_ = skipped || r == Reading::failed;
     } catch (...) {
+        BC_ESCAPED();
         keepAside_ = true;
     }
     return entries;
@@ -86,6 +87,7 @@ void KeptFolder::save(const std::vector<ForeverEntry>& entries) noexcept {
         }
         files::writeAtomically(index(), text, files::Durability::later);
     } catch (...) {
+        BC_ESCAPED();
     }
 }
 
@@ -98,6 +100,7 @@ std::string KeptFolder::file(const std::string& session) const noexcept {
         auto copy = copies_.copyFile(session);
         return copy ? copy->string() : std::string();
     } catch (...) {
+        BC_ESCAPED();
         return {};
     }
 }

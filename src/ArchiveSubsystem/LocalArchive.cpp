@@ -1,7 +1,7 @@
 #include "ArchiveSubsystem/LocalArchive.h"
 
 #include "FileAdapter/FileOps.h"
-
+#include "Kernel/Escaped.h"
 namespace brindlecove {
 
 bool LocalArchive::store(const std::string& session, const std::string& source) noexcept {
@@ -13,6 +13,7 @@ bool LocalArchive::retrieve(const std::string& session, const std::string& desti
         auto copy = copies_.copyFile(session);
         return copy && copyToNewFile(*copy, destination);
     } catch (...) {
+        BC_ESCAPED();
         return false;
     }
 }
@@ -21,6 +22,7 @@ void LocalArchive::remove(const std::string& session) noexcept {
     try {
         if (auto copy = copies_.copyFile(session)) files::removeEntry(*copy);
     } catch (...) {
+        BC_ESCAPED();
     }
 }
 

@@ -1,4 +1,5 @@
 #include "ArchiveSubsystem/VaultArchive.h"
+#include "Kernel/Escaped.h"
 #include "Kernel/Guarded.h"
 
 namespace brindlecove {
@@ -49,6 +50,7 @@ bool VaultArchive::has(const std::string& session) const noexcept {
     try {
         return vault_.has(session);
     } catch (...) {
+        BC_ESCAPED();
         return false;
     }
 }

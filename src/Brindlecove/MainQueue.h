@@ -10,6 +10,7 @@
 #include <mutex>
 #include <utility>
 
+#include "Kernel/Escaped.h"
 #include "Kernel/Executor.h"
 
 namespace brindlecove {
@@ -44,6 +45,7 @@ public:
             try {
                 work();
             } catch (...) {
+                BC_ESCAPED();
             }
         }
         return now.size();

@@ -6,6 +6,7 @@
 
 #include "Brindlecove/LedgerProjection.h"
 #include "CompanionSubsystem/CompanionLog.h"
+#include "Kernel/Escaped.h"
 #include "PlacesFeature/PlaceIDs.h"
 
 namespace brindlecove {
@@ -153,6 +154,7 @@ Ledger TodayBridge::record() noexcept {
     try {
         return LedgerProjection::build(app_.features());
     } catch (...) {
+        BC_ESCAPED();
         return Ledger();
     }
 }

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "Kernel/Config.h"
-
+#include "Kernel/Escaped.h"
 namespace brindlecove {
 
 WatchingLoop::WatchingLoop(Parts parts)
@@ -122,6 +122,7 @@ void WatchingLoop::scanTabs(std::function<void()> then) {
             const std::set<std::string> running = workspace.running();
             if (scan) result = scan(front, running);
         } catch (...) {
+            BC_ESCAPED();
             result = TerminalScan{};
         }
         main.post([weak, result = std::move(result), then = std::move(then)] {

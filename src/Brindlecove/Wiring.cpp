@@ -6,6 +6,7 @@
 #include "Brindlecove/LedgerProjection.h"
 #include "Core/Flows.h"
 #include "Kernel/Config.h"
+#include "Kernel/Escaped.h"
 #include "ModelAdapter/HaikuCLI.h"
 #include "ModelAdapter/Ollama.h"
 #include "PlatformAdapter/WorkerQueue.h"
@@ -36,6 +37,7 @@ void InstallTools::offerInstall() noexcept {
     try {
         if (ToolsPrompt::install(dialogs)) builder.installTools();
     } catch (...) {
+        BC_ESCAPED();
     }
 }
 

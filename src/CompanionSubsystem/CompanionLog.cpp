@@ -12,7 +12,7 @@
 #include "FileAdapter/FileOps.h"
 #include "FileAdapter/Paths.h"
 #include "Kernel/Clock.h"
-
+#include "Kernel/Escaped.h"
 namespace brindlecove::CompanionLog {
 
 namespace {
@@ -71,6 +71,7 @@ void writeTo(const std::filesystem::path& log, std::string_view line, double sec
     try {
         text = entry(secondsSince1970, line);
     } catch (...) {
+        BC_ESCAPED();
         return;
     }
     std::lock_guard<std::mutex> guard(writeLock());

@@ -7,7 +7,7 @@
 #include "CompanionSubsystem/CompanionLog.h"
 #include "CompanionSubsystem/Prompt.h"
 #include "CompanionSubsystem/TurnReader.h"
-
+#include "Kernel/Escaped.h"
 namespace brindlecove {
 
 namespace {
@@ -109,6 +109,7 @@ void CompanionService::review(const std::vector<TurnToRead>& turns) noexcept {
         }
         next();
     } catch (...) {
+        BC_ESCAPED();
         // Out of memory: this review is lost; the next one lists the turns again.
     }
 }
@@ -126,6 +127,7 @@ void CompanionService::setMode(CompanionMode mode) noexcept {
             read_.clear();
         }
     } catch (...) {
+        BC_ESCAPED();
         // An observer failed; the mode stands as set.
     }
 }
@@ -153,6 +155,7 @@ void CompanionService::next() {
         try {
             log(line);
         } catch (...) {
+            BC_ESCAPED();
             // The log is best effort.
         }
     };
@@ -166,6 +169,7 @@ void CompanionService::next() {
                 read = TurnReader::read(*path, turn.agent);
             if (read) user = Prompt::user(turn, *read);
         } catch (...) {
+            BC_ESCAPED();
             read.reset();
         }
         if (!read) {
@@ -199,6 +203,7 @@ void CompanionService::finish(const TurnToRead& turn, const std::optional<std::s
         }
         next();
     } catch (...) {
+        BC_ESCAPED();
         // An observer failed or memory ran out; the next review goes on.
     }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Core/TraceEntry.h"
+#include "Kernel/Escaped.h"
 
 namespace brindlecove {
 namespace {
@@ -22,20 +23,6 @@ public:
 private:
     bool& flag_;
 };
-
-// Writes one line about an exception that a flow or a handler let out. There is no problem
-// case for it and the problem alert is modal, so it goes to standard error only.
-void noteEscaped(const char* where) noexcept {
-    std::string what = "unknown exception";
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        what = e.what();
-    } catch (...) {
-    }
-    std::string line = std::string("brindlecove: an exception escaped ") + where + ": " + what + "\n";
-    std::fputs(line.c_str(), stderr);
-}
 
 }  // namespace
 

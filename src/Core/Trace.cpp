@@ -1,9 +1,10 @@
 #include "Core/Trace.h"
-
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+
+#include "Kernel/Escaped.h"
 
 namespace brindlecove {
 namespace {
@@ -66,6 +67,7 @@ public:
         try {
             dumped = dumpJson(make());
         } catch (...) {
+            BC_ESCAPED();
             dumped = "null";
         }
         return raw(key, dumped);
@@ -184,6 +186,7 @@ void KeptTrace::write(const TraceEntry& entry) noexcept {
     try {
         append_(TraceLine::json(entry));
     } catch (...) {
+        BC_ESCAPED();
         // A lost line changes nothing else in the engine.
     }
 }
@@ -192,6 +195,7 @@ void TraceLog::write(const TraceEntry& entry) noexcept {
     try {
         lines_.push_back(TraceLine::json(entry));
     } catch (...) {
+        BC_ESCAPED();
         // Out of memory: the line is lost, the engine goes on.
     }
 }

@@ -1,7 +1,7 @@
 #include "Core/Undo.h"
 
 #include "Kernel/Base64.h"
-
+#include "Kernel/Escaped.h"
 namespace brindlecove {
 
 StoredTrigger StoredTrigger::from(const AnyTrigger& trigger) {
@@ -11,6 +11,7 @@ StoredTrigger StoredTrigger::from(const AnyTrigger& trigger) {
     try {
         stored.data = dumpJsonEscapingSlashes(trigger.toJson());
     } catch (...) {
+        BC_ESCAPED();
         // Kept with empty data; replaying it skips it.
         stored.data.clear();
     }

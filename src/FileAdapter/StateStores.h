@@ -8,6 +8,7 @@
 
 #include "ClosedFeature/ClosedPorts.h"
 #include "FileAdapter/JsonFile.h"
+#include "Kernel/Escaped.h"
 #include "NamesFeature/NamesPorts.h"
 #include "PlacesFeature/PlacesPorts.h"
 #include "ProjectsFeature/ProjectsPorts.h"
@@ -27,6 +28,7 @@ public:
         try {
             return store_.load();
         } catch (...) {
+            BC_ESCAPED();
             return T{};
         }
     }
@@ -34,6 +36,7 @@ public:
         try {
             store_.save(value);
         } catch (...) {
+            BC_ESCAPED();
         }
     }
 

@@ -1,6 +1,7 @@
 #include "IntegrationsSubsystem/LocalIntegrations.h"
-
 #include <utility>
+
+#include "Kernel/Escaped.h"
 
 namespace brindlecove {
 
@@ -20,6 +21,7 @@ void LocalIntegrations::showKeptTranscripts() noexcept {
     try {
         showKept_();
     } catch (...) {
+        BC_ESCAPED();
         // Nothing is reported: the folder is simply not shown.
     }
 }

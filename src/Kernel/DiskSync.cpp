@@ -1,5 +1,4 @@
 #include "Kernel/DiskSync.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,6 +7,8 @@
 #include <mutex>
 #include <set>
 #include <thread>
+
+#include "Kernel/Escaped.h"
 
 namespace brindlecove::diskSync {
 
@@ -64,6 +65,7 @@ private:
             try {
                 job();
             } catch (...) {
+                BC_ESCAPED();
             }
             hold.lock();
             ++ran_;
@@ -112,6 +114,7 @@ void post(std::function<void()> job) noexcept {
         else
             syncThread().post(std::move(job));
     } catch (...) {
+        BC_ESCAPED();
         // Out of memory: this sync is skipped; the data is in the file system all the same.
     }
 }
@@ -132,6 +135,7 @@ void fileAndFolderLater(const fs::path& path) noexcept {
             folder(parent.empty() ? fs::path(".") : parent);
         });
     } catch (...) {
+        BC_ESCAPED();
     }
 }
 
@@ -158,6 +162,7 @@ void wait() noexcept {
     try {
         syncThread().wait();
     } catch (...) {
+        BC_ESCAPED();
     }
 }
 

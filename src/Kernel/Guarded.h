@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kernel/Escaped.h"
+
 namespace brindlecove {
 
 // Runs work at a port's edge: whatever it throws (it should not) ends the work,
@@ -9,6 +11,7 @@ void guarded(Work&& work) noexcept {
     try {
         work();
     } catch (...) {
+        BC_ESCAPED();
     }
 }
 

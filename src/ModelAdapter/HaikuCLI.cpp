@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "FileAdapter/Paths.h"
+#include "Kernel/Escaped.h"
 #include "Kernel/Json.h"
 
 namespace brindlecove {
@@ -106,6 +107,7 @@ void HaikuCLI::ask(const std::string& system, const std::string& user, Completio
             r = reply(result.output, status);
         }
     } catch (...) {
+        BC_ESCAPED();
         r = ModelReply{std::nullopt, "Couldn't run the claude CLI."};
     }
     then(std::move(r.answer), std::move(r.problem));

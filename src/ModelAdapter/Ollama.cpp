@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Kernel/Escaped.h"
 #include "Kernel/Json.h"
 
 namespace brindlecove {
@@ -152,6 +153,7 @@ void Ollama::ask(const std::string& system, const std::string& user, Completion 
     try {
         std::thread([run] { (*run)(); }).detach();
     } catch (...) {
+        BC_ESCAPED();
         // No thread to spare: answer on the caller's own thread instead.
         (*run)();
     }

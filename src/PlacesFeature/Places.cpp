@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "Core/Snapshot.h"
-
+#include "Kernel/Escaped.h"
 namespace brindlecove {
 
 namespace {
@@ -14,6 +14,7 @@ std::vector<AnyStep> guarded(Answer answer) noexcept {
     try {
         return answer();
     } catch (...) {
+        BC_ESCAPED();
         return {};
     }
 }

@@ -1,6 +1,7 @@
 #include "PlatformAdapter/ManualExecutor.h"
-
 #include <cmath>
+
+#include "Kernel/Escaped.h"
 
 namespace brindlecove {
 
@@ -10,6 +11,7 @@ void ManualExecutor::post(Work work) noexcept {
         std::lock_guard lock(mutex_);
         pending_.push_back(std::move(work));
     } catch (...) {
+        BC_ESCAPED();
         return;
     }
     posted_.notify_all();
@@ -22,6 +24,7 @@ void ManualExecutor::postAfter(double seconds, Work work) noexcept {
         std::lock_guard lock(mutex_);
         delayed_.emplace(Key{now_ + delay, ++sequence_}, std::move(work));
     } catch (...) {
+        BC_ESCAPED();
     }
 }
 

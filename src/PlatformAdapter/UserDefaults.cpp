@@ -13,6 +13,7 @@
 
 #include "Kernel/Base64.h"
 #include "Kernel/DiskSync.h"
+#include "Kernel/Escaped.h"
 #include "Kernel/PlainName.h"
 
 namespace brindlecove {
@@ -161,6 +162,7 @@ bool UserDefaults::change(Change&& edit) {
         }
         return store(object);
     } catch (...) {
+        BC_ESCAPED();
         return false;
     }
 }

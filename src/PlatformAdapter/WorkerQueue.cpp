@@ -1,6 +1,7 @@
 #include "PlatformAdapter/WorkerQueue.h"
-
 #include <algorithm>
+
+#include "Kernel/Escaped.h"
 
 namespace brindlecove {
 
@@ -50,6 +51,7 @@ void WorkerThreads::enqueue(TimePoint due, Work work) noexcept {
         if (stopping_) return;
         queue_.emplace(Key{due, ++sequence_}, std::move(work));
     } catch (...) {
+        BC_ESCAPED();
         return;  // out of memory: the work is dropped
     }
     wake_.notify_one();
@@ -74,6 +76,7 @@ void WorkerThreads::workerLoop() {
         try {
             work();
         } catch (...) {
+            BC_ESCAPED();
         }
         work = nullptr;  // release what the work held before taking the lock again
         lock.lock();

@@ -1,5 +1,4 @@
 #include "Screens/QtDialogs.h"
-
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -10,6 +9,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <type_traits>
+
+#include "Kernel/Escaped.h"
 
 namespace brindlecove {
 
@@ -107,6 +108,7 @@ AlertAnswer QtDialogs::run(const Alert& alert) noexcept {
         box->exec();
         return answerOf(*box, alert);
     } catch (...) {
+        BC_ESCAPED();
         // Answered as declined: nothing is done.
         AlertAnswer none;
         none.button = alert.buttons.size();
@@ -133,6 +135,7 @@ std::optional<std::string> QtDialogs::chooseFolder(const std::string& prompt) no
         if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
         return chosen.front().toStdString();
     } catch (...) {
+        BC_ESCAPED();
         return std::nullopt;
     }
 }

@@ -1,6 +1,7 @@
 #include "SessionLogFeature/LogBuilder.h"
-
 #include <system_error>
+
+#include "Kernel/Escaped.h"
 
 namespace brindlecove {
 
@@ -68,6 +69,7 @@ void LogBuilder::run(const std::vector<std::string>& arguments, std::function<vo
             if (then) then();
         });
     } catch (...) {
+        BC_ESCAPED();
         // Out of memory: the script does not run.
     }
 }
@@ -77,6 +79,7 @@ bool LogBuilder::succeeds(const std::string& program,
     try {
         return Launcher().run(request(program, arguments)).succeeded();
     } catch (...) {
+        BC_ESCAPED();
         return false;
     }
 }
@@ -95,6 +98,7 @@ void LogBuilder::open(const std::string& target) noexcept {
         start.deadline = setup_.openDeadline;
         setup_.opening.post([start = std::move(start)] { Launcher().run(start); });
     } catch (...) {
+        BC_ESCAPED();
         // Nothing is opened.
     }
 }

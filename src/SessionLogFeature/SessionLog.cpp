@@ -1,5 +1,6 @@
 #include "SessionLogFeature/SessionLog.h"
 
+#include "Kernel/Escaped.h"
 namespace brindlecove {
 
 std::vector<std::string> SessionLogRules::arguments(LogRun run) {
@@ -40,6 +41,7 @@ void SessionLog::open() noexcept {
             });
         });
     } catch (...) {
+        BC_ESCAPED();
         // Out of memory before the run started: the page is simply not opened.
     }
 }
@@ -50,6 +52,7 @@ void SessionLog::summarize() noexcept {
             if (runner.toolsInstalled()) runner.run(SessionLogRules::arguments(LogRun::summarize), nullptr);
         });
     } catch (...) {
+        BC_ESCAPED();
         // As above: nothing is reported.
     }
 }

@@ -6,6 +6,7 @@
 #include "ArchiveSubsystem/VaultFile.h"
 #include "FileAdapter/FileOps.h"
 #include "FileAdapter/StateStores.h"
+#include "Kernel/Escaped.h"
 #include "PlatformAdapter/UserDefaults.h"
 #include "StorageSubsystem/SessionFiles.h"
 
@@ -118,6 +119,7 @@ FileNames FileStorage::fileNames() const noexcept {
     try {
         return fileNamesIn(paths_);
     } catch (...) {
+        BC_ESCAPED();
         return {};
     }
 }
@@ -126,6 +128,7 @@ void FileStorage::heartbeat(std::string_view text) noexcept {
     try {
         writeHeartbeat(paths_.heartbeat(), text);
     } catch (...) {
+        BC_ESCAPED();
     }
 }
 
@@ -133,6 +136,7 @@ void FileStorage::appendTrace(std::string_view line) noexcept {
     try {
         trace_->append(line);
     } catch (...) {
+        BC_ESCAPED();
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "FileAdapter/Paths.h"
 #include "FileAdapter/StateStores.h"
+#include "Kernel/Escaped.h"
 #include "StorageSubsystem/HeldStateFile.h"
 #include "StorageSubsystem/LedgerState.h"
 #include "StorageSubsystem/Migration.h"
@@ -76,6 +77,7 @@ public:
         try {
             return file_->state().*Part;
         } catch (...) {
+            BC_ESCAPED();
             return T{};
         }
     }
@@ -83,6 +85,7 @@ public:
         try {
             file_->savePart(Part, value);
         } catch (...) {
+            BC_ESCAPED();
         }
     }
 

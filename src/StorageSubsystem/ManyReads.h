@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "Kernel/Escaped.h"
+
 namespace brindlecove {
 
 // Reads many small files at once: `read(i)` for every index below `count`, spread over a few
@@ -25,6 +27,7 @@ std::vector<std::optional<T>> readEach(std::size_t count, const Read& read) {
             try {
                 out[i] = read(i);
             } catch (...) {
+                BC_ESCAPED();
                 std::size_t seen = failedAt.load();
                 while (i < seen && !failedAt.compare_exchange_weak(seen, i)) {
                 }
@@ -37,6 +40,7 @@ std::vector<std::optional<T>> readEach(std::size_t count, const Read& read) {
     try {
         for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
     } catch (...) {
+        BC_ESCAPED();
         // Fewer helpers: this thread reads what they would have.
     }
     work();

@@ -8,6 +8,7 @@
 #include "FileAdapter/FileOps.h"
 #include "FileAdapter/JsonFile.h"
 #include "Kernel/DiskSync.h"
+#include "Kernel/Escaped.h"
 #include "Kernel/PlainName.h"
 #include "Kernel/Utf8.h"
 #include "StorageSubsystem/ManyReads.h"
@@ -190,6 +191,7 @@ SessionListing SessionFiles::listing() noexcept {
             out.stamps.push_back(SessionStamp{st.inode, st.size, st.sec, st.nsec});
         }
     } catch (...) {
+        BC_ESCAPED();
         out = SessionListing{};
         out.complete = false;
     }
@@ -233,6 +235,7 @@ std::optional<Session> SessionFiles::settle(const std::string& id, double now, c
         if (!session) return std::nullopt;
         return std::move(session).value();
     } catch (...) {
+        BC_ESCAPED();
         return std::nullopt;
     }
 }
@@ -259,6 +262,7 @@ void SessionFiles::archive(const std::string& id, double now) noexcept {
         if (::rename(from->c_str(), aside.c_str()) != 0) return;  // a later sweep tries again
         ArchiveBatch::shared().add(aside, paths_.history());
     } catch (...) {
+        BC_ESCAPED();
     }
 }
 
@@ -282,6 +286,7 @@ void SessionFiles::recoverArchived(const Paths& paths) noexcept {
             }
         }
     } catch (...) {
+        BC_ESCAPED();
     }
 }
 
@@ -314,6 +319,7 @@ std::vector<Ending> SessionFiles::endings(const std::vector<std::string>& ids) n
             out.push_back(std::move(e));
         }
     } catch (...) {
+        BC_ESCAPED();
     }
     return out;
 }
@@ -337,6 +343,7 @@ HistoryListing HistoryFiles::listing() noexcept {
                 out.records.push_back(std::move(*read[i]));
         }
     } catch (...) {
+        BC_ESCAPED();
         return HistoryListing{false, {}};
     }
     return out;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Kernel/Escaped.h"
 #include "SubprocessAdapter/CommandPath.h"
 
 extern char** environ;
@@ -453,6 +454,7 @@ LaunchResult Launcher::run(const LaunchRequest& request) const noexcept {
     try {
         return runChild(request);
     } catch (...) {
+        BC_ESCAPED();
         return failed("out of memory");
     }
 }

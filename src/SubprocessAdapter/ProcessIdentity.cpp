@@ -1,11 +1,12 @@
 #include "SubprocessAdapter/ProcessIdentity.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+
+#include "Kernel/Escaped.h"
 
 namespace brindlecove {
 
@@ -53,6 +54,7 @@ std::optional<ProcessStat> readProcessStat(pid_t pid, const std::string& procRoo
         ::close(fd);
         return parseProcessStat(std::string_view(buffer, have));
     } catch (...) {
+        BC_ESCAPED();
         return std::nullopt;
     }
 }

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <vector>
 
+#include "Kernel/Escaped.h"
 #include "Kernel/Json.h"
 #include "SubprocessAdapter/ProcessIdentity.h"
 
@@ -299,6 +300,7 @@ bool Processes::hasBackgroundShell(std::int32_t pid) noexcept {
         }
         return table_->childRuns(pid, needle);
     } catch (...) {
+        BC_ESCAPED();
         return false;
     }
 }
@@ -326,6 +328,7 @@ double Processes::bootTime() noexcept {
             return static_cast<double>(value);
         }
     } catch (...) {
+        BC_ESCAPED();
     }
     return 0;
 }
@@ -371,6 +374,7 @@ bool Processes::transcriptMoved(const std::string& path, double since) noexcept 
             if (countsAsMoving(*parsed)) return true;
         }
     } catch (...) {
+        BC_ESCAPED();
     }
     return false;
 }

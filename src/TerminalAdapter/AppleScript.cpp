@@ -1,5 +1,6 @@
 #include "TerminalAdapter/AppleScript.h"
 
+#include "Kernel/Escaped.h"
 #include "TerminalAdapter/OsascriptEngine.h"
 
 namespace brindlecove {
@@ -46,6 +47,7 @@ void AppleScript::runLatest(std::string source) noexcept {
         queue_.push_back({generation, std::move(source)});
         if (!worker_.joinable()) worker_ = std::thread([this] { serve(); });
     } catch (...) {
+        BC_ESCAPED();
         // No thread or no memory: the request is dropped, as an overtaken one would be.
         return;
     }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Kernel/Escaped.h"
 #include "SubprocessAdapter/CommandPath.h"
 #include "TerminalAdapter/SystemPorts.h"
 
@@ -67,6 +68,7 @@ bool LocalApplications::isInstalled(const std::string& bundleID) noexcept {
     try {
         return locate_(app->program).has_value();
     } catch (...) {
+        BC_ESCAPED();
         return false;
     }
 }
@@ -77,6 +79,7 @@ bool LocalApplications::isRunning(const std::string& bundleID) noexcept {
     try {
         return processNamed_(app->program);
     } catch (...) {
+        BC_ESCAPED();
         return false;
     }
 }
@@ -87,6 +90,7 @@ void LocalApplications::launchHidden(const std::string& bundleID) noexcept {
     try {
         if (auto file = locate_(app->program)) spawn_(*file);
     } catch (...) {
+        BC_ESCAPED();
         // Not started: the caller finds it not running.
     }
 }
@@ -103,6 +107,7 @@ std::set<std::string> LocalApplications::running() noexcept {
         for (const Application& app : table_)
             if (isRunning(app.bundleID)) out.insert(app.bundleID);
     } catch (...) {
+        BC_ESCAPED();
     }
     return out;
 }

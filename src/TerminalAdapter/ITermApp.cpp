@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "Kernel/Escaped.h"
 #include "TerminalAdapter/ScriptText.h"
 
 namespace brindlecove {
@@ -256,6 +257,7 @@ TabList ITermApp::tabs() noexcept {
         panes_->replace(std::move(at), std::move(titles));
         return result;
     } catch (...) {
+        BC_ESCAPED();
         return {};
     }
 }
@@ -264,6 +266,7 @@ void ITermApp::focus(const std::string& tty) noexcept {
     try {
         runner_->runLatest(onSession(tty, panes_->pane(tty), "select s\nselect t\nselect w\nactivate"));
     } catch (...) {
+        BC_ESCAPED();
     }
 }
 
@@ -271,6 +274,7 @@ void ITermApp::exit(const std::string& tty) noexcept {
     try {
         (void)runner_->run(onSession(tty, panes_->pane(tty), "tell s to write text \"exit\""));
     } catch (...) {
+        BC_ESCAPED();
     }
 }
 
@@ -279,6 +283,7 @@ std::optional<std::int64_t> ITermApp::open(const std::vector<std::string>& comma
     try {
         return runForWindow(*runner_, openScript(commands, into));
     } catch (...) {
+        BC_ESCAPED();
         return std::nullopt;
     }
 }

@@ -1,6 +1,7 @@
 #include "TerminalAdapter/OsascriptEngine.h"
-
 #include <utility>
+
+#include "Kernel/Escaped.h"
 
 namespace brindlecove {
 
@@ -22,6 +23,7 @@ std::optional<std::string> OsascriptEngine::execute(const std::string& source) n
         if (!text.empty() && text.back() == '\n') text.pop_back();
         return text;
     } catch (...) {
+        BC_ESCAPED();
         return std::nullopt;
     }
 }

@@ -1,9 +1,10 @@
 #include "TerminalAdapter/SystemPorts.h"
-
 #include <signal.h>
 
 #include <cerrno>
 #include <thread>
+
+#include "Kernel/Escaped.h"
 
 namespace brindlecove {
 
@@ -29,6 +30,7 @@ void XdgOpen::open(const std::string& url) noexcept {
         request.deadline = 60.0;
         runDetached(std::move(request));
     } catch (...) {
+        BC_ESCAPED();
         // Not handed over; nothing to report.
     }
 }
@@ -37,6 +39,7 @@ void runDetached(LaunchRequest request) noexcept {
     try {
         std::thread([request = std::move(request)] { Launcher().run(request); }).detach();
     } catch (...) {
+        BC_ESCAPED();
         // No thread: the child is not started.
     }
 }

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "Kernel/Config.h"
+#include "Kernel/Escaped.h"
 #include "TerminalAdapter/ScriptText.h"
 
 namespace brindlecove {
@@ -191,6 +192,7 @@ TabList TerminalApp::tabs() noexcept {
         if (!reply) return {};
         return TabReply::parse(*reply);
     } catch (...) {
+        BC_ESCAPED();
         return {};
     }
 }
@@ -199,6 +201,7 @@ void TerminalApp::focus(const std::string& tty) noexcept {
     try {
         runner_->runLatest(focusScript(tty));
     } catch (...) {
+        BC_ESCAPED();
     }
 }
 
@@ -206,6 +209,7 @@ void TerminalApp::exit(const std::string& tty) noexcept {
     try {
         (void)runner_->run(exitScript(tty));
     } catch (...) {
+        BC_ESCAPED();
     }
 }
 
@@ -214,6 +218,7 @@ std::optional<std::int64_t> TerminalApp::open(const std::vector<std::string>& co
     try {
         return runForWindow(*runner_, openScript(commands, into));
     } catch (...) {
+        BC_ESCAPED();
         return std::nullopt;
     }
 }

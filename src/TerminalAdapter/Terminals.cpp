@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Kernel/Config.h"
+#include "Kernel/Escaped.h"
 #include "PlatformAdapter/WorkerQueue.h"
 #include "TerminalAdapter/Applications.h"
 #include "TerminalAdapter/ITermApp.h"
@@ -67,6 +68,7 @@ bool Terminals::drivable(const std::string& scriptProgram, const Hosts& hosts, c
         try {
             if (h && installed && installed(h->bundleID())) return true;
         } catch (...) {
+            BC_ESCAPED();
             // A failing test counts as not installed.
         }
     }
@@ -183,6 +185,7 @@ void Terminals::focus(const std::string& tty, const std::optional<std::string>& 
         }
         if (auto focusing = as<TabFocusing>(h)) focusing->focus(tty);
     } catch (...) {
+        BC_ESCAPED();
         // A failing callable leaves the tab where it is.
     }
 }
@@ -206,6 +209,7 @@ void Terminals::close(std::int64_t pid, const std::string& tty,
             if (!tty.empty() && closer) closer->exit(tty);
         });
     } catch (...) {
+        BC_ESCAPED();
         // Nothing was sent.
     }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Kernel/Agent.h"
+#include "Kernel/Escaped.h"
 #include "Kernel/PlainName.h"
 #include "TerminalAdapter/ShellLines.h"
 #include "TerminalAdapter/Terminals.h"
@@ -42,6 +43,7 @@ void Terminals::resume(const std::vector<Resumable>& sessions) noexcept {
             if (auto line = ShellLines::resume(session)) items.push_back({session.id, *line});
         open(items);
     } catch (...) {
+        BC_ESCAPED();
         // Nothing more is opened.
     }
 }
@@ -58,6 +60,7 @@ void Terminals::start(const Resumable& session) noexcept {
         }
         open({{session.id, *line}});
     } catch (...) {
+        BC_ESCAPED();
         // Nothing is opened.
     }
 }
@@ -108,6 +111,7 @@ void Terminals::open(const std::vector<OpenItem>& items) noexcept {
             });
         }
     } catch (...) {
+        BC_ESCAPED();
         // Groups not yet queued are not opened.
     }
 }

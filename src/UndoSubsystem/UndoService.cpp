@@ -1,6 +1,7 @@
 #include "UndoSubsystem/UndoService.h"
-
 #include <algorithm>
+
+#include "Kernel/Escaped.h"
 
 namespace brindlecove {
 
@@ -16,6 +17,7 @@ void UndoService::remember(const std::string& did, bool offered,
             entries_.erase(entries_.begin(), entries_.end() - static_cast<std::ptrdiff_t>(kDepth));
         }
     } catch (...) {
+        BC_ESCAPED();
         // Out of memory while copying the triggers: the action simply cannot be undone.
     }
 }
@@ -24,6 +26,7 @@ void UndoService::forget(std::int64_t id) noexcept {
     try {
         willChange();
     } catch (...) {
+        BC_ESCAPED();
         // An observer's failure does not keep the entry in the list.
     }
     std::erase_if(entries_, [id](const UndoEntry& entry) { return entry.id == id; });

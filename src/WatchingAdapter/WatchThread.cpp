@@ -1,10 +1,11 @@
 #include "WatchingAdapter/WatchThread.h"
-
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "Kernel/Escaped.h"
 
 namespace brindlecove {
 
@@ -87,6 +88,7 @@ void WatchThread::loop() {
             try {
                 ready();
             } catch (...) {
+                BC_ESCAPED();
             }
         }
         std::lock_guard lock(mutex_);
