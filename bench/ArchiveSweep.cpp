@@ -106,7 +106,8 @@ void Archive_TenThousandGone(benchmark::State& state) {
         SerialQueue worker;
         SystemClock clock;
         HeadlessDialogs dialogs;
-        StorageAccess storage = StorageAccess::files();
+        ParsedFiles parsed;
+        StorageAccess storage = StorageAccess::files(Paths::fromEnvironment(), parsed);
         auto app = std::make_unique<Wiring>(storage, Program::platform(*defaults, main, worker, clock, dialogs));
         diskSync::fileSystemOf(root);
         state.ResumeTiming();

@@ -207,7 +207,8 @@ void Look_OneChangedFile(benchmark::State& state) {
     SerialQueue worker;
     SystemClock clock;
     HeadlessDialogs dialogs;
-    StorageAccess storage = StorageAccess::files();
+    ParsedFiles parsed;
+    StorageAccess storage = StorageAccess::files(Paths::fromEnvironment(), parsed);
     auto app = std::make_unique<Wiring>(storage, Program::platform(*defaults, main, worker, clock, dialogs));
     app->core->send(Look{Look::Why::start});
     drain(main);

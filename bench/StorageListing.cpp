@@ -122,7 +122,8 @@ void NlohmannHistoryParse(benchmark::State& state) {
 BENCHMARK(NlohmannHistoryParse)->Unit(benchmark::kMillisecond);
 
 void LiveListing(benchmark::State& state) {
-    SessionFiles files(folder().paths());
+    ParsedFiles cache;
+    SessionFiles files(folder().paths(), cache);
     for (auto _ : state) benchmark::DoNotOptimize(files.list());
     state.SetItemsProcessed(state.iterations() * kLive);
 }

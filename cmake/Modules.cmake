@@ -35,4 +35,11 @@ function(bc_tests name)
     BC_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(BRINDLECOVE_WHOLE_TESTS)
+    # Every test of the program in one process, in a random order, in a temporary folder of its
+    # own that must be left empty: state one test leaves for the next shows here.
+    add_test(NAME test_${name}.whole
+      COMMAND ${PROJECT_SOURCE_DIR}/tests/run_whole.sh $<TARGET_FILE:test_${name}>)
+    set_tests_properties(test_${name}.whole PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
 endfunction()

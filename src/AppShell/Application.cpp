@@ -86,7 +86,8 @@ int Application::run(int argc, char** argv) {
     auto* background = new WorkerPool(2);  // the setup window: a refresh never waits for a permission request
     auto* clock = new SystemClock();
     auto* dialogs = new QtDialogs();
-    auto* storage = new StorageAccess(StorageAccess::files());
+    auto* parsed = new ParsedFiles();
+    auto* storage = new StorageAccess(StorageAccess::files(Paths::fromEnvironment(), *parsed));
     Wiring::Platform platform = Program::platform(*defaults, *main, *worker, *clock, *dialogs);
     auto* app = new Wiring(*storage, std::move(platform));
 

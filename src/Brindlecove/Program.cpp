@@ -59,7 +59,8 @@ bool Program::dump() {
     auto* worker = new SerialQueue();
     auto* clock = new SystemClock();
     auto* dialogs = new HeadlessDialogs();
-    auto* storage = new StorageAccess(StorageAccess::files());
+    auto* parsed = new ParsedFiles();
+    auto* storage = new StorageAccess(StorageAccess::files(Paths::fromEnvironment(), *parsed));
     Wiring::Platform platform = Program::platform(*defaults, *main, *worker, *clock, *dialogs);
     auto* app = new Wiring(*storage, std::move(platform));
     std::string text = Dump::run(*app);

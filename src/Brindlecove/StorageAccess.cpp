@@ -5,8 +5,10 @@
 
 namespace brindlecove {
 
-StorageAccess StorageAccess::files() {
-    return StorageAccess([] { return std::make_unique<FileStorage>(FileStorage::migrate()); });
+StorageAccess StorageAccess::files(Paths paths, ParsedFiles& parsed) {
+    return StorageAccess([paths = std::move(paths), cache = &parsed] {
+        return std::make_unique<FileStorage>(FileStorage::migrate(paths, *cache));
+    });
 }
 
 void StorageAccess::migrate() {

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "Brindlecove/AppStorage.h"
+#include "FileAdapter/Paths.h"
+#include "StorageSubsystem/ParsedFiles.h"
 #include "StorageSubsystem/Storage.h"
 
 namespace brindlecove {
@@ -18,8 +20,9 @@ public:
     using Open = std::function<std::unique_ptr<Storage>()>;
     explicit StorageAccess(Open open) : open_(std::move(open)) {}
 
-    // The process's data folder.
-    static StorageAccess files();
+    // The program's data folder `paths`, parsed through the composition root's `parsed`
+    // (which outlives the storage access).
+    static StorageAccess files(Paths paths, ParsedFiles& parsed);
 
     void migrate() override;
     AppStores stores() override;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -170,6 +171,9 @@ std::optional<std::vector<std::string>> listFolder(const fs::path& folder) {
     const bool failed = errno != 0;
     ::closedir(dir);
     if (failed) return std::nullopt;
+    // The file system's own order differs between file systems (and between two folders
+    // on one), so every rule that follows the listing gets the names' byte order instead.
+    std::sort(names.begin(), names.end());
     return names;
 }
 

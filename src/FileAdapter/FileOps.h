@@ -66,7 +66,8 @@ bool removeEntry(const std::filesystem::path& path);
 bool entryExists(const std::filesystem::path& path);
 
 // The names of the entries of a folder, one level deep, hidden ones included,
-// in the order the file system gives them; empty when it cannot be listed.
+// sorted by name (byte order), whatever order the file system keeps them in;
+// empty when it cannot be listed.
 std::vector<std::string> entryNames(const std::filesystem::path& folder);
 // The same, telling a missing folder (no entries) from one that is there but
 // cannot be listed now (too many open files, no permission): none.

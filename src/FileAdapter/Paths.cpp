@@ -35,17 +35,14 @@ fs::path Paths::homeFolder() {
     return fs::path("/");
 }
 
-const Paths& Paths::current() {
-    static const Paths paths = [] {
-        std::optional<std::string> hudRoot;
-        if (const char* v = std::getenv("HUD_ROOT")) hudRoot = std::string(v);
-        std::error_code ec;
-        fs::path cwd = fs::current_path(ec);
-        if (ec) cwd = "/";
-        fs::path home = homeFolder();
-        return Paths(rootFrom(hudRoot, home, cwd), home);
-    }();
-    return paths;
+Paths Paths::fromEnvironment() {
+    std::optional<std::string> hudRoot;
+    if (const char* v = std::getenv("HUD_ROOT")) hudRoot = std::string(v);
+    std::error_code ec;
+    fs::path cwd = fs::current_path(ec);
+    if (ec) cwd = "/";
+    fs::path home = homeFolder();
+    return Paths(rootFrom(hudRoot, home, cwd), home);
 }
 
 }  // namespace brindlecove

@@ -7,7 +7,8 @@
 namespace brindlecove {
 
 // Every location in the data folder. A `Paths` is a plain value over one data
-// folder; `Paths::current()` is the process's own, fixed at its first use.
+// folder; the composition root reads the process's own once (`fromEnvironment`)
+// and hands it down.
 class Paths {
 public:
     explicit Paths(std::filesystem::path root, std::filesystem::path home = {});
@@ -21,8 +22,9 @@ public:
     // The current user's home folder: $HOME, else the password database.
     static std::filesystem::path homeFolder();
 
-    // The process's data folder, from HUD_ROOT as it was at the first call.
-    static const Paths& current();
+    // The data folder HUD_ROOT names now (else the home folder's), below the
+    // working folder when relative; read afresh at every call.
+    static Paths fromEnvironment();
 
     const std::filesystem::path& root() const noexcept { return root_; }
     std::filesystem::path sessions() const { return root_ / "sessions"; }

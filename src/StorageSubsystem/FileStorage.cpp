@@ -14,8 +14,12 @@ namespace brindlecove {
 
 namespace fs = std::filesystem;
 
-FileStorage::FileStorage(const MigratedFolder& folder, std::shared_ptr<TraceFile> trace)
-    : paths_(folder.paths()), ledger_(LedgerFile::shared(folder)), trace_(std::move(trace)) {}
+FileStorage::FileStorage(const MigratedFolder& folder, std::shared_ptr<TraceFile> trace, ParsedFiles* parsed)
+    : paths_(folder.paths()),
+      ownParsed_(parsed ? nullptr : std::make_shared<ParsedFiles>()),
+      parsed_(parsed ? parsed : ownParsed_.get()),
+      ledger_(LedgerFile::shared(folder)),
+      trace_(std::move(trace)) {}
 
 void FileStorage::removeLeftovers(const Paths& paths, double now) {
     SessionFiles::recoverArchived(paths);
@@ -23,28 +27,22 @@ void FileStorage::removeLeftovers(const Paths& paths, double now) {
         files::removeLeftovers(folder, now);
 }
 
-FileStorage FileStorage::migrate() {
+FileStorage FileStorage::migrate(const Paths& paths, ParsedFiles& parsed) {
     static const SystemClock clock;
-    const Paths& paths = Paths::current();
-    // Failed saves are traced from the first one, the migration's included.
-    StateWrites::shared().setTrace([](std::string_view line) { TraceFile::shared().append(line); });
-    removeLeftovers(paths, clock.now());
     files::removeLeftovers(UserDefaults::standardFolder(), clock.now());
-    auto folder = MigratedFolder::migrate(paths, Migration::domains(), Migration::standardDefaultsReader(),
-                                          clock.now());
-    // The process's one trace file lives as long as the process.
-    return FileStorage(folder, std::shared_ptr<TraceFile>(&TraceFile::shared(), [](TraceFile*) {}));
+    return migrate(paths, Migration::domains(), Migration::standardDefaultsReader(), clock, &parsed);
 }
 
 FileStorage FileStorage::migrate(const Paths& paths, const std::vector<std::string>& domains,
-                                 const Migration::DomainReader& read, const Clock& clock) {
+                                 const Migration::DomainReader& read, const Clock& clock, ParsedFiles* parsed) {
     auto trace = std::make_shared<TraceFile>(paths.trace(), clock);
+    // Failed saves are traced from the first one, the migration's included.
     StateWrites::shared().setTrace([weak = std::weak_ptr<TraceFile>(trace)](std::string_view line) {
         if (auto file = weak.lock()) file->append(line);
     });
     removeLeftovers(paths, clock.now());
     auto folder = MigratedFolder::migrate(paths, domains, read, clock.now());
-    return FileStorage(folder, std::move(trace));
+    return FileStorage(folder, std::move(trace), parsed);
 }
 
 std::unique_ptr<NameStore> FileStorage::names() noexcept {
@@ -76,11 +74,11 @@ std::unique_ptr<VaultStateStore> FileStorage::vaultState() noexcept {
 }
 
 std::unique_ptr<SessionSource> FileStorage::live() noexcept {
-    return std::make_unique<SessionFiles>(paths_);
+    return std::make_unique<SessionFiles>(paths_, *parsed_);
 }
 
 std::unique_ptr<HistorySource> FileStorage::history() noexcept {
-    return std::make_unique<HistoryFiles>(paths_);
+    return std::make_unique<HistoryFiles>(paths_, *parsed_);
 }
 
 std::unique_ptr<TranscriptArchive> FileStorage::transcripts() noexcept {

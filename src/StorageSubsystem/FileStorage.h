@@ -8,6 +8,7 @@
 #include "Kernel/Clock.h"
 #include "StorageSubsystem/LedgerFile.h"
 #include "StorageSubsystem/Migration.h"
+#include "StorageSubsystem/ParsedFiles.h"
 #include "StorageSubsystem/Storage.h"
 #include "StorageSubsystem/TraceFile.h"
 
@@ -18,10 +19,11 @@ namespace brindlecove {
 // no ledger store can ever hold the empty state over a merged ledger.
 class FileStorage final : public Storage {
 public:
-    // The process's data folder (`Paths::current()`): the older defaults domains
-    // of `Migration::domains()` read from the user's defaults files, the trace
-    // through `TraceFile::shared()`.
-    static FileStorage migrate();
+    // The program's data folder, as the composition root read it: the older defaults
+    // domains of `Migration::domains()` read from the user's defaults files, its trace
+    // file its own on the system clock, its files parsed through `parsed` (the composition
+    // root's cache, which outlives the storage and every store it gives).
+    static FileStorage migrate(const Paths& paths, ParsedFiles& parsed);
 
     // Before either migration: the temporary files that writes cut short by a kill
     // left in the data folder, its session, history and state folders (and, for the
@@ -29,9 +31,11 @@ public:
     static void removeLeftovers(const Paths& paths, double now);
 
     // A data folder of the caller's choice; its trace file is its own, on `clock`
-    // (which also names the backup and must outlive the storage).
+    // (which also names the backup and must outlive the storage); its parse cache is
+    // `parsed`, else one of its own.
     static FileStorage migrate(const Paths& paths, const std::vector<std::string>& domains,
-                               const Migration::DomainReader& read, const Clock& clock);
+                               const Migration::DomainReader& read, const Clock& clock,
+                               ParsedFiles* parsed = nullptr);
 
     std::unique_ptr<NameStore> names() noexcept override;
     std::unique_ptr<ProjectStore> projects() noexcept override;
@@ -58,9 +62,11 @@ public:
     const Paths& paths() const noexcept { return paths_; }
 
 private:
-    FileStorage(const MigratedFolder& folder, std::shared_ptr<TraceFile> trace);
+    FileStorage(const MigratedFolder& folder, std::shared_ptr<TraceFile> trace, ParsedFiles* parsed);
 
     Paths paths_;
+    std::shared_ptr<ParsedFiles> ownParsed_;
+    ParsedFiles* parsed_;
     std::shared_ptr<LedgerFile> ledger_;
     std::shared_ptr<TraceFile> trace_;
 };

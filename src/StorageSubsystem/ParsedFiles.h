@@ -22,7 +22,8 @@ struct ParseKind {
     std::size_t cap = files::kReadCap;
 };
 
-// The process-wide cache of parsed files, keyed by parse kind and path and
+// A cache of parsed files (the composition root owns the program's one and hands
+// it to the storage that reads through it), keyed by parse kind and path and
 // validated by the file's stamp (inode, size, modification time with
 // nanoseconds). A failed parse is cached as nothing until the file changes;
 // an entry goes when a lookup finds its file gone. The lock guards only the
@@ -30,8 +31,6 @@ struct ParseKind {
 class ParsedFiles {
 public:
     using Stamp = files::FileStamp;
-
-    static ParsedFiles& shared();
 
     template <class T>
     std::optional<T> value(const std::filesystem::path& path, const ParseKind<T>& kind) {

@@ -23,7 +23,7 @@ inline constexpr std::size_t kSessionFileCap = 1024u * 1024u;
 // U+FFFD; a file larger than `kSessionFileCap` or nested too deeply is unreadable.
 class SessionFiles final : public SessionSource {
 public:
-    explicit SessionFiles(Paths paths, ParsedFiles& cache = ParsedFiles::shared())
+    SessionFiles(Paths paths, ParsedFiles& cache)
         : paths_(std::move(paths)), cache_(&cache) {}
 
     // Live files are read afresh on every call. A file whose record names another id than
@@ -66,7 +66,7 @@ private:
 // status call and no read.
 class HistoryFiles final : public HistorySource {
 public:
-    explicit HistoryFiles(Paths paths, ParsedFiles& cache = ParsedFiles::shared())
+    HistoryFiles(Paths paths, ParsedFiles& cache)
         : paths_(std::move(paths)), cache_(&cache) {}
 
     // In listing order; files that cannot be read or decoded are left out, and so are records

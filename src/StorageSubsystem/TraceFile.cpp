@@ -20,12 +20,6 @@ TraceFile::~TraceFile() {
     if (open_) ::close(open_->fd);
 }
 
-TraceFile& TraceFile::shared() {
-    static const SystemClock clock;
-    static TraceFile file(Paths::current().trace(), clock);
-    return file;
-}
-
 std::string TraceFile::monthName(double secondsSince1970) {
     files::LocalTime t = files::localTime(secondsSince1970);
     char text[16];

@@ -27,9 +27,6 @@ public:
     TraceFile(const TraceFile&) = delete;
     TraceFile& operator=(const TraceFile&) = delete;
 
-    // The process's trace file in the data folder's trace folder.
-    static TraceFile& shared();
-
     void append(std::string_view line);
 
     // "yyyy-MM" of a moment in local time, Gregorian with ASCII digits.

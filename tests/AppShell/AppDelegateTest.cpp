@@ -61,7 +61,7 @@ struct LaunchRig {
     LaunchRig() {
         qtApp();
         ::setenv("HUD_ROOT", folder.str().c_str(), 1);
-        storage = std::make_unique<StorageAccess>(StorageAccess::files());
+        storage = std::make_unique<StorageAccess>(StorageAccess::files(Paths::fromEnvironment(), parsed));
         Wiring::Platform platform{defaults,         main,         worker,  clock,        dialogs, folder.str(),
                                   std::nullopt,     Terminals::all(), {},  std::nullopt, nullptr, std::nullopt,
                                   nullptr};
@@ -97,6 +97,7 @@ struct LaunchRig {
     std::function<void()> reveal;
     int quits = 0;
     std::vector<std::string> companionLog, hotKeyLog;
+    ParsedFiles parsed;
     std::unique_ptr<StorageAccess> storage;
     std::unique_ptr<Wiring> app;
     std::unique_ptr<AppDelegate> delegate;

@@ -97,7 +97,8 @@ std::string liveFile(const std::string& id, std::int32_t pid, const std::string&
 }
 
 // The world: a data folder with three live sessions (api, web, cli), the processes behind them, and
-// the real composition root over it.
+// the real composition root over it. The three started together, so they keep the listing's order:
+// their files' names sorted (api, cli, web) on every file system.
 struct World {
     ScratchFolder folder;
     Processes processes;
@@ -259,11 +260,11 @@ std::vector<RoundTrip> roundTrips() {
          }(),
          RenameProject{"A", kDecomposed}, false,
          // The renamed group keeps its place, its own (absent) folder and the name as typed.
-         kDecomposed + "[api,cli] @desk; | web desk live; api desk live " + kDecomposed + "; cli desk live " +
-             kDecomposed + ";"},
+         kDecomposed + "[api,cli] @desk; | api desk live " + kDecomposed + "; cli desk live " + kDecomposed +
+             "; web desk live;"},
         {"making a name that exists in another form changes nothing", cafe,
          CreateProject{kDecomposed, std::nullopt, std::nullopt}, false,
-         "Caf\u00e9[cli] in /src/cafe @desk; | web desk live; api desk live; cli desk live Caf\u00e9;"},
+         "Caf\u00e9[cli] in /src/cafe @desk; | api desk live; cli desk live Caf\u00e9; web desk live;"},
     };
 }
 

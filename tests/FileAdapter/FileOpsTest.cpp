@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "Kernel/DiskSync.h"
 #include "PlatformAdapter/ManualExecutor.h"
 #include "StorageSubsystem/StorageTestFolder.h"
@@ -110,6 +113,18 @@ TEST(FileOps, MakeFolders_CreatesPrivateFoldersAndFailsOnAFileInTheWay) {
     dir.write("file", "");
     EXPECT_FALSE(files::makeFolders(dir / "file"));
     EXPECT_FALSE(files::makeFolders(dir / "file/sub"));
+}
+
+TEST(FileOps, ListFolder_GivesTheSameSortedNamesWhateverOrderTheyWereMadeIn) {
+    // File systems keep entries in creation order, reverse creation order or by hash;
+    // two folders filled in opposite orders list alike on every one of them.
+    const std::vector<std::string> sorted = {".hidden.json", "A.json", "api.json", "cli.json", "web.json", "z"};
+    StorageTestFolder forward, backward;
+    for (const auto& name : sorted) forward.write(name, "{}");
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) backward.write(*it, "{}");
+    EXPECT_EQ(files::listFolder(forward.path()), sorted);
+    EXPECT_EQ(files::listFolder(backward.path()), sorted);
+    EXPECT_EQ(files::entryNames(backward.path()), sorted);
 }
 
 TEST(FileOps, IsJsonName_IsExactAndCaseSensitive) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -57,10 +58,17 @@ TEST(Paths, EveryLocation_LiesBelowTheRoot_AgentFoldersBelowHome) {
     for (const auto& [got, want] : table) EXPECT_EQ(got, fs::path(want));
 }
 
-TEST(Paths, Current_IsAbsoluteAndFixed) {
-    const Paths& first = Paths::current();
-    EXPECT_TRUE(first.root().is_absolute());
-    EXPECT_EQ(&first, &Paths::current());
+// HUD_ROOT as it is at each call: a test that sets it for one folder and then another gets each.
+TEST(Paths, FromEnvironment_FollowsHudRootAtEachCall) {
+    const char* before = std::getenv("HUD_ROOT");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    ::setenv("HUD_ROOT", "/data/one", 1);
+    EXPECT_EQ(Paths::fromEnvironment().root(), fs::path("/data/one"));
+    ::setenv("HUD_ROOT", "/data/two/", 1);
+    EXPECT_EQ(Paths::fromEnvironment().root(), fs::path("/data/two"));
+    ::unsetenv("HUD_ROOT");
+    EXPECT_TRUE(Paths::fromEnvironment().root().is_absolute());
+    if (saved) ::setenv("HUD_ROOT", saved->c_str(), 1);
 }
 
 }  // namespace

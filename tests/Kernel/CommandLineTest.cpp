@@ -14,6 +14,7 @@
 
 #include "Kernel/Agent.h"
 #include "Kernel/Json.h"
+#include "support/ScratchFolder.h"
 
 extern char** environ;
 
@@ -144,9 +145,8 @@ TEST(CommandLine, StartLinesRefuseIdsThatCouldBreakOut) {
 class LineRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/bc-kernel-lineXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        home_ = tmpl;
+        ASSERT_FALSE(scratch_.path().empty());
+        home_ = scratch_.path();
         fs::create_directories(home_ / "bin");
         fs::create_directories(home_ / ".claude/hud/sessions");
         // Each stand-in records its arguments one per file, its own pid and
@@ -164,10 +164,6 @@ protected:
             std::ofstream(p) << body;
             fs::permissions(p, fs::perms::owner_all);
         }
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(home_, ec);
     }
 
     int run(const std::string& line) {
@@ -194,6 +190,7 @@ protected:
         return p.string();
     }
 
+    testing::ScratchFolder scratch_;
     fs::path home_;
 };
 

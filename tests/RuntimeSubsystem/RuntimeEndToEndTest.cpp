@@ -66,7 +66,8 @@ Json readJson(const fs::path& path) {
 struct RuntimeEndToEnd : ::testing::Test {
     testing::ScratchFolder data;
     Paths paths{data.path()};
-    SessionFiles files{paths};
+    ParsedFiles parsed;
+    SessionFiles files{paths, parsed};
     testing::CountingProbe probe;
     testing::RecordingTerminal terminal;
     testing::MemorySessionsStateStore store;

@@ -18,6 +18,7 @@
 #include "Kernel/Json.h"
 #include "SubprocessAdapter/ProcessIdentity.h"
 #include "SubprocessAdapter/ProcessProbe.h"
+#include "support/ScratchFolder.h"
 
 extern char** environ;
 
@@ -26,18 +27,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A child of this test process, killed and reaped when the test ends.
+// A child of this test process, leading a process group of its own so that it
+// and whatever it started are killed together, then reaped, when the test ends.
 struct Child {
     pid_t pid = -1;
     explicit Child(std::vector<std::string> argv) {
         std::vector<char*> args;
         for (auto& a : argv) args.push_back(a.data());
         args.push_back(nullptr);
-        if (::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) pid = -1;
+        posix_spawnattr_t attr;
+        ::posix_spawnattr_init(&attr);
+        ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        ::posix_spawnattr_setpgroup(&attr, 0);
+        if (::posix_spawn(&pid, args[0], nullptr, &attr, args.data(), environ) != 0) pid = -1;
+        ::posix_spawnattr_destroy(&attr);
     }
     void reap() {
         if (pid <= 0) return;
-        ::kill(pid, SIGKILL);
+        ::kill(-pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
         pid = -1;
@@ -46,18 +53,14 @@ struct Child {
 };
 
 struct ProcessProbeTest : ::testing::Test {
+    testing::ScratchFolder scratch;
     fs::path dir;
     Processes probe;
     const double S = 1764429496.0;  // 2025-11-29T15:18:16Z
 
     void SetUp() override {
-        char tmpl[] = "/tmp/bc-probe-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
+        ASSERT_FALSE(scratch.path().empty());
+        dir = scratch.path();
     }
     std::string write(const std::string& name, const std::string& bytes) {
         auto path = (dir / name).string();

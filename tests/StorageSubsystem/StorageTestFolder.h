@@ -15,6 +15,8 @@
 #include <system_error>
 #include <vector>
 
+#include "support/ScratchFolder.h"
+
 namespace brindlecove::testing {
 
 class StorageTestFolder {
@@ -24,11 +26,7 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path(ec) / "bc-storage-XXXXXX").string();
         if (char* made = ::mkdtemp(pattern.data())) path_ = made;
     }
-    ~StorageTestFolder() {
-        std::error_code ec;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(path_, ec);
-    }
+    ~StorageTestFolder() { removeScratch(path_); }
     StorageTestFolder(const StorageTestFolder&) = delete;
     StorageTestFolder& operator=(const StorageTestFolder&) = delete;
 

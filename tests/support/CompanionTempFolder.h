@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/ScratchFolder.h"
+
 namespace brindlecove::testing {
 
 class CompanionTempFolder {
@@ -16,10 +18,7 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "bc-companion-XXXXXX").string();
         if (char* made = ::mkdtemp(pattern.data())) path_ = made;
     }
-    ~CompanionTempFolder() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
+    ~CompanionTempFolder() { removeScratch(path_); }
     CompanionTempFolder(const CompanionTempFolder&) = delete;
     CompanionTempFolder& operator=(const CompanionTempFolder&) = delete;
 

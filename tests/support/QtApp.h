@@ -2,16 +2,31 @@
 
 // One QApplication for a whole test program, made on first use. Tests that
 // draw widgets call `brindlecove::testing::qtApp()` first; two callers share
-// the one application.
+// the one application. Without an XDG_RUNTIME_DIR, the toolkit's runtime folder
+// is one of the program's own under TMPDIR, removed when the program ends.
 
 #include <QApplication>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace brindlecove::testing {
 
 inline QApplication& qtApp() {
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); !runtime || !*runtime) {
+        std::error_code ec;
+        static std::string made = (std::filesystem::temp_directory_path(ec) / "bc-runtime-XXXXXX").string();
+        if (::mkdtemp(made.data())) {
+            setenv("XDG_RUNTIME_DIR", made.c_str(), 1);
+            std::atexit([] {
+                std::error_code ignored;
+                std::filesystem::remove_all(made, ignored);
+            });
+        }
+    }
     static int argc = 1;
     static char name[] = "brindlecove-tests";
     static char* argv[] = {name, nullptr};

@@ -1,7 +1,8 @@
 #pragma once
 
-// A fresh folder under the system's temporary folder, removed with everything
-// in it when the test ends.
+// A fresh folder under the system's temporary folder (TMPDIR), removed with
+// everything in it when the test ends, together with the data folder backups a
+// test made of it beside it ("<folder>.bak-…" and their unfinished ".<folder>.bak-…").
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,28 @@
 
 namespace brindlecove::testing {
 
+// Removes `folder` and the backups of it beside it; folders a test made unreadable included.
+inline void removeScratch(const std::filesystem::path& folder) {
+    if (folder.empty()) return;
+    namespace fs = std::filesystem;
+    auto removeTree = [](const fs::path& top) {
+        std::error_code ec;
+        fs::permissions(top, fs::perms::owner_all, fs::perm_options::add, ec);
+        for (auto it = fs::recursive_directory_iterator(top, ec); !ec && it != fs::end(it); it.increment(ec))
+            if (it->is_directory(ec) && !it->is_symlink(ec))
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(top, ec);
+    };
+    const std::string name = folder.filename().string();
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder.parent_path(), ec); !ec && it != fs::end(it); it.increment(ec)) {
+        const std::string sibling = it->path().filename().string();
+        if (sibling.rfind(name + ".bak-", 0) == 0 || sibling.rfind("." + name + ".bak-", 0) == 0)
+            removeTree(it->path());
+    }
+    removeTree(folder);
+}
+
 class ScratchFolder {
 public:
     ScratchFolder() {
@@ -18,10 +41,7 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path(ec) / "bc-test-XXXXXX").string();
         if (char* made = ::mkdtemp(pattern.data())) path_ = made;
     }
-    ~ScratchFolder() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
+    ~ScratchFolder() { removeScratch(path_); }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
