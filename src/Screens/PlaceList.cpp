@@ -127,6 +127,8 @@ AmbientSection::AmbientSection(const PlaceID& place, const std::vector<SessionRe
     head->addStretch(1);
     chevron_ = ViewStyle::label("", 9 * k, QFont::Bold, true, this);
     head->addWidget(chevron_);
+    // The whole header in the tertiary style.
+    for (auto* l : findChildren<ViewStyle::Label*>(QString(), Qt::FindDirectChildrenOnly)) l->setTone(ViewStyle::kTertiary);
     stack->addLayout(head);
     head_ = head;
     rows_ = new QWidget(this);
