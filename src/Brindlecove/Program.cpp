@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <string_view>
 
-#include <unistd.h>
-
 #include "Brindlecove/Dump.h"
 #include "Brindlecove/MainQueue.h"
 #include "Brindlecove/Setup.h"
@@ -12,7 +10,6 @@
 #include "FileAdapter/Paths.h"
 #include "PlatformAdapter/WorkerQueue.h"
 #include "RuntimeSubsystem/Runtime.h"
-#include "TerminalAdapter/OsascriptEngine.h"
 
 namespace brindlecove {
 
@@ -36,13 +33,7 @@ Wiring::Platform Program::platform(UserDefaults& defaults, Executor& main, Execu
                             std::nullopt,
                             nullptr,
                             std::nullopt,
-                            standardRuntime(),
-                            tabsScanned()};
-}
-
-bool Program::tabsScanned() {
-    // Tabs are scanned through the osascript-compatible program; without it no title arrives.
-    return ::access(OsascriptSettings{}.program.c_str(), X_OK) == 0;
+                            standardRuntime()};
 }
 
 bool Program::wantsDump(int argc, const char* const* argv) {

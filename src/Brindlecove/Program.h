@@ -16,9 +16,6 @@ RuntimeMaker standardRuntime();
 Wiring::Platform platform(UserDefaults& defaults, Executor& main, Executor& worker, const Clock& clock,
                           Dialogs& dialogs);
 
-// Whether tab titles can arrive on this machine: some terminal host's tabs are scanned.
-bool tabsScanned();
-
 // Whether the arguments (after the program's name) hold exactly "--dump".
 bool wantsDump(int argc, const char* const* argv);
 

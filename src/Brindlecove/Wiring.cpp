@@ -64,7 +64,7 @@ Wiring::Wiring(AppStorage& storage, Platform given)
     reopener = std::make_unique<TerminalsReopener>(*terminal);
     sessions =
         std::make_unique<Sessions>(*stores.live, *probe, *terminal, *stores.sessionsState, *names, clock,
-                                   platform.tabsScanned);
+                                   platform.tabsScanned.value_or(terminalsDrivable()));
     closed = std::make_unique<Closed>(*stores.history, *stores.closedState, *reopener, *sessions, *names,
                                       platform.home, clock);
     projects = std::make_unique<Projects>(*stores.projects, *sessions, *closed);

@@ -80,9 +80,10 @@ public:
         std::shared_ptr<ProcessProbe> probe;             // none: the real one
         std::optional<CompanionService::Models> models;  // none: Ollama for local, HaikuCLI for haiku
         RuntimeMaker runtime;                            // none: the program's own runtime
-        // Whether any terminal host's tabs are scanned on this machine: without tab titles the
-        // sweep settles a "shell" turn on the process probe alone.
-        bool tabsScanned = true;
+        // Whether any terminal host's tabs are scanned on this machine (none: whether a terminal
+        // can be driven here): without tab titles the sweep settles a "shell" turn on the
+        // process probe alone.
+        std::optional<bool> tabsScanned{};
     };
 
     Wiring(AppStorage& storage, Platform platform);

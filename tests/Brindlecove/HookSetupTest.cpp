@@ -430,76 +430,120 @@ protected:
         if (savedRoot) ::setenv("HUD_ROOT", savedRoot->c_str(), 1);
     }
 
-    // A stand-in for Claude Code: a process named "claude" that runs the hook command on the
-    // event, then stays alive, as a session does.
-    void startAgent(const std::string& command, const std::filesystem::path& event) {
+    // A stand-in for Claude Code: a process with the given name (Claude Code's native build
+    // runs as a file named after its version) that runs the hook command on the event, then
+    // stays alive, as a session does.
+    void startAgent(const std::string& name, const std::string& command, const std::filesystem::path& event) {
         std::filesystem::create_directories(root / "bin");
-        const auto program = root / "bin" / "claude";
+        const auto program = root / "bin" / name;
         std::ofstream(program) << "#!/bin/bash\nsh -c \"$1\" < \"$2\"\nexec sleep 60\n";
         ::chmod(program.c_str(), 0700);
         std::string path = program.string(), ev = event.string();
         std::vector<char*> argv{path.data(), const_cast<char*>(command.c_str()), ev.data(), nullptr};
         ASSERT_EQ(::posix_spawn(&agent, path.c_str(), nullptr, nullptr, argv.data(), environ), 0);
     }
+
+    // Sets the hook up as the launch gate does when the developer answers "Set Up"; the command
+    // registered for a prompt.
+    std::string setUp() {
+        const std::filesystem::path hooks =
+            std::filesystem::path(BC_PROGRAM).parent_path().parent_path() / "share" / "brindlecove" / "hooks";
+        EXPECT_TRUE(std::filesystem::exists(hooks / "setup.sh")) << hooks;
+        UserDefaults defaults{root / "defaults", "app.brindlecoveapp"};
+        RecordingDialogs dialogs;
+        dialogs.answers = {0};  // "Set Up"
+        RecordingPlatform platform;
+        ManualExecutor main;
+        HookSetup setup({hooks, home / ".claude" / "hud", defaults, dialogs, platform, main});
+
+        EXPECT_TRUE(setup.atLaunch());
+        EXPECT_EQ(dialogs.messages(), std::vector<std::string>{"Set up Brindlecove"});
+        EXPECT_TRUE(setup.justSetUp());
+        EXPECT_TRUE(setup.current());
+        EXPECT_EQ(setup.status(), HookStatus::parse("claude ok\ncodex absent\n"));
+
+        auto parsed = parseJson(files::readRegular(home / ".claude" / "settings.json").value_or(""));
+        if (!parsed) return {};
+        const Json settings = *parsed;
+        return settings.at("hooks").at("UserPromptSubmit").at(0).at("hooks").at(0).at("command");
+    }
+
+    // Runs the prompt event through the agent and waits for the session file; its record.
+    std::optional<Json> prompted(const std::string& agentName, const std::string& command, const std::string& id) {
+        auto event = root.write("prompt.json", R"({"session_id":")" + id + R"(","transcript_path":")" +
+                                                   (home / ".claude/projects/-w" / (id + ".jsonl")).string() +
+                                                   R"(","cwd":")" + root.str() +
+                                                   R"(","permission_mode":"default","hook_event_name":"UserPromptSubmit","prompt":"hello"})");
+        startAgent(agentName, command, event);
+        const auto live = home / ".claude" / "hud" / "sessions" / (id + ".json");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!std::filesystem::exists(live) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        auto read = parseJson(files::readRegular(live).value_or(""));
+        if (!read) return std::nullopt;
+        return Json(*read);
+    }
+
+    // `--dump` run as the developer would; the document.
+    Json dumped() {
+        LaunchRequest dump;
+        dump.program = BC_PROGRAM;
+        dump.arguments = {"--dump"};
+        dump.environment = {{"PATH", "/usr/bin:/bin"},
+                            {"HOME", home.string()},
+                            {"XDG_CONFIG_HOME", (root / "config").string()}};
+        dump.output = OutputMode::capture;
+        dump.errors = OutputMode::capture;
+        dump.deadline = 60;
+        LaunchResult result = Launcher().run(dump);
+        EXPECT_TRUE(result.succeeded()) << result.failure << result.errors;
+        auto document = parseJson(result.output);
+        EXPECT_TRUE(document) << result.output;
+        return document ? Json(*document) : Json::object();
+    }
+
+    static std::optional<std::string> runningState(const Json& document, const std::string& id) {
+        std::optional<std::string> state;
+        for (const auto& group : document.value("running", Json::array()))
+            for (const auto& session : group.at("sessions"))
+                if (session.value("id", "") == id) state = session.value("state", "");
+        return state;
+    }
+    static bool closed(const Json& document, const std::string& id) {
+        for (const auto& session : document.value("closed", Json::array()))
+            if (session.value("id", "") == id) return true;
+        return false;
+    }
 };
 
 TEST_F(HookEndToEnd, SetUpAtLaunchThenAHookEventShowsInTheDump) {
-    const std::filesystem::path hooks =
-        std::filesystem::path(BC_PROGRAM).parent_path().parent_path() / "share" / "brindlecove" / "hooks";
-    ASSERT_TRUE(std::filesystem::exists(hooks / "setup.sh")) << hooks;
-    UserDefaults defaults{root / "defaults", "app.brindlecoveapp"};
-    RecordingDialogs dialogs;
-    dialogs.answers = {0};  // "Set Up"
-    RecordingPlatform platform;
-    ManualExecutor main;
-    HookSetup setup({hooks, home / ".claude" / "hud", defaults, dialogs, platform, main});
-
-    ASSERT_TRUE(setup.atLaunch());
-    EXPECT_EQ(dialogs.messages(), std::vector<std::string>{"Set up Brindlecove"});
-    EXPECT_TRUE(setup.justSetUp());
-    EXPECT_TRUE(setup.current());
-    EXPECT_EQ(setup.status(), HookStatus::parse("claude ok\ncodex absent\n"));
-
-    auto parsed = parseJson(files::readRegular(home / ".claude" / "settings.json").value_or(""));
-    ASSERT_TRUE(parsed);
-    const Json settings = *parsed;
-    const std::string command = settings.at("hooks").at("UserPromptSubmit").at(0).at("hooks").at(0).at("command");
+    const std::string command = setUp();
+    ASSERT_FALSE(command.empty());
     const std::string id = "3f9c2a1e-5b7d-4e8f-9a0b-1c2d3e4f5a6b";
-    auto event = root.write("prompt.json", R"({"session_id":")" + id + R"(","transcript_path":")" +
-                                               (home / ".claude/projects/-w" / (id + ".jsonl")).string() +
-                                               R"(","cwd":")" + root.str() +
-                                               R"(","permission_mode":"default","hook_event_name":"UserPromptSubmit","prompt":"hello"})");
-    startAgent(command, event);
+    auto record = prompted("claude", command, id);
+    ASSERT_TRUE(record) << "the hook wrote no session file";
+    EXPECT_EQ(record->value("state", ""), "working");
+    EXPECT_EQ(record->value("pid", 0), agent);  // the agent, not the shell that ran the hook
+    const Json document = dumped();
+    EXPECT_EQ(runningState(document, id), "working") << dumpJson(document);
+}
 
-    const auto live = home / ".claude" / "hud" / "sessions" / (id + ".json");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!std::filesystem::exists(live) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    auto read = parseJson(files::readRegular(live).value_or(""));
-    ASSERT_TRUE(read) << "the hook wrote no session file";
-    const Json record = *read;
-    EXPECT_EQ(record.value("state", ""), "working");
-    EXPECT_EQ(record.value("pid", 0), agent);  // the agent, not the shell that ran the hook
+TEST_F(HookEndToEnd, AnAgentRunningUnderItsVersionIsFollowedUntilItIsKilled) {
+    const std::string command = setUp();
+    ASSERT_FALSE(command.empty());
+    const std::string id = "5d1e2f3a-4b5c-4d6e-8f70-8192a3b4c5d6";
+    auto record = prompted("2.1.201", command, id);
+    ASSERT_TRUE(record) << "the hook wrote no session file";
+    EXPECT_EQ(record->value("pid", 0), agent);  // found though it is not named "claude"
+    EXPECT_EQ(runningState(dumped(), id), "working");
 
-    LaunchRequest dump;
-    dump.program = BC_PROGRAM;
-    dump.arguments = {"--dump"};
-    dump.environment = {{"PATH", "/usr/bin:/bin"},
-                        {"HOME", home.string()},
-                        {"XDG_CONFIG_HOME", (root / "config").string()}};
-    dump.output = OutputMode::capture;
-    dump.errors = OutputMode::capture;
-    dump.deadline = 60;
-    LaunchResult result = Launcher().run(dump);
-    ASSERT_TRUE(result.succeeded()) << result.failure << result.errors;
-    auto dumped = parseJson(result.output);
-    ASSERT_TRUE(dumped) << result.output;
-    const Json document = *dumped;
-    std::optional<std::string> state;
-    for (const auto& group : document.at("running"))
-        for (const auto& session : group.at("sessions"))
-            if (session.value("id", "") == id) state = session.value("state", "");
-    EXPECT_EQ(state, "working") << result.output;
+    ASSERT_EQ(::kill(agent, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(agent, nullptr, 0), agent);
+    agent = -1;
+    const Json document = dumped();
+    EXPECT_EQ(runningState(document, id), std::nullopt) << dumpJson(document);
+    EXPECT_TRUE(closed(document, id)) << dumpJson(document);
+    EXPECT_TRUE(std::filesystem::exists(home / ".claude" / "hud" / "history" / (id + ".json")));
 }
 #endif
 
