@@ -5,6 +5,7 @@
 #include <future>
 
 #include "AppShell/PanelRules.h"
+#include "AppShell/QtPlatform.h"
 #include "Brindlecove/StorageAccess.h"
 #include "Core/Integrations.h"
 #include "Kernel/Config.h"
@@ -314,6 +315,7 @@ void AppDelegate::startSetup() {
             sources.isInstalled = installed;
             sources.running = [&workspace] { return workspace.running(); };
             sources.drivable = [drivable] { return drivable; };
+            sources.handlesLink = [](const std::string& url) { return QtDesktop::handlesLink(url); };
             return SetupCheck::gather(sources);
         },
         [hooks] { hooks->askCodexTrust(); },

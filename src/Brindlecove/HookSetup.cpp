@@ -57,7 +57,8 @@ bool SetupPrompts::askToSetUp(Dialogs& dialogs, bool tray) {
 
 void SetupPrompts::codexTrust(Dialogs& dialogs) {
     alert(dialogs, "One step for Codex",
-          "Codex runs a new hook only once you trust it: in Codex's settings, Hooks \u2192 Trust all.\n"
+          "Codex runs a new hook only once you trust it: in the Codex CLI, type /hooks and trust it, or "
+          "choose \"Trust all and continue\" when Codex starts.\n"
           "Until then Codex chats don't show in the HUD. Claude sessions already do.",
           {"OK"});
 }

@@ -86,7 +86,8 @@ SetupRow claudeRow(const SetupStatus& s) {
 SetupRow codexRow(const SetupStatus& s) {
     SetupRow r =
         row("codex", "Codex", "Shows your Codex sessions, in the terminal and in the Codex app.", false);
-    SetupRow::Button settings{"Open Codex Settings", SetupAction::of(Kind::openCodexSettings)};
+    std::optional<SetupRow::Button> settings;
+    if (s.codexSettingsOpen) settings = SetupRow::Button{"Open Codex Settings", SetupAction::of(Kind::openCodexSettings)};
     switch (s.hooks.codex.state) {
         case HookStatus::Agent::State::absent:
             mark(r, Mark::waiting, "Open Codex once",
@@ -102,9 +103,9 @@ SetupRow codexRow(const SetupStatus& s) {
                 mark(r, Mark::done, "Working");
             else
                 mark(r, Mark::waiting, "Trust it in Codex",
-                     "Codex runs the HUD's hook only after you trust it: Settings \u2192 Hooks \u2192 Trust "
-                     "all. "
-                     "Until then, Codex sessions won't appear.",
+                     "Codex runs the HUD's hook only after you trust it: in the Codex CLI, type /hooks and "
+                     "trust it, or choose \"Trust all and continue\" when Codex starts. Until then, Codex "
+                     "sessions won't appear.",
                      settings);
             break;
     }
@@ -336,6 +337,8 @@ SetupStatus SetupCheck::gather(const Sources& src) {
             break;
     }
     status.drivable = !src.drivable || src.drivable();
+    status.codexSettingsOpen =
+        (src.handlesLink && src.handlesLink("codex://settings")) || installed(codexAppID);
     std::set<std::string> running = src.running ? src.running() : std::set<std::string>{};
     status.hooks = src.hooks ? src.hooks() : HookStatus{};
     status.agentsSeen = agentsSeen(src.installed);

@@ -115,6 +115,9 @@ struct SetupStatus {
     // Whether a terminal can be driven on this computer (`Terminals::drivable`). Without one the
     // terminal rows only say what works, and the hook alone makes the setup ready.
     bool drivable = true;
+    // Whether something here opens Codex's settings: a handler of "codex://settings" or the Codex
+    // app. Without it the Codex rows only say what to do in the Codex CLI.
+    bool codexSettingsOpen = false;
 
     // A hook works for one agent and, where a terminal can be driven, one terminal may be controlled.
     bool ready() const noexcept;
@@ -154,6 +157,8 @@ struct Sources {
     std::function<bool(const std::string& bundleID)> isInstalled;
     std::function<std::set<std::string>()> running;
     std::function<bool()> drivable;  // none: a terminal can be driven
+    // Whether something handles "codex://settings" (none: nothing does); the Codex app counts too.
+    std::function<bool(const std::string& url)> handlesLink;
     std::function<bool(const std::string& command)> resolves = [](const std::string& c) {
         return SetupCheck::resolves(c);
     };

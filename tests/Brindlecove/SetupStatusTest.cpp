@@ -154,7 +154,14 @@ TEST(SetupStatus, Rows_AgentRowsByInstallationHookAndSessionsSeen) {
     rows = s.rows();
     EXPECT_EQ(find(rows, "codex")->mark, Mark::waiting);
     EXPECT_EQ(find(rows, "codex")->state, "Trust it in Codex");
-    EXPECT_EQ(find(rows, "codex")->button->action, SetupAction::of(SetupAction::Kind::openCodexSettings));
+    EXPECT_EQ(*find(rows, "codex")->loss,
+              "Codex runs the HUD's hook only after you trust it: in the Codex CLI, type /hooks and trust it, "
+              "or choose \"Trust all and continue\" when Codex starts. Until then, Codex sessions won't appear.");
+    // Nothing here opens Codex's settings, so no button offers to.
+    EXPECT_EQ(find(rows, "codex")->button, std::nullopt);
+    s.codexSettingsOpen = true;
+    EXPECT_EQ(find(s.rows(), "codex")->button->action, SetupAction::of(SetupAction::Kind::openCodexSettings));
+    s.codexSettingsOpen = false;
 
     s.hooks.codex = Agent::absent();
     EXPECT_EQ(
@@ -303,6 +310,9 @@ TEST(SetupCheck, Gather_CollectsEveryFactFromItsSources) {
                                                "com.googlecode.iterm2"}));
     src.drivable = [] { return false; };
     EXPECT_FALSE(SetupCheck::gather(src).drivable);
+    EXPECT_FALSE(SetupCheck::gather(src).codexSettingsOpen);  // no handler, no Codex app
+    src.handlesLink = [](const std::string& url) { return url == "codex://settings"; };
+    EXPECT_TRUE(SetupCheck::gather(src).codexSettingsOpen);
 }
 
 }  // namespace
