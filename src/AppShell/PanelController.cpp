@@ -18,6 +18,7 @@
 #include "ScreensModel/HUD.h"
 #include "ScreensModel/KeyRoute.h"
 #include "Screens/OfferLabel.h"
+#include "Screens/TimerScheduler.h"
 #include "Screens/TooltipView.h"
 #include "Screens/ViewLife.h"
 #include "WindowFeature/HUDWindow.h"
@@ -126,7 +127,11 @@ std::function<void()> follow(S& signal, F slot) {
 }  // namespace
 
 PanelController::PanelController(Parts parts)
-    : parts_(std::move(parts)), panel_(new KeyPanel()), self_(std::make_shared<PanelController*>(this)) {
+    : parts_(std::move(parts)),
+      panel_(new KeyPanel()),
+      ownFrameClock_(parts_.frameClock ? nullptr : std::make_unique<TimerScheduler>()),
+      frameClock_(parts_.frameClock ? parts_.frameClock : ownFrameClock_.get()),
+      self_(std::make_shared<PanelController*>(this)) {
     auto* box = new QVBoxLayout(panel_);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSizeConstraint(QLayout::SetNoConstraint);
@@ -149,9 +154,6 @@ PanelController::PanelController(Parts parts)
     panel_->onEnter = [this] {
         if (parts_.window.skittish() && !parts_.window.fled()) parts_.window.setFled(true);
     };
-    frameSave_.setSingleShot(true);
-    frameSave_.setInterval(static_cast<int>(std::lround(kFrameSaveDelay * 1000)));
-    connect(&frameSave_, &QTimer::timeout, this, [this] { saveFrame(); });
     panelAt_ = panel_->pos();
     panel_->onMoved = [this] { panelMoved(); };
 
@@ -259,12 +261,21 @@ void PanelController::panelMoved() {
     const QPoint delta = at - panelAt_;
     panelAt_ = at;
     if (tipWindow_ && !delta.isNull()) tipWindow_->move(tipWindow_->pos() + delta);
-    if (!restoring_) frameSave_.start();
+    if (restoring_) return;
+    const std::uint64_t move = ++frameMoves_;
+    frameSavePending_ = true;
+    std::weak_ptr<PanelController*> weak = self_;
+    frameClock_->after(kFrameSaveDelay, [weak, move] {
+        auto self = weak.lock();
+        if (!self || (*self)->frameMoves_ != move || !(*self)->frameSavePending_) return;
+        (*self)->frameSavePending_ = false;
+        (*self)->saveFrame();
+    });
 }
 
 void PanelController::flushFrame() {
-    if (!frameSave_.isActive()) return;
-    frameSave_.stop();
+    if (!frameSavePending_) return;
+    frameSavePending_ = false;
     saveFrame();
 }
 

@@ -12,7 +12,8 @@
 //
 // The frame is saved once the panel has rested 0.5 seconds after a move (and
 // at quit), written off the main thread: the platform's own frame saving does
-// this elsewhere.
+// this elsewhere. The rest is timed on `Parts::frameClock` (a test's clock),
+// else on the main loop's timers.
 //
 //   PanelController panel({content, window, hud, defaults});
 //   panel.show(window.hidden());
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +33,7 @@
 #include "Core/Undo.h"
 #include "Kernel/Geometry.h"
 #include "Kernel/Signal.h"
+#include "ScreensModel/ScreensPorts.h"
 #include "WindowFeature/Tip.h"
 
 class QKeyEvent;
@@ -89,6 +92,8 @@ public:
         std::function<std::string()> skittishNote = {};
         // Where the saved frame is written (a serial queue off the main thread); none: in place.
         Executor* writer = nullptr;
+        // What times the rest before the frame is saved; none: the main loop's timers.
+        Scheduler* frameClock = nullptr;
     };
 
     // How long the panel rests after its last move before its frame is saved.
@@ -106,7 +111,7 @@ public:
     void show(bool hidden);
     // Saves a frame still waiting for the end of a move now (at quit).
     void flushFrame();
-    bool frameSavePending() const noexcept { return frameSave_.isActive(); }
+    bool frameSavePending() const noexcept { return frameSavePending_; }
 
     // One layout pass on a later turn.
     void layoutSoon();
@@ -151,7 +156,10 @@ private:
     QPointer<QWidget> toastWindow_;
     QTimer settle_;
     QTimer moves_;
-    QTimer frameSave_;
+    std::unique_ptr<Scheduler> ownFrameClock_;
+    Scheduler* frameClock_;
+    std::uint64_t frameMoves_ = 0;  // the rest a save waits for ends only after the latest move
+    bool frameSavePending_ = false;
     QPoint panelAt_;
     bool restoring_ = false;
     bool invisibleOn_ = false;

@@ -11,6 +11,9 @@ StorageAccess StorageAccess::files(Paths paths, ParsedFiles& parsed) {
     });
 }
 
+StorageAccess::StorageAccess(Open open)
+    : open_(std::move(open)), failuresBefore_(StateWrites::shared().failures()) {}
+
 void StorageAccess::migrate() {
     if (!storage_) storage_ = open_();
 }
@@ -40,7 +43,7 @@ std::filesystem::path StorageAccess::logPage() {
 }
 
 bool StorageAccess::saveFailed() {
-    return StateWrites::shared().anyFailed();
+    return StateWrites::shared().failures() > failuresBefore_;
 }
 void StorageAccess::onSaveFailed(std::function<void(const std::string& file, const std::string& reason)> told) {
     if (!told) {

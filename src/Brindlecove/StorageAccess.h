@@ -18,7 +18,7 @@ class StorageAccess final : public AppStorage {
 public:
     // `open` migrates the data folder and answers the storage over it.
     using Open = std::function<std::unique_ptr<Storage>()>;
-    explicit StorageAccess(Open open) : open_(std::move(open)) {}
+    explicit StorageAccess(Open open);
 
     // The program's data folder `paths`, parsed through the composition root's `parsed`
     // (which outlives the storage access).
@@ -30,6 +30,7 @@ public:
     void appendTrace(const std::string& line) override;
     std::filesystem::path keptFolder() override;
     std::filesystem::path logPage() override;
+    // Whether a state file failed to save since this access was made.
     bool saveFailed() override;
     void onSaveFailed(std::function<void(const std::string& file, const std::string& reason)> told) override;
 
@@ -41,6 +42,7 @@ private:
 
     Open open_;
     std::unique_ptr<Storage> storage_;
+    unsigned long long failuresBefore_;  // the process's failed saves before this access
 };
 
 }  // namespace brindlecove

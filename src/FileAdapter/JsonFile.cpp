@@ -49,6 +49,7 @@ void StateWrites::failed(const std::filesystem::path& file, const std::string& r
     {
         std::lock_guard<std::mutex> hold(lock_);
         anyFailed_ = true;
+        ++failures_;
         if (!told_.insert(file).second) return;
         trace = trace_;
         listener = listener_;
@@ -65,6 +66,11 @@ bool StateWrites::anyFailed() const {
     return anyFailed_;
 }
 
+unsigned long long StateWrites::failures() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return failures_;
+}
+
 void StateWrites::setTrace(Trace trace) {
     std::lock_guard<std::mutex> hold(lock_);
     trace_ = std::move(trace);
@@ -79,6 +85,7 @@ void StateWrites::reset() {
     std::lock_guard<std::mutex> hold(lock_);
     told_.clear();
     anyFailed_ = false;
+    failures_ = 0;
     trace_ = nullptr;
     listener_ = nullptr;
 }

@@ -45,6 +45,9 @@ public:
 
     // True once any write has failed since the process started.
     bool anyFailed() const;
+    // The number of failed writes so far (told or not): a caller that keeps the count
+    // from its start asks about its own time only.
+    unsigned long long failures() const;
     // Where the trace lines go (the data folder's trace); none: standard error only.
     void setTrace(Trace trace);
     // Told of each failure worth telling, on the thread that wrote; none stops it.
@@ -59,6 +62,7 @@ private:
     mutable std::mutex lock_;
     std::set<std::filesystem::path> told_;
     bool anyFailed_ = false;
+    unsigned long long failures_ = 0;
     Trace trace_;
     Listener listener_;
 };

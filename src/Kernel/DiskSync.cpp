@@ -23,8 +23,10 @@ bool syncPath(const fs::path& path, int flags) noexcept {
     return (::close(fd) == 0) && ok;
 }
 
-// The sync thread: started with the first job, and at the end of the process it
-// finishes what was queued before it stops.
+}  // namespace
+
+// The sync thread: started with the first job; when its last share goes it finishes
+// what was queued before it stops.
 class SyncThread {
 public:
     ~SyncThread() {
@@ -44,6 +46,17 @@ public:
             ++posted_;
         }
         wake_.notify_all();
+    }
+
+    // Marks `file` as waiting for its sync; false when it is waiting already.
+    bool awaitSync(const fs::path& file) {
+        std::lock_guard<std::mutex> hold(lock_);
+        return waiting_.insert(file).second;
+    }
+    // Its sync begins: a later write asks for another.
+    void syncBegins(const fs::path& file) {
+        std::lock_guard<std::mutex> hold(lock_);
+        waiting_.erase(file);
     }
 
     void wait() {
@@ -76,13 +89,17 @@ private:
     std::mutex lock_;
     std::condition_variable wake_, done_;
     std::deque<std::function<void()>> jobs_;
+    std::set<fs::path> waiting_;  // files whose sync is queued and has not begun
     unsigned long long posted_ = 0, ran_ = 0;
     bool stopping_ = false;
     std::thread thread_;
 };
 
-SyncThread& syncThread() {
-    static SyncThread thread;
+namespace {
+
+// The process's own share, given up at the end of the process.
+const std::shared_ptr<SyncThread>& syncThread() {
+    static const std::shared_ptr<SyncThread> thread = std::make_shared<SyncThread>();
     return thread;
 }
 
@@ -94,15 +111,8 @@ Executor*& injected() {
     static Executor* executor = nullptr;
     return executor;
 }
-// Files whose sync is queued and has not begun.
-std::set<fs::path>& waiting() {
-    static std::set<fs::path> files;
-    return files;
-}
 
-}  // namespace
-
-void post(std::function<void()> job) noexcept {
+void postOn(SyncThread& thread, std::function<void()> job) noexcept {
     try {
         Executor* executor = nullptr;
         {
@@ -112,24 +122,32 @@ void post(std::function<void()> job) noexcept {
         if (executor)
             executor->post(std::move(job));
         else
-            syncThread().post(std::move(job));
+            thread.post(std::move(job));
     } catch (...) {
         BC_ESCAPED();
         // Out of memory: this sync is skipped; the data is in the file system all the same.
     }
 }
 
+}  // namespace
+
+void post(std::function<void()> job) noexcept {
+    postOn(*syncThread(), std::move(job));
+}
+
+Hold::Hold() noexcept : thread_(syncThread()) {}
+
+void Hold::post(std::function<void()> job) const noexcept {
+    postOn(*thread_, std::move(job));
+}
+
 void fileAndFolderLater(const fs::path& path) noexcept {
     try {
-        {
-            std::lock_guard<std::mutex> hold(stateLock());
-            if (!waiting().insert(path).second) return;
-        }
-        post([path] {
-            {
-                std::lock_guard<std::mutex> hold(stateLock());
-                waiting().erase(path);
-            }
+        SyncThread* thread = syncThread().get();
+        if (!thread->awaitSync(path)) return;
+        // Run on the thread (or a test's executor) while the process's share is kept.
+        postOn(*thread, [thread, path] {
+            thread->syncBegins(path);
             file(path);
             fs::path parent = path.parent_path();
             folder(parent.empty() ? fs::path(".") : parent);
@@ -160,7 +178,7 @@ void wait() noexcept {
         if (injected()) return;
     }
     try {
-        syncThread().wait();
+        syncThread()->wait();
     } catch (...) {
         BC_ESCAPED();
     }

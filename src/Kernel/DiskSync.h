@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "Kernel/Executor.h"
 
@@ -15,6 +16,22 @@ namespace brindlecove::diskSync {
 
 // Runs `job` on the sync thread, after the jobs posted before it.
 void post(std::function<void()> job) noexcept;
+
+class SyncThread;
+
+// A share in the sync thread. The thread stops (after running every job queued on it) only
+// once the process's own share and every `Hold` are gone, so an object that queues work on
+// it keeps a hold and the thread outlives it. A job must not own the object that holds the
+// thread (it would end the thread on the thread itself): it shares only what it works on.
+class Hold {
+public:
+    Hold() noexcept;
+    // As `diskSync::post`, on the held thread.
+    void post(std::function<void()> job) const noexcept;
+
+private:
+    std::shared_ptr<SyncThread> thread_;
+};
 
 // Syncs `file`, then the folder that holds it, on the sync thread. A request for a
 // file that is still waiting its turn is not queued twice.

@@ -49,12 +49,14 @@ public:
     // coordinates (none: no row under it), its phase as given.
     static ScrollEvent scrollEvent(const QWheelEvent& event, const QWidget* row, const QWidget* receiver);
 
+    // Ends the run under way now, as its 200-ms gap would (nothing when none runs).
+    void endRun();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     SwipeCatcherApp();
-    void endRun();
     void bind(SwipeToIncinerateView* row);
 
     SwipeCatcher catcher_;

@@ -67,39 +67,43 @@ std::optional<double> number(const Json& object, const char* key) {
     return v->get<double>();
 }
 
+}  // namespace
+
 // Archived live files whose history copies are written but not yet on the disk. A sweep
 // that archives many sessions would wait for one sync per copy; instead the copies are
 // written unsynced, each live file is moved aside at once to a hidden name (which is not
 // listed, and leaves the live name free for a session resumed under the same id), and one
 // sync of the copies' file system on the sync thread makes the whole batch durable before
-// the moved-aside files go.
+// the moved-aside files go. One batch per live-file store: it holds the sync thread, so the
+// thread outlives the store and finishes the batch's queued settle, which shares only its list.
 class ArchiveBatch {
 public:
-    static ArchiveBatch& shared() {
-        static ArchiveBatch batch;
-        return batch;
-    }
-
     // Removes `aside` once the copies in `historyFolder` written so far are synced.
     void add(const fs::path& aside, const fs::path& historyFolder) {
         bool post = false;
         {
-            std::lock_guard<std::mutex> hold(lock_);
-            unsynced_.emplace_back(aside, historyFolder);
-            post = !queued_;
-            queued_ = true;
+            std::lock_guard<std::mutex> hold(pending_->lock);
+            pending_->unsynced.emplace_back(aside, historyFolder);
+            post = !pending_->queued;
+            pending_->queued = true;
         }
-        if (post) diskSync::post([this] { settle(); });
+        if (post) thread_.post([pending = pending_] { settle(*pending); });
     }
 
 private:
+    struct Pending {
+        std::mutex lock;
+        std::vector<std::pair<fs::path, fs::path>> unsynced;
+        bool queued = false;
+    };
+
     // On the sync thread: everything added before this point goes in one batch.
-    void settle() {
+    static void settle(Pending& pending) {
         std::vector<std::pair<fs::path, fs::path>> batch;
         {
-            std::lock_guard<std::mutex> hold(lock_);
-            batch.swap(unsynced_);
-            queued_ = false;
+            std::lock_guard<std::mutex> hold(pending.lock);
+            batch.swap(pending.unsynced);
+            pending.queued = false;
         }
         std::set<fs::path> folders;
         for (const auto& entry : batch) folders.insert(entry.second);
@@ -111,12 +115,9 @@ private:
             if (synced.count(folder)) files::removeEntry(aside);
     }
 
-    std::mutex lock_;
-    std::vector<std::pair<fs::path, fs::path>> unsynced_;
-    bool queued_ = false;
+    std::shared_ptr<Pending> pending_ = std::make_shared<Pending>();
+    diskSync::Hold thread_;
 };
-
-}  // namespace
 
 const ParseKind<Json>& SessionFiles::objectKind() {
     static const ParseKind<Json> kind{"JSON", &parseObject, kSessionFileCap};
@@ -260,7 +261,8 @@ void SessionFiles::archive(const std::string& id, double now) noexcept {
         // Moved aside at once (a hidden name, never listed), removed once the copy is synced.
         fs::path aside = from->parent_path() / ("." + from->filename().string() + ".archived");
         if (::rename(from->c_str(), aside.c_str()) != 0) return;  // a later sweep tries again
-        ArchiveBatch::shared().add(aside, paths_.history());
+        if (!batch_) batch_ = std::make_shared<ArchiveBatch>();
+        batch_->add(aside, paths_.history());
     } catch (...) {
         BC_ESCAPED();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@ namespace brindlecove {
 // The largest session or history file read: a larger one is unreadable, so a
 // runaway file cannot make every sweep read and parse megabytes.
 inline constexpr std::size_t kSessionFileCap = 1024u * 1024u;
+
+class ArchiveBatch;
 
 // The reader and writer of the hook's session files: sessions/<id>.json while a
 // session lives, history/<id>.json once it ended. An id that is not a plain
@@ -59,6 +62,7 @@ private:
 
     Paths paths_;
     ParsedFiles* cache_;
+    std::shared_ptr<ArchiveBatch> batch_;  // the archived files waiting for their copies' sync
 };
 
 // The history folder as the closed feature sees it: every history file decoded

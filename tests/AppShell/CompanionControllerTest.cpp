@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPropertyAnimation>
 #include <QTest>
 
 #include "CompanionSubsystem/CompanionService.h"
@@ -124,7 +125,10 @@ TEST(CompanionControllerTest, MovingThePanelCarriesEveryWindowAlongAndStoresNoth
     rig.controller->update();
     ASSERT_EQ(rig.controller->copies().size(), 1u);
     QWidget* bubble = rig.controller->copies().begin()->second;
-    QTest::qWait(400);  // the bubble's glide out of the home ends
+    // The bubble's glide out of the home ends (its animation is gone).
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return bubble->findChildren<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly).isEmpty(); },
+        5000));
     const QRect bubbleAt = bubble->geometry();
     const QRect homeAt = rig.controller->home().geometry();
 

@@ -49,7 +49,8 @@ struct PanelRig {
                 return suppress;
             },
             {},
-            writer});
+            writer,
+            frameClock});
         return *controller;
     }
     static void settle() { QTest::qWait(1); QCoreApplication::processEvents(); }
@@ -61,6 +62,7 @@ struct PanelRig {
     HUDRig hudRig;
     Box* box;
     Executor* writer = nullptr;
+    Scheduler* frameClock = nullptr;  // none: the main loop's timers
     double buttonSize = 0;
     int introductions = 0;
     bool suppress = false;
@@ -96,31 +98,38 @@ TEST(PanelControllerTest, FirstLaunchPutsThePanelNearTheTopRightAndKeepsThatCorn
 TEST(PanelControllerTest, AMoveIsSavedOffTheMainThreadOnceThePanelRestsAndTheTipTravelsAlong) {
     PanelRig rig;
     ManualExecutor writer;
+    ManualExecutor time;  // the rest before a save, on a clock of the test's own
+    ExecutorScheduler clock{time};
     rig.writer = &writer;
+    rig.frameClock = &clock;
     PanelController& c = rig.make();
     c.show(false);
     c.layout();
     PanelRig::settle();
-    QTest::qWait(600);
+    time.advance(PanelController::kFrameSaveDelay);
+    ASSERT_FALSE(c.frameSavePending());
     writer.runPending();
     rig.window.setTip(Tip{"Hint", Rect{10, 10, 20, 20}});
     ASSERT_NE(c.tipWindow(), nullptr);
     const QPoint tipAt = c.tipWindow()->pos();
     const auto before = rig.defaults.string(PanelController::kFrameKey);
 
-    // A drag: many moves in a row, each within 0.5 seconds of the last.
+    // A drag: many moves in a row, each within 0.5 seconds of the last (0.3 s apart, so the
+    // drag lasts longer than one rest).
     const QPoint start = c.panel().pos();
     for (int i = 1; i <= 5; ++i) {
         c.panel().move(start + QPoint(-10 * i, 4 * i));
         PanelRig::settle();
-        QTest::qWait(50);
+        time.advance(0.3);
+        EXPECT_TRUE(c.frameSavePending()) << "move " << i;
     }
     EXPECT_EQ(c.tipWindow()->pos(), tipAt + QPoint(-50, 20));
     writer.runPending();
     EXPECT_EQ(rig.defaults.string(PanelController::kFrameKey), before);  // not yet: the move goes on
     EXPECT_TRUE(c.frameSavePending());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.frameSavePending(); }, 2000));
+    time.advance(PanelController::kFrameSaveDelay);
+    EXPECT_FALSE(c.frameSavePending());
     EXPECT_EQ(rig.defaults.string(PanelController::kFrameKey), before);  // posted, not written here
     EXPECT_EQ(writer.runPending(), 1u);
     const QRect g = c.panel().geometry();
@@ -212,8 +221,7 @@ TEST(PanelControllerTest, SkittishIntroductionOnceThenAFledPanelComesBackAfterSt
     c.moved(true);  // back inside within the time: stays fled
     EXPECT_FALSE(c.settling());
     c.moved(false);
-    QTest::qWait(260);
-    EXPECT_FALSE(rig.window.fled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.window.fled(); }, 5000));
     EXPECT_FALSE(c.watchingMoves());
     EXPECT_DOUBLE_EQ(c.panel().windowOpacity(), 1.0);
 

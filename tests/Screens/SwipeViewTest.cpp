@@ -143,7 +143,8 @@ TEST(SwipeViewTest, TheEjectButton_FillsTheGapAndEjectsAfterTheSlide) {
     EXPECT_EQ(v->content()->x(), -30);
     SwipeViewRig::wheel(*v, Qt::ScrollUpdate, 30, 0);
     SwipeViewRig::wheel(*v, Qt::ScrollEnd, 0, 0);
-    QTest::qWait(400);  // the spring settles
+    // The spring settles with the row open.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v->ejectButton()->width() == 104; }, 5000));
     EXPECT_EQ(v->ejectButton()->width(), 104);
     EXPECT_EQ(v->ejectButton()->text(), QString::fromUtf8("Eject \u23CF"));
 
@@ -175,7 +176,8 @@ TEST(SwipeViewTest, SwipingAnotherRow_SpringsTheFirstShut) {
     SwipeViewRig::swipe(*a, 60);
     SwipeViewRig::swipe(*b, 60);
     t.main.advance(0);
-    QTest::qWait(400);
+    // The first row's spring settles shut.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return a->content()->x() == 0 && !a->ejectButton()->isVisible(); }, 5000));
     EXPECT_DOUBLE_EQ(a->model().offset(), 0);
     EXPECT_EQ(a->content()->x(), 0);
     EXPECT_FALSE(a->ejectButton()->isVisible());

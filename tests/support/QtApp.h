@@ -4,14 +4,39 @@
 // draw widgets call `brindlecove::testing::qtApp()` first; two callers share
 // the one application. Without an XDG_RUNTIME_DIR, the toolkit's runtime folder
 // is one of the program's own under TMPDIR, removed when the program ends.
+//
+// The views' application-wide state (the menu, drag and swipe under way, the
+// retired widgets, an asked-for reorder motion) belongs to the one application,
+// so `ViewsAtRest` resets it at the end of every test: what one test leaves
+// under way never reaches the next, whatever order the tests run in.
+
+#include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "Screens/SwipeView.h"
+#include "Screens/ViewLife.h"
+
 namespace brindlecove::testing {
+
+class ViewsAtRest final : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        if (QMenu* menu = ViewLife::openMenu()) menu->close();
+        if (DragRun::running()) DragRun::end();
+        SwipeCatcherApp::shared().endRun();
+        ViewLife::setSwiping(nullptr);
+        ViewLife::takeReorderMotion();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ViewLife::sweep();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
 
 inline QApplication& qtApp() {
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
@@ -33,6 +58,7 @@ inline QApplication& qtApp() {
     // Never destroyed: tearing Qt down after the test framework's own statics
     // have gone crashes at exit, and the process ends right after anyway.
     static QApplication* app = new QApplication(argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ViewsAtRest());
     return *app;
 }
 
