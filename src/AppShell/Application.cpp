@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "AppShell/AppDelegate.h"
+#include "AppShell/DesktopEvents.h"
 #include "AppShell/QtMainQueue.h"
 #include "AppShell/QtPlatform.h"
 #include "AppShell/ViewProbe.h"
@@ -95,6 +96,12 @@ int Application::run(int argc, char** argv) {
     auto* setupPlatform = new QtSetupPlatform(*instance);
     auto* keys = new X11HotKeys();
     auto* workspace = new QtWorkspace();
+    // Followed before the launch, so the first scans know what is in front; told to the loop once it runs.
+    auto* delegateRef = new AppDelegate*(nullptr);
+    auto* front = new X11Activation(*main, [delegateRef] {
+        if (*delegateRef && (*delegateRef)->loop) (*delegateRef)->loop->applicationActivated();
+    }, [](const std::string& line) { std::fputs(("brindlecove: " + line + "\n").c_str(), stderr); });
+    workspace->front = [front] { return front->frontmost(); };
     auto* scheduler = new TimerScheduler();
     auto* delegate = new AppDelegate(
         *app, AppDelegate::Shell{*main,
@@ -111,6 +118,11 @@ int Application::run(int argc, char** argv) {
                                  {},
                                  {},
                                  {}});
+    *delegateRef = delegate;
+    new SleepWatch([delegate] {
+        if (delegate->loop) delegate->loop->woke();
+        if (delegate->setup) delegate->setup->woke();
+    });
     int status = 0;
     if (delegate->launch()) {
         ViewProbe::fromEnvironment(*utility, qt);

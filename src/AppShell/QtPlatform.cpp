@@ -16,6 +16,14 @@
 #include "Kernel/Escaped.h"
 namespace brindlecove {
 
+std::optional<std::string> QtWorkspace::frontmost() noexcept {
+    try {
+        return front ? front() : std::nullopt;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 bool QtWorkspace::menuOpen() noexcept { return brindlecove::menuOpen(); }
 
 std::set<std::string> QtWorkspace::running() noexcept {

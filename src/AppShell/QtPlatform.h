@@ -1,12 +1,14 @@
 #pragma once
 
 // What the app shell asks of the desktop, answered with Qt on this platform:
-// the workspace the watching loop reads (no frontmost application is known
-// here; the running applications are the process catalogue's, asked off the
+// the workspace the watching loop reads (the frontmost application as `front`
+// tells it; the running applications are the process catalogue's, asked off the
 // main thread; a menu open is Qt's open pop-up), the setup's desktop
 // pieces (the running copies and the reveal request over the local socket,
 // links, the log, the Trash, quitting), and the appearance.
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "AppShell/LocalInstance.h"
@@ -21,7 +23,10 @@ class QtWorkspace final : public Workspace {
 public:
     // Over the process-wide catalogue, or one of the caller's.
     explicit QtWorkspace(ApplicationCatalogue* catalogue = nullptr) : catalogue_(catalogue) {}
-    std::optional<std::string> frontmost() noexcept override { return std::nullopt; }
+    std::optional<std::string> frontmost() noexcept override;
+
+    // Where the frontmost application comes from (the active window's); none: no application.
+    std::function<std::optional<std::string>()> front;
     std::set<std::string> running() noexcept override;
     bool menuOpen() noexcept override;
 

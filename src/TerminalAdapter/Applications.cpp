@@ -126,6 +126,17 @@ std::set<std::string> LocalApplications::processNames(const std::string& procFol
     return names;
 }
 
+std::optional<std::string> LocalApplications::applicationOf(long pid, const std::string& procFolder,
+                                                            const std::vector<Application>& table) {
+    if (pid <= 0) return std::nullopt;
+    std::ifstream comm(procFolder + "/" + std::to_string(pid) + "/comm");
+    std::string name;
+    if (!comm || !std::getline(comm, name) || name.empty()) return std::nullopt;
+    for (const Application& app : table)
+        if (!app.program.empty() && app.program.substr(0, 15) == name) return app.bundleID;
+    return name;
+}
+
 bool LocalApplications::processRuns(const std::string& name, const std::string& procFolder) {
     return !name.empty() && processNames(procFolder).count(name.substr(0, 15)) > 0;
 }

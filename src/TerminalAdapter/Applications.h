@@ -63,6 +63,11 @@ public:
     static bool processRuns(const std::string& name, const std::string& procFolder = "/proc");
     // The names of every process (as kept by the kernel, at most 15 bytes), in one pass.
     static std::set<std::string> processNames(const std::string& procFolder = "/proc");
+    // The application a process stands for: the bundle identifier of the known application
+    // whose program name is the process's name (/proc/<pid>/comm, compared by its 15 bytes),
+    // else that name itself; none for a pid that is not a positive number or cannot be read.
+    static std::optional<std::string> applicationOf(long pid, const std::string& procFolder = "/proc",
+                                                    const std::vector<Application>& table = known());
 
 private:
     const Application* find(const std::string& bundleID) const noexcept;

@@ -203,8 +203,98 @@ def every_desktop(x):
         x.assert_alive("switching to desktop %d" % desktop)
 
 
+def looks(x, why):
+    """The Look triggers with that reason the program has traced so far, in order."""
+    found = []
+    folder = os.path.join(x.hud, "trace")
+    for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
+        with open(os.path.join(folder, name), errors="replace") as f:
+            for line in f:
+                try:
+                    entry = json.loads(line)
+                except ValueError:
+                    continue
+                for body in entry.values():
+                    if isinstance(body, dict) and body.get("trigger") == "Look" and \
+                            json.dumps(body.get("data")).find('"%s"' % why) >= 0:
+                        found.append(body)
+    return found
+
+
+def x_client(x, name):
+    """A small X client whose process is called `name` (a copy of xlogo so named), and its window.
+
+    xlogo leaves _NET_WM_PID unset, as toolkits without it do; the test sets it to the client's pid,
+    as every modern toolkit does itself."""
+    folder = os.path.join(x.workdir, "clients", name)
+    os.makedirs(folder, exist_ok=True)
+    program = os.path.join(folder, name)
+    shutil.copy(shutil.which("xlogo"), program)
+    client = x._spawn([program])
+    window = x.wait_for(lambda: x.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % name],
+                                      check=False).stdout.split(), "the window of " + name, timeout=15)[0]
+    x.run(["xprop", "-id", window, "-f", "_NET_WM_PID", "32c", "-set", "_NET_WM_PID", str(client.pid)])
+    return window
+
+
+def active_window(x):
+    r = x.run(["xdotool", "getactivewindow"], check=False)
+    return r.stdout.strip() if r.returncode == 0 else None
+
+
+def activate(x, window):
+    x.xdotool("windowactivate", window)
+    x.wait_for(lambda: active_window(x) == window, "window %s to be active" % window)
+
+
+def activation(x):
+    if not shutil.which("xlogo"):
+        raise Failure("missing xlogo")
+    seed(x, loose=1, grouped=0)
+    x.start()
+    # A window of a terminal host (the process's name is the host's program name) and one of another program.
+    host = x_client(x, "Terminal")
+    other = x_client(x, "xlogo")
+    for round in (1, 2):
+        activate(x, other)
+        activate(x, host)
+        # Followed in order: had the other window's activation given a look, it would be counted here too.
+        x.wait_for(lambda: len(looks(x, "app")) >= round, "a look for the host's activation (round %d)" % round)
+        assert len(looks(x, "app")) == round, looks(x, "app")
+        x.assert_alive("activating windows, round %d" % round)
+
+
+def wake(x):
+    for tool in ("dbus-daemon", "gdbus"):
+        if not shutil.which(tool):
+            raise Failure("missing " + tool)
+    seed(x, loose=1, grouped=0)
+    # A message bus of the test's own stands for the system bus.
+    address = "unix:path=" + os.path.join(x.workdir, "runtime", "system_bus")
+    x._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address], log="dbus.log")
+    x.wait_for(lambda: x.run(["gdbus", "call", "--address", address, "--dest", "org.freedesktop.DBus",
+                              "--object-path", "/org/freedesktop/DBus", "--method",
+                              "org.freedesktop.DBus.GetId"], check=False).returncode == 0, "the private bus")
+    os.environ["DBUS_SYSTEM_BUS_ADDRESS"] = address
+    x.start()
+
+    def emitted(sleeping):
+        x.run(["gdbus", "emit", "--system", "--object-path", "/org/freedesktop/login1", "--signal",
+               "org.freedesktop.login1.Manager.PrepareForSleep", sleeping])
+
+    # The program joins the bus on a thread of its own: the signal is sent until it is heard.
+    def woke():
+        if looks(x, "wake"):
+            return True
+        emitted("false")
+        time.sleep(0.2)
+        return bool(looks(x, "wake"))
+    x.wait_for(woke, "a look for the wake", timeout=20)
+    x.assert_alive("after the wake")
+
+
 SCENARIOS = {f.__name__: f for f in (drag_to_group, menu_while_offer_expires, rename_while_file_changes,
-                                     swipe_to_bin, drag_panel, hot_keys, every_desktop)}
+                                     swipe_to_bin, drag_panel, hot_keys, every_desktop, activation, wake)}
 
 
 def main(argv):
