@@ -16,6 +16,7 @@
 #include "Brindlecove/Program.h"
 #include "Brindlecove/Setup.h"
 #include "Brindlecove/StorageAccess.h"
+#include "Kernel/DiskSync.h"
 #include "PlatformAdapter/WorkerQueue.h"
 #include "Screens/QtDialogs.h"
 #include "Screens/TimerScheduler.h"
@@ -128,6 +129,8 @@ int Application::run(int argc, char** argv) {
         ViewProbe::fromEnvironment(*utility, qt);
         status = qt->exec();
     }
+    // The syncs still queued (the last saves' files and folders) get their turn first.
+    diskSync::waitAtMost(2.0);
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(status);

@@ -12,6 +12,7 @@
 
 #include "ArchiveSubsystem/ArchivePorts.h"
 #include "ClosedFeature/ClosedPorts.h"
+#include "Core/Results.h"
 #include "NamesFeature/NamesPorts.h"
 #include "PlacesFeature/PlacesPorts.h"
 #include "ProjectsFeature/ProjectsPorts.h"
@@ -55,13 +56,12 @@ public:
     // The session-log page; nothing is created.
     virtual std::filesystem::path logPage() = 0;
 
-    // True once a state file could not be written.
+    // True once a state file, a history copy or a listing failed.
     virtual bool saveFailed() { return false; }
-    // Calls `told` with the file and the reason of each state file that could not be
-    // written (once per file until it is written again), on the thread that wrote.
-    virtual void onSaveFailed(std::function<void(const std::string& file, const std::string& reason)> told) {
-        (void)told;
-    }
+    // Calls `told` with each state file or history copy that could not be written and
+    // each folder that could not be listed (once per file until it succeeds again), on
+    // the thread that failed.
+    virtual void onSaveFailed(std::function<void(const Unsaved&)> told) { (void)told; }
 };
 
 }  // namespace brindlecove

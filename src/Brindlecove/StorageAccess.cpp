@@ -45,13 +45,17 @@ std::filesystem::path StorageAccess::logPage() {
 bool StorageAccess::saveFailed() {
     return StateWrites::shared().failures() > failuresBefore_;
 }
-void StorageAccess::onSaveFailed(std::function<void(const std::string& file, const std::string& reason)> told) {
+void StorageAccess::onSaveFailed(std::function<void(const Unsaved&)> told) {
     if (!told) {
         StateWrites::shared().setListener(nullptr);
         return;
     }
-    StateWrites::shared().setListener(
-        [told = std::move(told)](const StateWrites::Failure& failure) { told(failure.file.string(), failure.reason); });
+    StateWrites::shared().setListener([told = std::move(told)](const StateWrites::Failure& failure) {
+        const auto what = failure.kind == StateWrites::Kind::archive   ? Unsaved::What::history
+                          : failure.kind == StateWrites::Kind::listing ? Unsaved::What::listing
+                                                                       : Unsaved::What::state;
+        told(Unsaved{failure.file.string(), failure.reason, what});
+    });
 }
 
 }  // namespace brindlecove

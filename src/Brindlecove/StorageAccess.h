@@ -32,7 +32,7 @@ public:
     std::filesystem::path logPage() override;
     // Whether a state file failed to save since this access was made.
     bool saveFailed() override;
-    void onSaveFailed(std::function<void(const std::string& file, const std::string& reason)> told) override;
+    void onSaveFailed(std::function<void(const Unsaved&)> told) override;
 
     // The storage; none before `migrate()`.
     Storage* storage() const noexcept { return storage_.get(); }

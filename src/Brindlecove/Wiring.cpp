@@ -141,8 +141,8 @@ Wiring::Wiring(AppStorage& storage, Platform given)
 
     // A state file that cannot be written is shown as the engine's problems are, on the main queue.
     std::weak_ptr<Wiring*> weak = self_;
-    storage.onSaveFailed([weak, &main = platform.main](const std::string& file, const std::string& reason) {
-        main.post([weak, problem = Problem::unsaved(Unsaved{file, reason})] {
+    storage.onSaveFailed([weak, &main = platform.main](const Unsaved& unsaved) {
+        main.post([weak, problem = Problem::unsaved(unsaved)] {
             auto self = weak.lock();
             if (self && (*self)->core->onProblem) (*self)->core->onProblem(problem);
         });

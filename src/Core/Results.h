@@ -54,9 +54,13 @@ struct StepResult {
 };
 
 // A state file that could not be written: what was changed lives on in memory only.
+// Also, with `what`, a session's history copy that could not be written (the session
+// stays live) and a data folder's folder that could not be listed.
 struct Unsaved {
+    enum class What { state, history, listing };
     std::string file;
     std::string reason;
+    What what = What::state;
     bool operator==(const Unsaved&) const = default;
 };
 

@@ -168,9 +168,10 @@ std::optional<std::vector<std::string>> listFolder(const fs::path& folder) {
         if (n == "." || n == "..") continue;
         names.emplace_back(n);
     }
-    const bool failed = errno != 0;
+    const int failed = errno;
     ::closedir(dir);
-    if (failed) return std::nullopt;
+    errno = failed;
+    if (failed != 0) return std::nullopt;
     // The file system's own order differs between file systems (and between two folders
     // on one), so every rule that follows the listing gets the names' byte order instead.
     std::sort(names.begin(), names.end());
@@ -238,19 +239,29 @@ fs::path unreadableName(const fs::path& path) {
 
 void keepUnreadable(const fs::path& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    fs::path copy = unreadableName(path);
-    Fd in(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
-    // O_EXCL: an existing entry of that name, a planted link included, is never replaced.
-    Fd out(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (out.fd < 0) return;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(in.fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        if (!writeAll(out.fd, std::string_view(buffer, static_cast<std::size_t>(n)))) break;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    const fs::path aside = unreadableName(path);
+    // A second name for the same file, so no byte is copied however large it is, and the
+    // file stays at its own name until the write that replaces it renames over it. Where
+    // the file system has no hard links, the file is renamed aside instead.
+    bool kept = ::link(path.c_str(), aside.c_str()) == 0;
+    if (!kept && errno == EEXIST && ::unlink(aside.c_str()) == 0) {
+        // An entry of that name already (an older copy of this second, a planted link):
+        // it is replaced, never written through.
+        kept = ::link(path.c_str(), aside.c_str()) == 0;
+    }
+    if (!kept && errno != ENOENT && errno != EEXIST) kept = ::rename(path.c_str(), aside.c_str()) == 0;
+    if (!kept) return;
+    // One kept copy per file: the older ones go.
+    const std::string prefix = path.filename().string() + ".unreadable-";
+    const std::string keptName = aside.filename().string();
+    fs::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    for (const std::string& name : entryNames(folder)) {
+        if (name == keptName || name.compare(0, prefix.size(), prefix) != 0) continue;
+        struct stat old {};
+        fs::path file = folder / name;
+        if (::lstat(file.c_str(), &old) == 0 && !S_ISDIR(old.st_mode)) ::unlink(file.c_str());
     }
 }
 

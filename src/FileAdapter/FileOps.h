@@ -102,9 +102,11 @@ struct LocalTime {
 };
 LocalTime localTime(double secondsSince1970);
 
-// Before a store writes over a file it could not read, the file is kept once,
-// byte for byte, as "<file>.unreadable-<yyyyMMdd-HHmmss>" beside it. Only a
-// regular file is copied; an existing copy of that name is never replaced.
+// As a store replaces a file it could not read, the file is kept, never copied:
+// it gets a second name "<file>.unreadable-<yyyyMMdd-HHmmss>" beside it (or is
+// renamed to it where there are no hard links), and older kept copies of the same
+// file are removed, so one remains. Only a regular file is kept; nothing is ever
+// written through a link standing at the kept name.
 void keepUnreadable(const std::filesystem::path& path);
 
 }  // namespace brindlecove::files

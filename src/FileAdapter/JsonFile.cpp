@@ -1,5 +1,6 @@
 #include "FileAdapter/JsonFile.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,35 +31,73 @@ StateWrites& StateWrites::shared() {
     return writes;
 }
 
-void StateWrites::wrote(const std::filesystem::path& file, bool ok, int error) {
+std::filesystem::path StateWrites::toldAs(const std::filesystem::path& file, Kind kind) {
+    return kind == Kind::archive ? file.parent_path() : file;
+}
+
+void StateWrites::wrote(const std::filesystem::path& file, bool ok, int error, Kind kind) {
     if (!ok) {
-        failed(file, error ? std::strerror(error) : "unknown error");
+        failed(file, error ? std::strerror(error) : "unknown error", kind);
         return;
     }
     std::lock_guard<std::mutex> hold(lock_);
-    told_.erase(file);
+    if (!told_.empty()) told_.erase(toldAs(file, kind));
 }
 
 void StateWrites::refused(const std::filesystem::path& file, const std::string& reason) {
-    failed(file, reason);
+    failed(file, reason, Kind::save);
 }
 
-void StateWrites::failed(const std::filesystem::path& file, const std::string& reason) {
+void StateWrites::listed(const std::filesystem::path& folder, bool ok, int error) {
+    if (!ok) {
+        std::string reason = error ? std::strerror(error) : "unknown error";
+        if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+        failed(folder, reason, Kind::listing);
+        return;
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!told_.empty()) told_.erase(folder);
+}
+
+void StateWrites::failed(const std::filesystem::path& file, const std::string& reason, Kind kind) {
     Trace trace;
     Listener listener;
     {
         std::lock_guard<std::mutex> hold(lock_);
         anyFailed_ = true;
         ++failures_;
-        if (!told_.insert(file).second) return;
+        if (!told_.insert(toldAs(file, kind)).second) return;
         trace = trace_;
         listener = listener_;
     }
-    std::string line = "brindlecove: could not save " + file.string() + ": " + reason + "\n";
+    const char* tag = kind == Kind::save ? "unsaved" : kind == Kind::archive ? "unarchived" : "unlisted";
+    std::string line = kind == Kind::save      ? "brindlecove: could not save " + file.string()
+                       : kind == Kind::archive ? "brindlecove: could not move a session to the history: " +
+                                                     file.string()
+                                               : "brindlecove: could not list " + file.string();
+    line.append(": ").append(reason).append("\n");
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
-    if (trace) trace(dumpJson(Json{{"unsaved", {{"file", file.string()}, {"reason", reason}}}}));
-    if (listener) listener(Failure{file, reason});
+    if (trace) trace(dumpJson(Json{{tag, {{"file", file.string()}, {"reason", reason}}}}));
+    if (listener) listener(Failure{file, reason, kind});
+}
+
+void StateWrites::unreadable(const std::filesystem::path& file, const std::string& reason) {
+    Trace trace;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!toldUnreadable_.insert(file).second) return;
+        trace = trace_;
+    }
+    std::string line = "brindlecove: cannot read " + file.string() + ": " + reason + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    if (trace) trace(dumpJson(Json{{"unreadable", {{"file", file.string()}, {"reason", reason}}}}));
+}
+
+void StateWrites::readable(const std::filesystem::path& file) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!toldUnreadable_.empty()) toldUnreadable_.erase(file);
 }
 
 bool StateWrites::anyFailed() const {
@@ -84,6 +123,7 @@ void StateWrites::setListener(Listener listener) {
 void StateWrites::reset() {
     std::lock_guard<std::mutex> hold(lock_);
     told_.clear();
+    toldUnreadable_.clear();
     anyFailed_ = false;
     failures_ = 0;
     trace_ = nullptr;

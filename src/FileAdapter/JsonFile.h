@@ -20,17 +20,25 @@ bool allFinite(const Json& value);
 
 // The state files' text: compact, "/" written "\/"; nothing when a number is not finite.
 std::optional<std::string> stateFileText(const Json& value);
+// Why a state that holds such a number is not saved.
+inline constexpr const char* kNotFinite = "a number in it is not finite";
 
-// The program's record of state files it could not write. A store's save reports
-// no error to its caller, so a file that can never be saved (a folder in its place,
-// a full disk) would otherwise go unnoticed while the changes are lost: each file's
-// failure is told once, as one line on standard error, one trace line, and to the
+// The program's record of state files it could not write (and of history copies
+// and folder listings that failed). A store's save reports no error to its caller,
+// so a file that can never be saved (a folder in its place, a full disk) would
+// otherwise go unnoticed while the changes are lost: each file's failure is told
+// once, as one line on standard error, one trace line ({"unsaved":…},
+// {"unarchived":…} or {"unlisted":…}, each with "file" and "reason"), and to the
 // app shell's listener; a later success makes a new failure of it worth telling.
 class StateWrites {
 public:
+    // What failed: a state file's save, a session's history copy (one failure per history
+    // folder is told, not one per session), or the listing of a data folder's folder.
+    enum class Kind { save, archive, listing };
     struct Failure {
         std::filesystem::path file;
         std::string reason;
+        Kind kind = Kind::save;
         bool operator==(const Failure&) const = default;
     };
     using Listener = std::function<void(const Failure&)>;
@@ -39,9 +47,17 @@ public:
     static StateWrites& shared();
 
     // The outcome of one write of `file`; `error` is the errno of a failed one.
-    void wrote(const std::filesystem::path& file, bool ok, int error);
+    void wrote(const std::filesystem::path& file, bool ok, int error, Kind kind = Kind::save);
     // A write that was not tried, for `reason`.
     void refused(const std::filesystem::path& file, const std::string& reason);
+    // The outcome of one listing of `folder`; `error` is the errno of a failed one.
+    void listed(const std::filesystem::path& folder, bool ok, int error);
+
+    // A file from outside (a session file) that stands there but cannot be decoded, for
+    // `reason`: told once, on standard error and in the trace, until it reads again.
+    void unreadable(const std::filesystem::path& file, const std::string& reason);
+    // That file read well (or went): a later failure of it is told again.
+    void readable(const std::filesystem::path& file);
 
     // True once any write has failed since the process started.
     bool anyFailed() const;
@@ -57,10 +73,12 @@ public:
     void reset();
 
 private:
-    void failed(const std::filesystem::path& file, const std::string& reason);
+    void failed(const std::filesystem::path& file, const std::string& reason, Kind kind);
+    static std::filesystem::path toldAs(const std::filesystem::path& file, Kind kind);
 
     mutable std::mutex lock_;
     std::set<std::filesystem::path> told_;
+    std::set<std::filesystem::path> toldUnreadable_;
     bool anyFailed_ = false;
     unsigned long long failures_ = 0;
     Trace trace_;
@@ -94,11 +112,15 @@ struct JSONFile {
     files::Durability durability = files::Durability::later;
 
     // Creates the parent folder and replaces the file atomically. A value that
-    // cannot be encoded (a number that is not finite) writes nothing. False when
-    // nothing was written.
+    // cannot be encoded (a number that is not finite) writes nothing and is a failed
+    // save. False when nothing was written.
     bool save(const T& value) const {
         auto text = stateFileText(JsonCodec<T>::encode(value));
-        return text && writeText(*text);
+        if (!text) {
+            StateWrites::shared().refused(url, kNotFinite);
+            return false;
+        }
+        return writeText(*text);
     }
 
     // Creates the parent folder and replaces the file with an encoded text.
@@ -120,7 +142,7 @@ struct JSONFile {
 
 // A store on one state file: `load()` reads the file afresh and answers the
 // fallback when it is missing or unreadable; `save()` keeps an unreadable file
-// aside once before it replaces it.
+// aside (`files::keepUnreadable`) as it replaces it.
 template <class T>
 class SingleFileStore {
 public:
@@ -134,7 +156,10 @@ public:
 
     void save(const T& value) const {
         auto text = stateFileText(JsonCodec<T>::encode(value));
-        if (!text) return;
+        if (!text) {
+            StateWrites::shared().refused(file_.url, kNotFinite);
+            return;
+        }
         if (file_.read().damaged) files::keepUnreadable(file_.url);
         file_.writeText(*text);
     }

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -26,7 +27,8 @@ bool syncPath(const fs::path& path, int flags) noexcept {
 }  // namespace
 
 // The sync thread: started with the first job; when its last share goes it finishes
-// what was queued before it stops.
+// what was queued before it stops. Both ways out of the program end with `_Exit`,
+// which runs no destructor, so each first waits for the queued syncs (`waitAtMost`).
 class SyncThread {
 public:
     ~SyncThread() {
@@ -64,6 +66,13 @@ public:
         const unsigned long long target = posted_;
         if (!thread_.joinable()) return;
         done_.wait(hold, [&] { return ran_ >= target; });
+    }
+
+    bool waitFor(std::chrono::steady_clock::duration most) {
+        std::unique_lock<std::mutex> hold(lock_);
+        const unsigned long long target = posted_;
+        if (!thread_.joinable()) return true;
+        return done_.wait_for(hold, most, [&] { return ran_ >= target; });
     }
 
 private:
@@ -181,6 +190,20 @@ void wait() noexcept {
         syncThread()->wait();
     } catch (...) {
         BC_ESCAPED();
+    }
+}
+
+bool waitAtMost(double seconds) noexcept {
+    {
+        std::lock_guard<std::mutex> hold(stateLock());
+        if (injected()) return true;
+    }
+    try {
+        return syncThread()->waitFor(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(seconds)));
+    } catch (...) {
+        BC_ESCAPED();
+        return false;
     }
 }
 

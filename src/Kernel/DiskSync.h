@@ -47,6 +47,10 @@ bool fileSystemOf(const std::filesystem::path& folder) noexcept;
 // with a test's executor in place it returns at once.
 void wait() noexcept;
 
+// The same, but for at most `seconds`: false when jobs were still waiting then. The
+// program's ways out call it, since they end the process without running destructors.
+bool waitAtMost(double seconds) noexcept;
+
 // Tests: jobs go to `executor` from now on (nullptr: back to the sync thread).
 void useExecutor(Executor* executor) noexcept;
 

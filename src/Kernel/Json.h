@@ -36,7 +36,9 @@ using OrderedJson = nlohmann::ordered_json;
 inline constexpr std::size_t kJsonDepthLimit = 128;
 
 // Parses bytes without exceptions; a malformed text, or one nested deeper than
-// `kJsonDepthLimit`, is an error. Every JSON text from outside goes through here.
+// `kJsonDepthLimit`, is an error. A number too large for a double (1e400) reads
+// as null: an optional key holding one counts as absent, a required one fails
+// as a wrong type does. Every JSON text from outside goes through here.
 Result<Json> parseJson(std::string_view bytes);
 // The same, answering a discarded value (`is_discarded()`) for either error.
 Json parseJsonOrDiscarded(std::string_view bytes);

@@ -11,6 +11,7 @@
 #include "AppShell/Application.h"
 #include "Brindlecove/Program.h"
 #include "Brindlecove/RenameMigration.h"
+#include "Kernel/DiskSync.h"
 #include "PlatformAdapter/UserDefaults.h"
 
 // A standard descriptor the caller left closed is opened on /dev/null: otherwise the
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
     }
     if (Program::wantsDump(argc, argv)) {
         bool written = Program::dump();
+        // The syncs still queued (the archive batch, the state files) get their turn first.
+        diskSync::waitAtMost(2.0);
         std::_Exit(written ? 0 : 1);
     }
     return Application::run(argc, argv);

@@ -80,6 +80,19 @@ Alert alert(const Problem& problem) {
             "Nothing handles that yet", "No flow for " + noFlow.trigger + " (a wiring bug).", {}, {}};
     }
     if (const auto* unsaved = std::get_if<Unsaved>(&problem.value)) {
+        if (unsaved->what == Unsaved::What::history)
+            return Alert{"A session couldn't be moved to the history",
+                         "Brindlecove can't write " + unsaved->file + " (" + unsaved->reason +
+                             "). The session stays listed as running until it can.",
+                         {},
+                         {}};
+        if (unsaved->what == Unsaved::What::listing)
+            return Alert{"Brindlecove can't read its data folder",
+                         "It can't list " + unsaved->file + " (" + unsaved->reason +
+                             "), so ended sessions stay listed and new ones don't appear until it can. "
+                             "It tries again every few seconds.",
+                         {},
+                         {}};
         return Alert{"Changes aren't being saved",
                      "Brindlecove can't write " + unsaved->file + " (" + unsaved->reason +
                          "). It keeps your changes while it runs and writes them with the next change "

@@ -11,8 +11,8 @@ namespace brindlecove {
 
 // A state file read once and then held in memory: loads cost no file access,
 // and the file is written, whole, only when a change makes the state differ.
-// A file that could not be read is kept aside once, byte for byte, before the
-// first write replaces it. A failed write keeps the change in memory; the next
+// A file that could not be read is renamed aside once (see
+// `files::keepUnreadable`) when the first write replaces it. A failed write keeps the change in memory; the next
 // changing write tries again with the whole state.
 template <class T>
 class HeldStateFile {
@@ -43,7 +43,12 @@ public:
             return;
         }
         auto text = stateFileText(JsonCodec<T>::encode(state_));
-        if (!text) return;  // a number that is not finite: the old file stays
+        if (!text) {
+            // A number that is not finite: the old file stays, the change lives in memory,
+            // and the save has failed like any other.
+            StateWrites::shared().refused(file_.url, kNotFinite);
+            return;
+        }
         if (damaged_) {
             files::keepUnreadable(file_.url);
             damaged_ = false;

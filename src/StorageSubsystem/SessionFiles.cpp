@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 
+#include <cerrno>
+
 #include <mutex>
 #include <set>
 
@@ -162,6 +164,7 @@ SessionListing SessionFiles::listing() noexcept {
     try {
         fs::path folder = paths_.sessions();
         auto names = listJsonNames(folder);
+        StateWrites::shared().listed(folder, names.has_value(), errno);
         if (!names) {
             out.complete = false;
             return out;
@@ -169,24 +172,36 @@ SessionListing SessionFiles::listing() noexcept {
         struct Read {
             Session session;
             files::FileStamp stamp;
+            std::string problem;  // why bytes that were read are no session of this file
         };
         auto read = readEach<Read>(names->size(), [&](std::size_t i) -> std::optional<Read> {
             Read r;
             auto bytes = files::readRegular(folder / (*names)[i], kSessionFileCap, &r.stamp);
-            if (!bytes) return std::nullopt;
+            if (!bytes) {
+                // Larger than the cap stays unreadable; a file out of reach now may read next time.
+                if (r.stamp.size > static_cast<std::int64_t>(kSessionFileCap)) r.problem = "larger than 1 MiB";
+                else return std::nullopt;
+                return r;
+            }
             auto parsed = parseSessionText(*bytes);
-            if (!parsed) return std::nullopt;
+            if (!parsed) {
+                r.problem = parsed.error().message;
+                return r;
+            }
             auto session = Session::fromJson(*parsed);
             // A record is its file's session only: "a copy.json", or a.json saying it is b, is not.
-            if (!session || session->session_id != idOfName((*names)[i])) return std::nullopt;
-            r.session = std::move(session).value();
+            if (!session) r.problem = session.error().message;
+            else if (session->session_id != idOfName((*names)[i])) r.problem = "it names another session";
+            else r.session = std::move(session).value();
             return r;
         });
         for (std::size_t i = 0; i < read.size(); ++i) {
-            if (!read[i]) {
+            if (!read[i] || !read[i]->problem.empty()) {
                 out.unreadable.push_back(idOfName((*names)[i]));
+                if (read[i]) StateWrites::shared().unreadable(folder / (*names)[i], read[i]->problem);
                 continue;
             }
+            StateWrites::shared().readable(folder / (*names)[i]);
             const files::FileStamp& st = read[i]->stamp;
             out.sessions.push_back(std::move(read[i]->session));
             out.stamps.push_back(SessionStamp{st.inode, st.size, st.sec, st.nsec});
@@ -256,8 +271,10 @@ void SessionFiles::archive(const std::string& id, double now) noexcept {
         if (!bytes) return;
         files::makeFolders(paths_.history());
         // The live file goes only once its history copy is whole; when the copy
-        // cannot be written the live file stays for a later attempt.
-        if (!files::writeAtomically(*to, *bytes, files::Durability::none)) return;
+        // cannot be written the live file stays for a later attempt, and the failure is told.
+        const bool copied = files::writeAtomically(*to, *bytes, files::Durability::none);
+        StateWrites::shared().wrote(*to, copied, copied ? 0 : errno, StateWrites::Kind::archive);
+        if (!copied) return;
         // Moved aside at once (a hidden name, never listed), removed once the copy is synced.
         fs::path aside = from->parent_path() / ("." + from->filename().string() + ".archived");
         if (::rename(from->c_str(), aside.c_str()) != 0) return;  // a later sweep tries again
@@ -335,6 +352,7 @@ HistoryListing HistoryFiles::listing() noexcept {
     try {
         fs::path folder = paths_.history();
         auto names = SessionFiles::listJsonNames(folder);
+        StateWrites::shared().listed(folder, names.has_value(), errno);
         if (!names) return HistoryListing{false, {}};
         auto read = readEach<Ended>(names->size(),
                                     [&](std::size_t i) { return cache_->value(folder / (*names)[i], endedKind()); });

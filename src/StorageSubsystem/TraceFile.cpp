@@ -78,7 +78,8 @@ std::optional<TraceFile::Open> TraceFile::handle(const std::string& month) {
     files::makeFolders(folder_);
     std::filesystem::path path = folder_ / (month + ".jsonl");
     // O_APPEND: every line lands at the end, whoever else appends to the file.
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    // Read too: its last byte says whether it ends inside a line.
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0) return std::nullopt;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -86,29 +87,42 @@ std::optional<TraceFile::Open> TraceFile::handle(const std::string& month) {
         return std::nullopt;
     }
     pruneBefore(month);
-    return Open{month, fd, st.st_dev, st.st_ino};
+    // A file left ending inside a line (a cut write of another run) gets its next line on a line of its own.
+    char last = '\n';
+    bool cut = st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
+    return Open{month, fd, st.st_dev, st.st_ino, cut};
 }
 
 void TraceFile::append(std::string_view line) {
-    std::string bytes;
-    bytes.reserve(line.size() + 1);
-    bytes.append(line);
-    bytes.push_back('\n');
-
     std::lock_guard<std::mutex> guard(lock_);
     std::string month = monthName(clock_.now());
     if (!open_ || open_->name != month || !stillThere(*open_)) open_ = handle(month);
     if (!open_) return;
+
+    std::string bytes;
+    bytes.reserve(line.size() + 2);
+    if (open_->cut) bytes.push_back('\n');
+    bytes.append(line);
+    bytes.push_back('\n');
+
     // One write per line, so lines from another appender cannot split it.
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(open_->fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        p += n;
-        left -= static_cast<std::size_t>(n);
+    struct stat before {};
+    const bool sized = ::fstat(open_->fd, &before) == 0;
+    ssize_t n;
+    do {
+        n = ::write(open_->fd, bytes.data(), bytes.size());
+    } while (n < 0 && errno == EINTR);
+    if (n == static_cast<ssize_t>(bytes.size())) {
+        open_->cut = false;
+        return;
     }
+    if (n <= 0) return;  // nothing written: the line is dropped, the file is as it was
+    // A short write (a full disk): the line is dropped. Its start is cut off again when the
+    // file is still exactly as this write left it; after another appender's line, or when
+    // that fails, the next line starts on a line of its own.
+    struct stat after {};
+    const bool untouched = sized && ::fstat(open_->fd, &after) == 0 && after.st_size == before.st_size + n;
+    open_->cut = !(untouched && ::ftruncate(open_->fd, before.st_size) == 0);
 }
 
 void writeHeartbeat(const std::filesystem::path& file, std::string_view text) {

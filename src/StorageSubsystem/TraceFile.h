@@ -18,7 +18,10 @@ namespace brindlecove {
 // more than three months older than it are removed (regular files only; links
 // and other names are left alone), so the folder stays small. Appends may come
 // from any thread; one lock keeps the lines whole and in order. Nothing is ever
-// reported: a line that cannot be written is dropped.
+// reported: a line that cannot be written is dropped. A line cut short (a full
+// disk) is cut off again when nothing came after it; otherwise, and whenever the
+// file does not end in a line feed, the next line starts with one, so the cut
+// bytes stand on a line of their own and no whole line is glued onto them.
 class TraceFile {
 public:
     // `clock` must outlive the trace file.
@@ -41,6 +44,7 @@ private:
         int fd;
         dev_t device;
         ino_t inode;
+        bool cut;  // the file ends inside a line
     };
     std::optional<Open> handle(const std::string& month);
     bool stillThere(const Open& open) const;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -154,6 +155,89 @@ TEST_F(HostileFiles, SessionWithACutCharacter_IsShownAndArchived) {
     ASSERT_TRUE(history.ok());
     EXPECT_EQ((*history)["cwd"], "/Users/dana/src/caf\xEF\xBF\xBD");
     EXPECT_EQ((*history)["end_reason"], "process_gone");
+}
+
+
+TEST_F(HostileFiles, NumbersOutOfRange_AnOptionalOneIsAbsentARequiredOneIsToldOnce) {
+    copyData("dump-data");
+    const std::string shown = "11111111-0000-4000-8000-00000000000d";
+    const std::string broken = "11111111-0000-4000-8000-00000000000e";
+    // The pid's process is alive (the test's own), so the session stays live.
+    const std::string pid = std::to_string(::getpid());
+    plant(hud / "sessions" / (shown + ".json"),
+          R"({"session_id":")" + shown + R"(","state":"working","since":1714564700,"started":1714564100,)" +
+              R"("turn_started":1e400,"updated":-1E+999,"pid":)" + pid + "}");
+    plant(hud / "sessions" / (broken + ".json"),
+          R"({"session_id":")" + broken + R"(","state":"working","since":1e400,"started":1714564100})");
+    for (int round = 0; round < 2; ++round) {
+        LaunchResult result = run();
+        ASSERT_TRUE(result.succeeded()) << result.errors;
+        auto document = parseJson(result.output);
+        ASSERT_TRUE(document.ok());
+        EXPECT_NE(result.output.find(shown), std::string::npos) << "an optional key out of range is absent";
+        const std::string told = "cannot read " + (hud / "sessions" / (broken + ".json")).string();
+        const auto at = result.errors.find(told);
+        ASSERT_NE(at, std::string::npos) << result.errors;
+        EXPECT_EQ(result.errors.find(told, at + 1), std::string::npos) << "told once per run: " << result.errors;
+    }
+    bool traced = false;
+    for (const auto& month : fs::directory_iterator(hud / "trace")) {
+        std::string lines = readAll(month.path());
+        traced = traced || (lines.find("\"unreadable\"") != std::string::npos && lines.find(broken) != std::string::npos);
+    }
+    EXPECT_TRUE(traced);
+    EXPECT_TRUE(fs::exists(hud / "sessions" / (broken + ".json"))) << "an unreadable file is left where it is";
+}
+
+
+TEST_F(HostileFiles, HistoryThatIsAFile_TheDeadSessionStaysAndTheDumpSaysSo) {
+    copyData("dump-data");
+    fs::remove_all(hud / "history");
+    plant(hud / "history", "in the way");
+    LaunchResult result = run();
+    ASSERT_TRUE(result.started);
+    EXPECT_NE(result.exitCode, 0) << "a session that could not be archived is a failed run";
+    const std::string copy = (hud / "history" / (std::string(kDeadSession) + ".json")).string();
+    EXPECT_NE(result.errors.find("could not move a session to the history: " + copy + ": Not a directory"),
+              std::string::npos)
+        << result.errors;
+    EXPECT_NE(result.output.find(kDeadSession), std::string::npos) << "still listed as running";
+    EXPECT_TRUE(fs::exists(hud / "sessions" / (std::string(kDeadSession) + ".json")));
+    bool traced = false;
+    for (const auto& month : fs::directory_iterator(hud / "trace"))
+        traced = traced || readAll(month.path()).find("\"unarchived\"") != std::string::npos;
+    EXPECT_TRUE(traced);
+}
+
+TEST_F(HostileFiles, HugeSparseUnreadableLedger_IsKeptWithoutCopyingABlock) {
+    copyData("dump-data");
+    const fs::path ledger = hud / "state" / "ledger.json";
+    {
+        int fd = ::open(ledger.c_str(), O_WRONLY | O_TRUNC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 2LL << 30), 0);
+        ::close(fd);
+    }
+    auto allocated = [&] {
+        std::int64_t blocks = 0;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(scratch.path(), ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            struct stat st {};
+            if (::lstat(it->path().c_str(), &st) == 0) blocks += st.st_blocks;
+        }
+        return blocks * 512;
+    };
+    const std::int64_t before = allocated();
+    LaunchResult result = run();
+    ASSERT_TRUE(result.succeeded()) << result.errors;
+    EXPECT_LT(allocated() - before, 1 << 20);
+    bool kept = false;
+    for (const auto& entry : fs::directory_iterator(hud / "state"))
+        if (entry.path().filename().string().rfind("ledger.json.unreadable-", 0) == 0)
+            kept = fs::file_size(entry.path()) == (2ULL << 30);
+    EXPECT_TRUE(kept);
+    EXPECT_LT(fs::file_size(ledger), 1u << 20) << "the new ledger replaced it";
 }
 
 }  // namespace

@@ -43,11 +43,9 @@ public:
     void appendTrace(const std::string& line) override { trace.push_back(line); }
     std::filesystem::path keptFolder() override { return "/kept"; }
     std::filesystem::path logPage() override { return "/log/sessions.html"; }
-    void onSaveFailed(std::function<void(const std::string&, const std::string&)> told) override {
-        saveFailed = std::move(told);
-    }
+    void onSaveFailed(std::function<void(const Unsaved&)> told) override { saveFailed = std::move(told); }
 
-    std::function<void(const std::string&, const std::string&)> saveFailed;
+    std::function<void(const Unsaved&)> saveFailed;
     CallLog log;
     std::vector<std::string> trace;
     std::vector<Session> sessionFiles;
@@ -140,7 +138,7 @@ TEST_F(WiringFixture, AFailedSave_IsShownAsAProblemOnTheMainQueueWhileTheRootLiv
     std::vector<Problem> shown;
     app->core->onProblem = [&](const Problem& p) { shown.push_back(p); };
     ASSERT_TRUE(storage.saveFailed);
-    storage.saveFailed("/hud/state/ledger.json", "Is a directory");
+    storage.saveFailed(Unsaved{"/hud/state/ledger.json", "Is a directory"});
     EXPECT_TRUE(shown.empty()) << "never from inside the save";
     main.runPending();
     ASSERT_EQ(shown.size(), 1u);

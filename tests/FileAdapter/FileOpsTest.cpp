@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -72,6 +76,18 @@ TEST(FileOps, WriteAtomically_SyncsNowLaterOrNotAtAll) {
     files::writeAtomically(dir / "a.json", "2", files::Durability::later);
     EXPECT_EQ(syncs.runPending(), 1u);
     diskSync::useExecutor(nullptr);
+}
+
+TEST(DiskSync, WaitAtMost_WaitsForTheQueuedSyncsButNotForever) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> ran{false};
+    diskSync::post([released] { released.wait(); });
+    diskSync::post([&ran] { ran = true; });
+    EXPECT_FALSE(diskSync::waitAtMost(0.05)) << "a sync that never ends does not hold the way out";
+    release.set_value();
+    EXPECT_TRUE(diskSync::waitAtMost(30));
+    EXPECT_TRUE(ran);
 }
 
 TEST(FileOps, WriteAtomically_FailsWithoutTheFolder) {
@@ -152,16 +168,73 @@ TEST(FileOps, Stamp_ChangesWhenAFileIsReplacedByAMove) {
     EXPECT_FALSE(files::stampOf(dir / "gone"));
 }
 
-TEST(FileOps, KeepUnreadable_CopiesOnceByteForByte) {
+TEST(FileOps, KeepUnreadable_KeepsTheFileItselfAndOnlyTheNewestCopy) {
     StorageTestFolder dir;
-    auto file = dir.write("ledger.json", std::string("{broken\0\xff", 9));
+    const std::string bytes("{broken\0\xff", 9);
+    auto file = dir.write("ledger.json", bytes);
+    dir.write("ledger.json.unreadable-20200101-000000", "an older copy");
+    dir.write("names.json.unreadable-20200101-000000", "another file's copy");
+    fs::create_directories(dir / "ledger.json.unreadable-19990101-000000");  // not a copy: left alone
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
     files::keepUnreadable(file);
-    std::vector<std::string> names = StorageTestFolder::names(dir.path());
-    ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(names[1].rfind("ledger.json.unreadable-", 0), 0u) << names[1];
-    EXPECT_EQ(names[1].size(), std::string("ledger.json.unreadable-yyyyMMdd-HHmmss").size());
-    EXPECT_EQ(StorageTestFolder::read(dir / names[1]), std::string("{broken\0\xff", 9));
-    EXPECT_EQ(StorageTestFolder::mode(dir / names[1]), 0600u);
+    // The file stays at its own name until the write that replaces it.
+    EXPECT_EQ(StorageTestFolder::read(file), bytes);
+    std::vector<std::string> kept;
+    for (const std::string& name : StorageTestFolder::names(dir.path()))
+        if (name.rfind("ledger.json.unreadable-", 0) == 0 && !fs::is_directory(dir / name)) kept.push_back(name);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].size(), std::string("ledger.json.unreadable-yyyyMMdd-HHmmss").size());
+    EXPECT_NE(kept[0], "ledger.json.unreadable-20200101-000000");
+    struct stat copy {};
+    ASSERT_EQ(::stat((dir / kept[0]).c_str(), &copy), 0);
+    EXPECT_EQ(copy.st_ino, before.st_ino) << "the same file, not a copy of it";
+    EXPECT_EQ(StorageTestFolder::read(dir / kept[0]), bytes);
+    EXPECT_TRUE(fs::exists(dir / "names.json.unreadable-20200101-000000"));
+    EXPECT_TRUE(fs::is_directory(dir / "ledger.json.unreadable-19990101-000000"));
+}
+
+TEST(FileOps, KeepUnreadable_NeverWritesThroughALinkAtTheKeptName) {
+    StorageTestFolder dir;
+    auto target = dir.write("target", "mine");
+    auto file = dir.write("ledger.json", "{bad");
+    // Every name the next few seconds could give the copy holds a planted link.
+    for (int ahead = 0; ahead < 3; ++ahead) {
+        files::LocalTime t = files::localTime(static_cast<double>(std::time(nullptr) + ahead));
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
+                      t.second);
+        fs::create_symlink(target, dir / (std::string("ledger.json.unreadable-") + stamp));
+    }
+    files::keepUnreadable(file);
+    EXPECT_EQ(StorageTestFolder::read(target), "mine");
+    std::size_t kept = 0;
+    for (const std::string& name : StorageTestFolder::names(dir.path()))
+        if (name.rfind("ledger.json.unreadable-", 0) == 0) {
+            ++kept;
+            EXPECT_FALSE(fs::is_symlink(dir / name)) << name;
+            EXPECT_EQ(StorageTestFolder::read(dir / name), "{bad");
+        }
+    EXPECT_EQ(kept, 1u);
+}
+
+TEST(FileOps, KeepUnreadable_AHugeSparseFileTakesNoNewSpace) {
+    StorageTestFolder dir;
+    auto file = dir / "ledger.json";
+    {
+        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 2LL << 30), 0);
+        ::close(fd);
+    }
+    files::keepUnreadable(file);
+    std::int64_t blocks = 0;
+    for (const std::string& name : StorageTestFolder::names(dir.path())) {
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / name).c_str(), &st), 0);
+        blocks += st.st_blocks;
+    }
+    EXPECT_LT(blocks * 512, 1 << 20);
 }
 
 }  // namespace

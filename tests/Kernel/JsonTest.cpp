@@ -69,6 +69,38 @@ TEST(JsonDepthLimit, DeeperThanTheLimitIsRefusedBeforeItBecomesAValue) {
     EXPECT_FALSE(nestedWithin("[[[]]]", 2));
 }
 
+TEST(JsonNumbersOutOfRange, ReadAsNullWhereverTheyStand) {
+    struct Case {
+        std::string in;
+        std::string_view read;
+    };
+    const Case cases[] = {
+        {R"({"a":1e400})", R"({"a":null})"},
+        {R"({"a":-1E+400,"b":2})", R"({"a":null,"b":2})"},
+        {R"([1e400, 0.5, 1.8e308])", R"([null,0.5,null])"},
+        {"{\"a\":1" + std::string(400, '0') + "}", R"({"a":null})"},
+        {R"({"a":"1e400"})", R"({"a":"1e400"})"},           // text, not a number
+        {R"({"a\"1e400":1e400})", R"({"a\"1e400":null})"},  // after an escaped quote
+        {R"({"a":1e-400,"b":1.7e308})", R"({"a":0.0,"b":1.7e+308})"},  // tiny reads as zero
+    };
+    for (const auto& c : cases) {
+        auto parsed = parseJson(c.in);
+        ASSERT_TRUE(parsed.ok()) << c.in;
+        EXPECT_EQ(parsed.value(), Json::parse(c.read)) << c.in;
+        EXPECT_FALSE(parseJsonOrDiscarded(c.in).is_discarded()) << c.in;
+    }
+    // An optional key holding one is absent; a required one is unreadable.
+    Json j = parseJson(R"({"cost":1e400,"name":"x"})").value();
+    ObjectReader r(j);
+    EXPECT_FALSE(r.opt<double>("cost").has_value());
+    EXPECT_EQ(r.req<std::string>("name"), "x");
+    EXPECT_TRUE(r.ok());
+    ObjectReader required(j);
+    required.req<double>("cost");
+    EXPECT_FALSE(required.ok());
+    EXPECT_FALSE(parseJson("[1e400").ok());
+}
+
 TEST(Utf8Repair, InvalidSequencesBecomeOneReplacementEach) {
     struct Case {
         std::string_view in;

@@ -162,6 +162,18 @@ TEST(PromptsTest, ProblemAlerts) {
     const Alert unsaved = Problems::alert(Problem::unsaved(Unsaved{"/hud/state/ledger.json", "Is a directory"}));
     EXPECT_EQ(unsaved.message, "Changes aren't being saved");
     EXPECT_NE(unsaved.informative.find("/hud/state/ledger.json (Is a directory)"), std::string::npos);
+    const Alert unarchived = Problems::alert(
+        Problem::unsaved(Unsaved{"/hud/history/a.json", "Not a directory", Unsaved::What::history}));
+    EXPECT_EQ(unarchived.message, "A session couldn't be moved to the history");
+    EXPECT_EQ(unarchived.informative,
+              "Brindlecove can't write /hud/history/a.json (Not a directory). The session stays listed as "
+              "running until it can.");
+    const Alert unlisted = Problems::alert(
+        Problem::unsaved(Unsaved{"/hud/sessions", "too many open files", Unsaved::What::listing}));
+    EXPECT_EQ(unlisted.message, "Brindlecove can't read its data folder");
+    EXPECT_EQ(unlisted.informative,
+              "It can't list /hud/sessions (too many open files), so ended sessions stay listed and new ones "
+              "don't appear until it can. It tries again every few seconds.");
 }
 
 TEST(PromptsTest, ToolsPrompt_SaysWhatTheLogNeedsAndOffersNoInstall) {

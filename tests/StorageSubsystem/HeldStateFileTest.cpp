@@ -73,9 +73,21 @@ TEST(HeldStateFile, NonFiniteState_KeepsTheOldFileAndTheChangeInMemory) {
     StorageTestFolder dir;
     auto path = dir.write("s.json", R"({"seen":{"a":1}})");
     HeldStateFile<SessionsState> held(path);
+    StateWrites::shared().reset();
+    std::vector<StateWrites::Failure> told;
+    StateWrites::shared().setListener([&](const StateWrites::Failure& f) { told.push_back(f); });
     held.change([](SessionsState& s) { s.seen["a"] = std::numeric_limits<double>::infinity(); });
     EXPECT_EQ(StorageTestFolder::read(path), R"({"seen":{"a":1}})");
     EXPECT_TRUE(std::isinf(held.state().seen.at("a")));
+    // A failed save, told like one (once), and the program's exit says so.
+    EXPECT_TRUE(StateWrites::shared().anyFailed());
+    held.change([](SessionsState& s) { s.seen["b"] = 2; });
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].file, path);
+    // Once the number is finite again the whole state is written.
+    held.change([](SessionsState& s) { s.seen["a"] = 3; });
+    EXPECT_EQ(Json::parse(StorageTestFolder::read(path).value_or("{}"))["seen"], Json::parse(R"({"a":3,"b":2})"));
+    StateWrites::shared().reset();
 }
 
 TEST(HeldStateFile, FailedWrite_KeepsTheChangeAndTheNextChangeWritesTheWhole) {

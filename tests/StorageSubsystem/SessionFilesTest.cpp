@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 
+#include "FileAdapter/JsonFile.h"
 #include "Kernel/DiskSync.h"
 #include "PlatformAdapter/ManualExecutor.h"
 #include "StorageTestFolder.h"
@@ -296,11 +298,65 @@ TEST_F(SessionFilesTest, FilesAboveTheCapOrTooDeep_AreUnreadableAndNeverRead) {
     EXPECT_EQ(files.list().size(), 2u);
 }
 
-TEST_F(SessionFilesTest, Archive_KeepsTheLiveFileWhenHistoryCannotBeWritten) {
+TEST_F(SessionFilesTest, Archive_KeepsTheLiveFileWhenHistoryCannotBeWrittenAndTellsItOnce) {
+    StateWrites::shared().reset();
+    std::vector<StateWrites::Failure> told;
+    StateWrites::shared().setListener([&](const StateWrites::Failure& f) { told.push_back(f); });
+    std::string second = kWaiting;
+    second.replace(second.find("\"s1\""), 4, "\"s2\"");
     dir.write("sessions/s1.json", kWaiting);
+    dir.write("sessions/s2.json", second);
     dir.write("history", "a file in the way");
     files.archive("s1", 1);
+    files.archive("s2", 1);
+    files.archive("s1", 2);
     EXPECT_EQ(StorageTestFolder::read(live("s1.json")), kWaiting);
+    EXPECT_EQ(StorageTestFolder::read(live("s2.json")), second);
+    ASSERT_EQ(told.size(), 1u) << "one failure for the history folder, not one per session";
+    EXPECT_EQ(told[0].file, ended("s1.json"));
+    EXPECT_EQ(told[0].reason, "Not a directory");
+    EXPECT_EQ(told[0].kind, StateWrites::Kind::archive);
+    EXPECT_TRUE(StateWrites::shared().anyFailed());
+    // Once a copy is written again, a new failure is told again.
+    fs::remove(dir / "history");
+    files.archive("s1", 3);
+    EXPECT_FALSE(fs::exists(live("s1.json")));
+    dir.write("history/s2.json", "");
+    fs::permissions(dir / "history", fs::perms::owner_read | fs::perms::owner_exec);
+    files.archive("s2", 4);
+    fs::permissions(dir / "history", fs::perms::owner_all);
+    if (::geteuid() != 0) {
+        ASSERT_EQ(told.size(), 2u);
+        EXPECT_EQ(told[1].reason, "Permission denied");
+        EXPECT_TRUE(fs::exists(live("s2.json")));
+    }
+    StateWrites::shared().reset();
+}
+
+TEST_F(SessionFilesTest, Listing_AFolderThatCannotBeListedIsToldUntilItCanBe) {
+    StateWrites::shared().reset();
+    std::vector<StateWrites::Failure> told;
+    StateWrites::shared().setListener([&](const StateWrites::Failure& f) { told.push_back(f); });
+    dir.write("sessions/s1.json", kWaiting);
+    HistoryFiles history(Paths(dir.path(), "/home/u"), cache);
+    {
+        NoFreeDescriptors full;
+        EXPECT_FALSE(files.listing().complete);
+        EXPECT_FALSE(files.listing().complete);
+        EXPECT_FALSE(history.listing().complete);
+    }
+    ASSERT_EQ(told.size(), 2u) << "each folder once";
+    EXPECT_EQ(told[0].file, dir / "sessions");
+    EXPECT_EQ(told[0].reason, "too many open files");
+    EXPECT_EQ(told[0].kind, StateWrites::Kind::listing);
+    EXPECT_EQ(told[1].file, dir / "history");
+    EXPECT_TRUE(files.listing().complete);
+    {
+        NoFreeDescriptors full;
+        files.listing();
+    }
+    EXPECT_EQ(told.size(), 3u) << "recovered, then failed again";
+    StateWrites::shared().reset();
 }
 
 TEST_F(SessionFilesTest, Archive_ReplacesAPlantedLinkInHistory) {

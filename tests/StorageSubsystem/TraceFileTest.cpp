@@ -1,6 +1,10 @@
 #include "StorageSubsystem/TraceFile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <ctime>
@@ -88,6 +92,49 @@ TEST_F(TraceFileTest, Append_DropsLinesWhileAFileIsInTheWayThenRecovers) {
     fs::remove(folder);
     trace.append("kept");
     EXPECT_EQ(month("2025-03.jsonl"), "kept\n");
+}
+
+// Runs `body` in a child process (its file size limit is its own) and answers its exit status.
+template <class Body>
+int inChild(Body body) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then comes back short, not fatal
+        ::_exit(body());
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+void limitFileSize(rlim_t bytes) {
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+TEST_F(TraceFileTest, Append_ALineCutByAFullDiskIsCutOffAndTheNextLineStandsWhole) {
+    int status = inChild([&] {
+        TraceFile trace(folder, clock);
+        trace.append("first");                // 6 bytes
+        limitFileSize(6 + 4);                 // room for four more bytes only
+        trace.append("0123456789");           // cut after "0123"
+        trace.append("also too long");        // nothing fits: dropped
+        limitFileSize(RLIM_INFINITY);
+        trace.append("next");
+        return 0;
+    });
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(month("2025-03.jsonl"), "first\nnext\n");
+}
+
+TEST_F(TraceFileTest, Append_AFileEndingInsideALineGetsTheNextLineOnALineOfItsOwn) {
+    dir.write("trace/2025-03.jsonl", "old\n{\"cut\":");
+    TraceFile trace(folder, clock);
+    trace.append("new");
+    trace.append("then");
+    EXPECT_EQ(month("2025-03.jsonl"), "old\n{\"cut\":\nnew\nthen\n");
 }
 
 TEST_F(TraceFileTest, Append_NeverWritesThroughAPlantedLink) {
