@@ -1,17 +1,31 @@
 // links: bc_Brindlecove
-// A `Look` after one live file changed, through the program's own composition root over a
-// real data folder: N live sessions (50 of them running a shell command in a real child
-// process) and 10 N ended ones. Measured is the main thread's time from the `Look` until
-// the main queue is idle again, beside the floor of the file work the look needs, timed
-// in the same iteration: one read and parse of every live file and one stat of every
-// history file, in a plain loop on one thread.
+// A `Look` through the program's own composition root over a real data folder: N live
+// sessions (50 of them in "shell", each running a shell command in a real child process)
+// and M ended ones. One scale per process (the data folder is the process's own, fixed at
+// its first use), its world made once, a fixed number of looks per case:
+//   Look_Unchanged        a folder look with nothing changed since the last (`Scanned` withheld)
+//   Look_UnchangedReload  a wake look with nothing changed (`Scanned` sent, the features reloaded)
+//   Look_LiveChanged      a folder look after the hook rewrote one live file (a new `since`)
+//   Look_HistoryChanged   a wake look after one history file was rewritten (a new `ended`);
+//                         a folder look would withhold `Scanned`, the live files being unchanged
+// Measured is the main thread's time from the `Look` until the main queue is idle again,
+// beside the floor of the work the look needs, timed in the same iteration on one thread:
+// one read and parse of every live file, one stat of every history file, one read of
+// /proc/<pid>/stat per live file's pid, the children of every "shell" session's process
+// (/proc/<pid>/task/*/children and their command lines), and for the history case one
+// read and parse of the changed file.
 //
 // Counters: floor_ms (the floor's time per look), ratio (the look over its floor).
+// A look that reads fewer files than there are live sessions, or whose change does not
+// reach the engine's snapshot, fails the run (exit status 1).
 // Every process the benchmark starts is ended before it exits.
+//
+// Usage: bench_LookAtScale --live=N [--ended=M] [--iterations=K] [benchmark flags]
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,8 +34,11 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+#include <cstring>
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
@@ -98,13 +115,13 @@ std::string endedId(int i) {
     return buffer;
 }
 
-nlohmann::json liveRecord(int i, pid_t pid, double updated) {
+nlohmann::json liveRecord(int i, pid_t pid, double updated, double since) {
     static const char* states[] = {"working", "waiting", "done", "working"};
     return {{"session_id", liveId(i)},
             {"cwd", "/Users/dana/src/p" + std::to_string(i % 40)},
             {"tty", "/dev/ttys" + std::to_string(i)},
             {"state", pid > 0 && i < kShells ? "shell" : states[i % 4]},
-            {"since", 1714564800 + i},
+            {"since", since},
             {"started", 1714560000 + i},
             {"updated", updated},
             {"pid", pid},
@@ -133,16 +150,9 @@ struct World {
             pid_t pid = i < static_cast<int>(shells().agents.size()) ? shells().agents[i] : ::getpid();
             pids.push_back(pid);
             order.push_back(liveId(i));
-            writeFile(root / "sessions" / (liveId(i) + ".json"), liveRecord(i, pid, 1714564800 + i).dump());
+            writeFile(root / "sessions" / (liveId(i) + ".json"), liveRecord(i, pid, 1714564800 + i, 1714564800 + i).dump());
         }
-        for (int i = 0; i < endedCount; ++i) {
-            nlohmann::json rec = {{"session_id", endedId(i)},
-                                  {"cwd", "/Users/dana/src/p" + std::to_string(i % 40)},
-                                  {"ended", 1714000000 + i},
-                                  {"end_reason", "process_gone"},
-                                  {"agent", "claude"}};
-            writeFile(root / "history" / (endedId(i) + ".json"), rec.dump());
-        }
+        for (int i = 0; i < endedCount; ++i) writeFile(historyPath(i), endedRecord(i, 1714000000 + i).dump());
         nlohmann::json projects = nlohmann::json::array();
         for (int k = 0; k < 20; ++k) {
             nlohmann::json members = nlohmann::json::array();
@@ -171,25 +181,72 @@ struct World {
         fs::remove_all(root, ec);
     }
 
-    // The hook's next event for one session: a new `updated`.
-    void touch(int i, double updated) {
-        writeFile(root / "sessions" / (liveId(i) + ".json"), liveRecord(i, pids[i], updated).dump());
+    static nlohmann::json endedRecord(int i, double ended) {
+        return {{"session_id", endedId(i)},
+                {"cwd", "/Users/dana/src/p" + std::to_string(i % 40)},
+                {"ended", ended},
+                {"end_reason", "process_gone"},
+                {"agent", "claude"}};
     }
+    fs::path historyPath(int i) const { return root / "history" / (endedId(i) + ".json"); }
 
-    // The floor: read and parse every live file, stat every history file, one thread.
-    std::size_t floor() const {
+    // The hook's next event for one session: a new `updated` and `since`.
+    void touch(int i, double at) {
+        writeFile(root / "sessions" / (liveId(i) + ".json"), liveRecord(i, pids[i], at, at).dump());
+    }
+    // A history file rewritten in place with a new `ended`.
+    void rewriteHistory(int i, double ended) { writeFile(historyPath(i), endedRecord(i, ended).dump()); }
+
+    // The floor: read and parse every live file, stat every history file, one stat read per
+    // live file's pid, the children of the shell sessions' processes; one thread.
+    std::size_t floor(std::optional<int> changedHistory = std::nullopt) const {
         std::size_t seen = 0;
+        std::vector<pid_t> shellPids;
         for (const auto& name : files::entryNames(root / "sessions")) {
             auto bytes = files::readRegular(root / "sessions" / name);
             if (!bytes) continue;
             auto parsed = nlohmann::json::parse(*bytes, nullptr, false);
-            seen += parsed.is_object() ? 1 : 0;
+            if (!parsed.is_object()) continue;
+            ++seen;
+            const pid_t pid = parsed.value("pid", 0);
+            if (pid > 0) seen += readSmall("/proc/" + std::to_string(pid) + "/stat").empty() ? 0 : 1;
+            if (pid > 0 && parsed.value("state", "") == "shell") shellPids.push_back(pid);
         }
         for (const auto& name : files::entryNames(root / "history")) {
             struct stat st {};
             seen += ::stat((root / "history" / name).c_str(), &st) == 0 ? 1 : 0;
         }
+        for (pid_t pid : shellPids) {
+            const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+            for (const auto& task : files::entryNames(tasks)) {
+                std::string children = readSmall(tasks / task / "children");
+                std::size_t at = 0;
+                while (at < children.size()) {
+                    std::size_t end = children.find(' ', at);
+                    if (end == std::string::npos) end = children.size();
+                    if (end > at)
+                        seen += readSmall("/proc/" + children.substr(at, end - at) + "/cmdline")
+                                        .find("shell-snapshots") != std::string::npos;
+                    at = end + 1;
+                }
+            }
+        }
+        if (changedHistory) {
+            auto bytes = files::readRegular(historyPath(*changedHistory));
+            if (bytes) seen += nlohmann::json::parse(*bytes, nullptr, false).is_object() ? 1 : 0;
+        }
         return seen;
+    }
+
+    static std::string readSmall(const fs::path& path) {
+        std::string out;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return out;
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+        ::close(fd);
+        return out;
     }
 };
 
@@ -199,56 +256,170 @@ void drain(MainQueue& main) {
     }
 }
 
-void Look_OneChangedFile(benchmark::State& state) {
-    const int live = static_cast<int>(state.range(0));
-    World world(live, 10 * live);
-    auto* defaults = new UserDefaults();
+// Read system calls this process has made so far (/proc/self/io's "syscr").
+std::uint64_t readCalls() {
+    std::ifstream in("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (in >> key >> value)
+        if (key == "syscr:") return value;
+    return 0;
+}
+
+struct Scale {
+    int live = 1000;
+    int ended = 10000;
+    int iterations = 20;
+};
+
+Scale& scale() {
+    static Scale s;
+    return s;
+}
+
+bool failed = false;
+
+void fail(benchmark::State& state, const std::string& why) {
+    if (!failed) std::fprintf(stderr, "bench_LookAtScale: %s\n", why.c_str());
+    failed = true;
+    state.SkipWithError(why.c_str());
+}
+
+// The world and the program over it: made once per process.
+struct Bench {
+    World world;
+    UserDefaults* defaults = new UserDefaults();
     MainQueue main;
     SerialQueue worker;
     SystemClock clock;
     HeadlessDialogs dialogs;
     ParsedFiles parsed;
     StorageAccess storage = StorageAccess::files(Paths::fromEnvironment(), parsed);
-    auto app = std::make_unique<Wiring>(storage, Program::platform(*defaults, main, worker, clock, dialogs));
-    app->core->send(Look{Look::Why::start});
-    drain(main);
-    // One look with the ledger published, so that what the first publication leads to is done.
-    world.touch(kShells, 1714599999);
-    app->core->send(Look{Look::Why::files});
-    drain(main);
+    std::unique_ptr<Wiring> app;
+    double at = 1714600000;
+    int nextLive = kShells;
+    int nextEnded = 0;
 
-    double floorTotal = 0, lookTotal = 0;
-    double updated = 1714600000;
-    int next = kShells;
-    for (auto _ : state) {
-        world.touch(next, ++updated);
-        next = next + 1 < live ? next + 1 : kShells;
-        const auto start = std::chrono::steady_clock::now();
-        app->core->send(Look{Look::Why::files});
+    Bench() : world(scale().live, scale().ended) {
+        app = std::make_unique<Wiring>(storage, platformOf(*this));
+        app->core->send(Look{Look::Why::start});
         drain(main);
-        const double look = Seconds(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(look);
-        lookTotal += look;
+        // One look with the ledger published, so that what the first publication leads to is done.
+        world.touch(kShells, at);
+        look();
+    }
+    ~Bench() {
+        app.reset();
+        delete defaults;
+    }
+    static Wiring::Platform platformOf(Bench& p) {
+        return brindlecove::Program::platform(*p.defaults, p.main, p.worker, p.clock, p.dialogs);
+    }
 
+    // One look; its main-thread time and the read calls it made.
+    std::pair<double, std::uint64_t> look(Look::Why why = Look::Why::files) {
+        const std::uint64_t before = readCalls();
+        const auto start = std::chrono::steady_clock::now();
+        app->core->send(Look{why});
+        drain(main);
+        const double took = Seconds(std::chrono::steady_clock::now() - start).count();
+        return {took, readCalls() - before};
+    }
+};
+
+Bench& bench() {
+    static Bench p;
+    return p;
+}
+
+enum class Change { none, live, history };
+
+void runLooks(benchmark::State& state, Change change, Look::Why why) {
+    Bench& p = bench();
+    const int live = scale().live;
+    double floorTotal = 0, lookTotal = 0;
+    for (auto _ : state) {
+        std::optional<int> changedHistory;
+        std::string id;
+        double value = ++p.at;
+        if (change == Change::live) {
+            id = liveId(p.nextLive);
+            p.world.touch(p.nextLive, value);
+            p.nextLive = p.nextLive + 1 < live ? p.nextLive + 1 : kShells;
+        } else if (change == Change::history && scale().ended > 0) {
+            changedHistory = p.nextEnded;
+            id = endedId(p.nextEnded);
+            p.world.rewriteHistory(p.nextEnded, value);
+            p.nextEnded = (p.nextEnded + 1) % scale().ended;
+        }
+        const auto [took, reads] = p.look(why);
+        state.SetIterationTime(took);
+        lookTotal += took;
+        if (reads < static_cast<std::uint64_t>(live)) {
+            fail(state, "a look made " + std::to_string(reads) + " reads for " + std::to_string(live) + " live files");
+            break;
+        }
+        if (!id.empty()) {
+            const SessionRecord* r = p.app->core->snapshot()[id];
+            const bool seen = r && (change == Change::live ? r->life.live() && r->life.live()->since == value
+                                                           : r->dormant() && r->dormant()->at == value);
+            if (!seen) {
+                fail(state, "the change of " + id + " did not reach the snapshot");
+                break;
+            }
+        }
         const auto floorStart = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(world.floor());
+        benchmark::DoNotOptimize(p.world.floor(changedHistory));
         floorTotal += Seconds(std::chrono::steady_clock::now() - floorStart).count();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["floor_ms"] = floorTotal / n * 1000;
-    state.counters["ratio"] = lookTotal / floorTotal;
-    app.reset();
-    delete defaults;
+    state.counters["ratio"] = floorTotal > 0 ? lookTotal / floorTotal : 0;
+}
+
+bool takeFlag(int& argc, char** argv, const char* name, int& out) {
+    const std::size_t n = std::strlen(name);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], name, n) != 0 || argv[i][n] != '=') continue;
+        out = std::atoi(argv[i] + n + 1);
+        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+        --argc;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
 
-BENCHMARK(Look_OneChangedFile)->Arg(1000)->Arg(4000)->UseManualTime()->Unit(benchmark::kMillisecond);
-
 int main(int argc, char** argv) {
+    Scale& s = scale();
+    bool haveLive = takeFlag(argc, argv, "--live", s.live);
+    if (!takeFlag(argc, argv, "--ended", s.ended)) s.ended = 10 * s.live;
+    takeFlag(argc, argv, "--iterations", s.iterations);
+    if (!haveLive || s.live <= kShells || s.ended < 0 || s.iterations < 1) {
+        std::fprintf(stderr, "usage: %s --live=N (more than %d) [--ended=M] [--iterations=K] [benchmark flags]\n",
+                     argv[0], kShells);
+        return 2;
+    }
+    const std::string suffix = "/" + std::to_string(s.live) + "/" + std::to_string(s.ended);
+    struct Case {
+        const char* name;
+        Change change;
+        Look::Why why;
+    };
+    for (const Case& c : {Case{"Look_Unchanged", Change::none, Look::Why::files},
+                          Case{"Look_UnchangedReload", Change::none, Look::Why::wake},
+                          Case{"Look_LiveChanged", Change::live, Look::Why::files},
+                          Case{"Look_HistoryChanged", Change::history, Look::Why::wake}}) {
+        benchmark::RegisterBenchmark((c.name + suffix).c_str(),
+                                     [c](benchmark::State& st) { runLooks(st, c.change, c.why); })
+            ->Iterations(s.iterations)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     shells().stop();
-    return 0;
+    return failed ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 // as the composition root holds them. A plain bundle of references: whoever makes it
 // keeps the models alive for as long as the bundle is used.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -32,6 +33,16 @@ struct FeatureModels {
     const UndoService& undo;
 };
 
+// The announcements the composition root follows, counted, and the count at the ledger's
+// last build: while they are equal, a rebuild would give the ledger it already holds.
+struct ChangeCount {
+    std::uint64_t announced = 0;
+    std::uint64_t built = ~std::uint64_t{0};  // none built yet
+
+    bool current() const noexcept { return built == announced; }
+    void markBuilt() noexcept { built = announced; }
+};
+
 // What the today bridge reaches: the features it changes, the engine's live ledger,
 // the trace file and what its audit line and its reopening need.
 struct BridgeParts {
@@ -49,6 +60,8 @@ struct BridgeParts {
     const Clock& clock;
     // The working folder for reopening a session that has none: the user's home folder.
     std::string home;
+    // Told of every build of the engine's ledger; none: nobody asks.
+    ChangeCount* changes = nullptr;
 
     FeatureModels features() const {
         return {sessions, closed, projects, places, names, vault, forever, undo};

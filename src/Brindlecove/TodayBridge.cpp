@@ -147,7 +147,10 @@ void TodayBridge::reloadAll() noexcept {
 }
 
 void TodayBridge::settle() noexcept {
-    guarded([&] { app_.ledger.adopt(LedgerProjection::build(app_.features())); });
+    guarded([&] {
+        app_.ledger.adopt(LedgerProjection::build(app_.features()));
+        if (app_.changes) app_.changes->markBuilt();
+    });
 }
 
 Ledger TodayBridge::record() noexcept {

@@ -118,7 +118,7 @@ Wiring::Wiring(AppStorage& storage, Platform given)
     // 23: the bridge, last.
     bridge = std::make_unique<TodayBridge>(BridgeParts{
         *names, *sessions, *closed, *projects, *places, *vault, *forever, *undo, ledger,
-        [&storage](const std::string& line) { storage.appendTrace(line); }, clock, platform.home});
+        [&storage](const std::string& line) { storage.appendTrace(line); }, clock, platform.home, &changes_});
 
     // 24: the six targets, in order.
     core->registerTarget<Today>(*bridge, SubsystemName::today);
@@ -167,7 +167,10 @@ static std::function<void()> subscribe(Model& model, std::function<void()> slot)
 void Wiring::follow() {
     std::weak_ptr<Wiring*> weak = self_;
     auto slot = [weak] {
-        if (auto self = weak.lock()) (*self)->refreshSoon();
+        if (auto self = weak.lock()) {
+            ++(*self)->changes_.announced;
+            (*self)->refreshSoon();
+        }
     };
     following_ = {subscribe(*sessions, slot), subscribe(*closed, slot), subscribe(*projects, slot),
                   subscribe(*names, slot),    subscribe(*vault, slot),  subscribe(*forever, slot),
@@ -183,7 +186,10 @@ void Wiring::refreshSoon() {
         if (!self) return;
         Wiring& app = **self;
         app.refreshing_ = false;
+        // A settle since the announcements built the ledger from them already.
+        if (app.changes_.current()) return;
         app.core->replace(LedgerProjection::build(app));
+        app.changes_.markBuilt();
     });
 }
 

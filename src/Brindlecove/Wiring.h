@@ -3,7 +3,7 @@
 // The composition root: builds and owns every long-lived model and service, joins them
 // through their ports and the closures it hands out, registers the engine's targets, and
 // keeps the engine's ledger in step with the session features by one coalesced rebuild per
-// main-queue turn. Built once on the main thread; lives until the process ends.
+// main-queue turn, left out when a settle has built the ledger since the last announcement. Built once on the main thread; lives until the process ends.
 //
 //   Wiring app(storage, platform);
 //   app.core->send(Look{Look::Why::start});
@@ -139,6 +139,7 @@ private:
     void refreshSoon();
 
     bool refreshing_ = false;
+    ChangeCount changes_;
     // What queued rebuilds hold weakly; emptied when the composition root goes.
     std::shared_ptr<Wiring*> self_;
     std::vector<std::function<void()>> following_;  // disconnects the change subscriptions

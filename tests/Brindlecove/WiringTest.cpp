@@ -109,6 +109,33 @@ TEST_F(WiringFixture, AnnouncementsOfOneTurn_OneRebuild) {
     EXPECT_EQ(main.pendingCount(), 1u) << "an announcement after the rebuild queues the next";
 }
 
+TEST_F(WiringFixture, AfterASettleBuiltTheLedger_TheQueuedRebuildIsLeftOut) {
+    make();
+    app->sessions->reload();
+    main.runPending();
+    published = 0;
+
+    // The move's flow announces (the sessions reload) and settles: one publication, by the flow.
+    app->core->send(MoveSession{"s1", PlaceID{"drawer"}});
+    EXPECT_EQ(published, 1);
+    EXPECT_EQ(app->core->snapshot().placeOf("s1"), PlaceID{"drawer"});
+    app->names->rename("s2", "Second");  // after the settle: the queued rebuild must run
+    main.runPending();
+    EXPECT_EQ(published, 2);
+    EXPECT_EQ(app->core->snapshot()["s2"]->name, "Second");
+    EXPECT_EQ(app->ledger, LedgerProjection::build(*app));
+
+    // An announcement, then a flow that settles and announces nothing after it.
+    app->names->rename("s1", "First");
+    app->core->send(StartAbandoned{"s2"});
+    EXPECT_EQ(app->core->snapshot()["s1"]->name, "First");
+    const Snapshot settled = app->core->snapshot();
+    ASSERT_EQ(main.pendingCount(), 1u);
+    main.runPending();
+    EXPECT_TRUE(app->core->snapshot().sharesAll(settled)) << "nothing announced since the settle's build";
+    EXPECT_EQ(app->ledger, LedgerProjection::build(*app));
+}
+
 TEST_F(WiringFixture, PlacesAloneCauseNoRebuild) {
     make();
     app->sessions->reload();
