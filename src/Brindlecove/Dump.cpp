@@ -55,8 +55,10 @@ Json Dump::document(Wiring& app) {
                           {"project", nullable(app.projects->projectOf(e.session_id))}});
 
     Json listed = Json::array();
-    for (const Project& p : projects) {
-        auto members = app.projects->members(p);
+    const std::vector<Projects::Members> membersOfEach = app.projects->membersOfEach(projects);
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        const Project& p = projects[i];
+        const Projects::Members& members = membersOfEach[i];
         Json liveIds = Json::array(), closedIds = Json::array();
         for (const Session& s : members.live) liveIds.push_back(s.session_id);
         for (const Ended& e : members.closed) closedIds.push_back(e.session_id);

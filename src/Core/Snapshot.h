@@ -5,8 +5,12 @@
 // its collections and never reach a snapshot already taken. A snapshot may be
 // handed to any thread.
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -17,9 +21,9 @@ namespace brindlecove {
 class Snapshot : public LedgerView {
 public:
     // Every list empty.
-    Snapshot() = default;
+    Snapshot() : index_(std::make_shared<Index>()) {}
     // The ledger's parts as they are now.
-    explicit Snapshot(const Ledger& ledger) : LedgerView(ledger.parts()) {}
+    explicit Snapshot(const Ledger& ledger) : LedgerView(ledger.parts()), index_(std::make_shared<Index>()) {}
 
     // True when both snapshots hold the very same six collections (no value is compared).
     bool sharesAll(const Snapshot& other) const noexcept { return parts_.sharesAll(other.parts_); }
@@ -56,6 +60,19 @@ public:
     std::optional<std::string> folderOf(const std::string& project) const;
     // "id@since" for each session of the place that needs the user.
     std::set<std::string> needKeys(const PlaceID& in) const;
+
+private:
+    // Where each id stands in `order` and in `history`; built at the first question that
+    // needs it, once for the snapshot and its copies (which hold the same parts).
+    struct Index {
+        using Positions = std::unordered_map<std::string_view, std::vector<std::size_t>>;
+        std::once_flag built;
+        Positions order;
+        Positions history;
+    };
+    const Index& index() const;
+
+    std::shared_ptr<Index> index_;
 };
 
 }  // namespace brindlecove

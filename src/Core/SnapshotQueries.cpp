@@ -119,15 +119,39 @@ std::optional<std::string> Snapshot::projectOf(const std::string& id) const {
     return record ? record->project : std::nullopt;
 }
 
+const Snapshot::Index& Snapshot::index() const {
+    std::call_once(index_->built, [this] {
+        auto positions = [](const Ids& ids, Index::Positions& out) {
+            out.reserve(ids.size());
+            for (std::size_t i = 0; i < ids.size(); ++i) out[std::string_view(ids[i])].push_back(i);
+        };
+        positions(order(), index_->order);
+        positions(history(), index_->history);
+    });
+    return *index_;
+}
+
 Snapshot::Members Snapshot::members(const std::string& project) const {
     const ProjectRecord* found = exactProject(projects(), project);
     if (!found) return {};
     std::set<std::string_view> member(found->sessions.begin(), found->sessions.end());
-    auto isMember = [&](const SessionRecord& r) { return member.count(r.id) > 0; };
+    const Index& at = index();
+    // The members' places in a list, in the list's order: as walking the whole list.
+    auto inList = [&](const Index::Positions& where, const Ids& ids, auto keep) {
+        std::vector<std::size_t> places;
+        for (std::string_view id : member)
+            if (auto it = where.find(id); it != where.end()) places.insert(places.end(), it->second.begin(), it->second.end());
+        std::sort(places.begin(), places.end());
+        std::vector<SessionRecord> out;
+        for (std::size_t i : places) {
+            auto record = records().find(ids[i]);
+            if (record != records().end() && keep(record->second)) out.push_back(record->second);
+        }
+        return out;
+    };
     Members out;
-    out.live =
-        inOrder(records(), order(), [&](const SessionRecord& r) { return isMember(r) && r.life.isLive(); });
-    out.ended = inOrder(records(), history(), isMember);
+    out.live = inList(at.order, order(), [](const SessionRecord& r) { return r.life.isLive(); });
+    out.ended = inList(at.history, history(), [](const SessionRecord&) { return true; });
     return out;
 }
 

@@ -32,16 +32,30 @@ std::optional<std::string> Projects::projectOf(const std::string& id) const {
 }
 
 Projects::Members Projects::members(const Project& project) const {
-    std::unordered_set<std::string> keys;
-    for (const std::string& id : project.sessions) keys.insert(canonicalKey(id));
-    auto isMember = [&](const std::string& id) { return findCanonical(keys, id) != keys.end(); };
-    Members out;
-    for (const Session& s : sessions_.sessions()) {
-        if (isMember(s.id())) out.live.push_back(s);
+    return std::move(membersOfEach({project}).front());
+}
+
+std::vector<Projects::Members> Projects::membersOfEach(const ProjectList& projects) const {
+    // Which projects hold each canonical key (each project once per key).
+    std::unordered_map<std::string, std::vector<std::size_t>> holders;
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        for (const std::string& id : projects[i].sessions) {
+            auto& held = holders[canonicalKey(id)];
+            if (held.empty() || held.back() != i) held.push_back(i);
+        }
     }
-    for (const Ended& e : closed_.ended()) {
-        if (isMember(e.id())) out.closed.push_back(e);
-    }
+    std::vector<Members> out(projects.size());
+    if (holders.empty()) return out;
+    auto holdersOf = [&](const std::string& id) -> const std::vector<std::size_t>* {
+        auto it = findCanonical(holders, id);
+        return it == holders.end() ? nullptr : &it->second;
+    };
+    for (const Session& s : sessions_.sessions())
+        if (const auto* held = holdersOf(s.id()))
+            for (std::size_t i : *held) out[i].live.push_back(s);
+    for (const Ended& e : closed_.ended())
+        if (const auto* held = holdersOf(e.id()))
+            for (std::size_t i : *held) out[i].closed.push_back(e);
     return out;
 }
 
@@ -70,7 +84,7 @@ void Projects::create(const std::string& name, const std::optional<std::string>&
 bool Projects::rename(const std::string& from, const std::string& to) {
     auto next = ProjectsRules::renaming(from, to, projects_);
     if (!next) return false;
-    save(std::move(*next));
+    save(std::move(*next), Reload::whenHeldChanged);
     return true;
 }
 
@@ -94,15 +108,20 @@ void Projects::move(const std::string& name, const std::string& before) {
 }
 
 void Projects::saveIf(std::optional<ProjectList> next) {
-    if (next) save(std::move(*next));
+    if (next) save(std::move(*next), Reload::whenHeldChanged);
 }
 
-void Projects::save(ProjectList next) {
+void Projects::save(ProjectList next, Reload reload) {
     willChange();
     projects_ = std::move(next);
     reindex();
     store_.save(projects_);
-    closed_.hold(held());
+    // Of the projects the closed list reads only which sessions they hold: a change that
+    // released no entry and left that set as it was (a pin, a move, a new folder) leaves the
+    // list as it was.
+    Closed::Ids holding = held();
+    if (reload == Reload::whenHeldChanged && holding == closed_.heldByProjects()) return;
+    closed_.hold(std::move(holding));
     closed_.reload();
 }
 

@@ -37,6 +37,9 @@ public:
         std::vector<Ended> closed;  // newest first, as the closed model lists them
     };
     Members members(const Project& project) const;
+    // The members of each project, as `members` gives them, with each session's id keyed once
+    // for all of them.
+    std::vector<Members> membersOfEach(const ProjectList& projects) const;
 
     // Always stores, even when nothing changed.
     void add(const std::string& id, const std::string& name);
@@ -60,7 +63,10 @@ public:
 
 private:
     // Publishes, stores, hands the held set to the closed model and reloads it.
-    void save(ProjectList next);
+    // Whether the closed list reloads after a save: always (a change that may release
+    // entries), or only when the set of held sessions changed.
+    enum class Reload { always, whenHeldChanged };
+    void save(ProjectList next, Reload reload = Reload::always);
     void saveIf(std::optional<ProjectList> next);
     Closed::Ids held() const;
     // Rebuilds `holder_`; called wherever `projects_` is replaced.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Core/Snapshot.h"
@@ -123,6 +126,45 @@ TEST(SnapshotMembersTest, ResumedSessionIsLiveAndEndedAtOnce) {
     EXPECT_EQ(ids(m.live), std::vector<std::string>{"r"});
     EXPECT_EQ(ids(m.ended), std::vector<std::string>{"r"});
     EXPECT_EQ(s.folderOf("P"), "/live");
+}
+
+// Members found through the snapshot's index are those of a walk over `order` and `history`,
+// in their order, repeated ids and ids without a record included; copies and threads share one
+// index.
+TEST(SnapshotMembersTest, TheIndexAnswersAsAWalkOverTheLists) {
+    std::mt19937 random(20240501);
+    for (int round = 0; round < 50; ++round) {
+        auto pick = [&](int n) { return std::to_string(random() % n); };
+        std::vector<SessionRecord> records;
+        for (int i = 0; i < 12; ++i) {
+            if (random() % 4 == 0) continue;  // some ids have no record
+            records.push_back(random() % 2 ? liveRecord(std::to_string(i), "working") : endedRecord(std::to_string(i)));
+        }
+        std::vector<std::string> order, history, members;
+        for (int i = 0; i < 10; ++i) order.push_back(pick(14));
+        for (int i = 0; i < 14; ++i) history.push_back(pick(14));
+        for (int i = 0; i < 5; ++i) members.push_back(pick(16));
+        Ledger ledger(records, order, history, {project("P", members)}, {}, {});
+        const Snapshot s(ledger);
+
+        std::set<std::string> member(members.begin(), members.end());
+        std::vector<std::string> live, ended;
+        for (const auto& id : order) {
+            const SessionRecord* r = s[id];
+            if (r && member.count(id) && r->life.isLive()) live.push_back(id);
+        }
+        for (const auto& id : history)
+            if (s[id] && member.count(id)) ended.push_back(id);
+
+        Snapshot::Members fromThread;
+        std::thread other([&] { fromThread = Snapshot(s).members("P"); });
+        const Snapshot::Members m = s.members("P");
+        other.join();
+        EXPECT_EQ(ids(m.live), live) << "round " << round;
+        EXPECT_EQ(ids(m.ended), ended) << "round " << round;
+        EXPECT_EQ(ids(fromThread.live), live);
+        EXPECT_EQ(ids(fromThread.ended), ended);
+    }
 }
 
 TEST(SnapshotNeedKeysTest, WhoNeedsTheUser) {

@@ -100,10 +100,11 @@ TEST_F(ProjectsModelTest, Delete_DeletesTheMembersHiddenHistoryBeforeStoring) {
 TEST_F(ProjectsModelTest, Rename_AnswersWhetherAProjectWasFound) {
     auto& m = make("A[a1]; B[b1]");
     h.take();
+    // Renames hold the same sessions: the closed list is not read again.
     EXPECT_TRUE(m.rename("A", "A"));
-    EXPECT_EQ(h.take(), (CallLog{"save projects A[a1]; B[b1]", "list"}));
+    EXPECT_EQ(h.take(), (CallLog{"save projects A[a1]; B[b1]"}));
     EXPECT_TRUE(m.rename("B", "A"));
-    EXPECT_EQ(h.take(), (CallLog{"save projects A[b1,a1]", "list"}));
+    EXPECT_EQ(h.take(), (CallLog{"save projects A[b1,a1]"}));
     EXPECT_FALSE(m.rename("Z", "Y"));
     EXPECT_EQ(h.take(), CallLog{});
     EXPECT_EQ(announced, 2);
@@ -123,18 +124,27 @@ TEST_F(ProjectsModelTest, OperationsTheRulesRefuse_StoreAnnounceAndReloadNothing
     EXPECT_EQ(store.saves, 0);
 }
 
-TEST_F(ProjectsModelTest, OperationsTheRulesAccept_StoreAndReload) {
+// Creating, pinning, a folder and a move change no membership: stored and announced, and the
+// closed list (which reads only the held set) is left as it is.
+TEST_F(ProjectsModelTest, OperationsTheRulesAccept_StoreWithoutReloadingTheClosedList) {
+    h.history.files = {endedRecord("a1"), endedRecord("loose")};
     auto& m = make("A[a1]; B[]");
+    h.closed->reload();
+    const auto before = endedIds(h.closed->ended());
     h.take();
     m.create("C", "/src/c");
     m.pin("B", PlaceID::desk, true);
     m.setFolder("A", "/src/a");
     m.move("C", "A");
-    EXPECT_EQ(h.take(), (CallLog{"save projects A[a1]; B[]; C[]@/src/c", "list",
-                                 "save projects A[a1]; B[]{desk}; C[]@/src/c", "list",
-                                 "save projects A[a1]@/src/a; B[]{desk}; C[]@/src/c", "list",
-                                 "save projects C[]@/src/c; A[a1]@/src/a; B[]{desk}", "list"}));
+    EXPECT_EQ(h.take(), (CallLog{"save projects A[a1]; B[]; C[]@/src/c",
+                                 "save projects A[a1]; B[]{desk}; C[]@/src/c",
+                                 "save projects A[a1]@/src/a; B[]{desk}; C[]@/src/c",
+                                 "save projects C[]@/src/c; A[a1]@/src/a; B[]{desk}"}));
     EXPECT_EQ(announced, 4);
+    EXPECT_EQ(endedIds(h.closed->ended()), before);
+    // A change of membership still reloads it.
+    m.add("loose", "B");
+    EXPECT_EQ(h.take(), (CallLog{"save projects C[]@/src/c; A[a1]@/src/a; B[loose]{desk}", "list"}));
 }
 
 TEST_F(ProjectsModelTest, ProjectMembership_KeepsAnIncineratedEntryHidden) {
@@ -163,6 +173,32 @@ TEST_F(ProjectsModelTest, Members_LiveInSessionOrderClosedNewestFirst) {
     EXPECT_EQ(endedIds(members.closed), (Ids{"c2", "c1"}));
     EXPECT_EQ(m.projectOf("c1"), "A");
     EXPECT_EQ(m.projectOf("other"), std::nullopt);
+}
+
+TEST_F(ProjectsModelTest, MembersOfEach_AsEachProjectAskedAlone) {
+    const std::string composed = "caf\xC3\xA9", decomposed = "cafe\xCC\x81";
+    h.sessionSource.files = {testing::makeSession("l1", "working", 1000, 100),
+                             testing::makeSession(decomposed, "working", 1000, 200)};
+    h.history.files = {endedRecord("c1", 100), endedRecord("c2", 300), endedRecord("shared", 200)};
+    // "shared" in two projects, twice in one; a composed id matching the decomposed file's.
+    const std::string stored = "A[c1,shared,l1,shared]; B[shared," + composed + ",c2]; E[]; G[ghost]";
+    auto& m = make(stored.c_str());
+    h.closed->reload();
+    const auto each = m.membersOfEach(m.projects());
+    ASSERT_EQ(each.size(), m.projects().size());
+    for (std::size_t i = 0; i < each.size(); ++i) {
+        const auto alone = m.members(m.projects()[i]);
+        Ids live, eachLive;
+        for (const auto& s : alone.live) live.push_back(s.id());
+        for (const auto& s : each[i].live) eachLive.push_back(s.id());
+        EXPECT_EQ(eachLive, live) << m.projects()[i].name;
+        EXPECT_EQ(endedIds(each[i].closed), endedIds(alone.closed)) << m.projects()[i].name;
+    }
+    EXPECT_EQ(endedIds(each[0].closed), (Ids{"shared", "c1"}));
+    EXPECT_EQ(endedIds(each[1].closed), (Ids{"c2", "shared"}));
+    ASSERT_EQ(each[1].live.size(), 1u);
+    EXPECT_EQ(each[1].live[0].id(), decomposed);
+    EXPECT_TRUE(each[2].live.empty() && each[2].closed.empty());
 }
 
 TEST_F(ProjectsModelTest, ProjectOf_FollowsEveryChangeAtOnce) {
