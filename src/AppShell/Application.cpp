@@ -9,6 +9,7 @@
 
 #include "AppShell/AppDelegate.h"
 #include "AppShell/DesktopEvents.h"
+#include "AppShell/LocalInstance.h"
 #include "AppShell/QtMainQueue.h"
 #include "AppShell/QtPlatform.h"
 #include "AppShell/ViewProbe.h"
@@ -134,6 +135,17 @@ int Application::run(int argc, char** argv) {
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(status);
+}
+
+int Application::secondCopy(int argc, char** argv, const std::string& folder) {
+    QCoreApplication qt(argc, argv);
+    LocalInstance instance;
+    if (instance.postReveal()) return 0;
+    const std::string line = "brindlecove: " + folder +
+                             " is in use by another copy of Brindlecove (one that this login cannot reach); "
+                             "quitting\n";
+    std::fputs(line.c_str(), stderr);
+    return 1;
 }
 
 }  // namespace brindlecove

@@ -53,14 +53,15 @@ std::vector<std::int32_t> LocalInstance::runningCopies() {
     return {me};
 }
 
-void LocalInstance::postReveal() {
+bool LocalInstance::postReveal() {
     QLocalSocket socket;
     socket.connectToServer(name_);
-    if (!socket.waitForConnected(kWaitMs)) return;
+    if (!socket.waitForConnected(kWaitMs)) return false;
     socket.write("reveal\n");
     socket.waitForBytesWritten(kWaitMs);
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(kWaitMs);
+    return true;
 }
 
 void LocalInstance::accept() {

@@ -33,8 +33,8 @@ public:
     // The process ids of the running copies: the other copy's first when one
     // answers, then this process's. With none answering, this copy starts listening.
     std::vector<std::int32_t> runningCopies();
-    // Asks the other copy to show itself.
-    void postReveal();
+    // Asks the other copy to show itself; false when none answers on the socket.
+    bool postReveal();
     // Whether this copy is the one listening.
     bool listening() const { return server_.isListening(); }
 

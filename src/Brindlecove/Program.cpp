@@ -10,6 +10,8 @@
 #include "FileAdapter/Paths.h"
 #include "PlatformAdapter/WorkerQueue.h"
 #include "RuntimeSubsystem/Runtime.h"
+#include "StorageSubsystem/FileStorage.h"
+#include "StorageSubsystem/ReadOnlyStorage.h"
 
 namespace brindlecove {
 
@@ -42,7 +44,7 @@ bool Program::wantsDump(int argc, const char* const* argv) {
     return false;
 }
 
-bool Program::dump() {
+bool Program::dump(bool readOnly) {
     // Everything lives until the process ends: the caller ends it at once, without
     // waiting for the workers or destroying what they may still touch.
     auto* defaults = new UserDefaults();
@@ -51,7 +53,12 @@ bool Program::dump() {
     auto* clock = new SystemClock();
     auto* dialogs = new HeadlessDialogs();
     auto* parsed = new ParsedFiles();
-    auto* storage = new StorageAccess(StorageAccess::files(Paths::fromEnvironment(), *parsed));
+    const Paths paths = Paths::fromEnvironment();
+    auto* storage = new StorageAccess(readOnly ? StorageAccess([paths, parsed] {
+        return std::make_unique<ReadOnlyStorage>(std::make_unique<FileStorage>(FileStorage::asItIs(paths, *parsed)),
+                                                 paths);
+    })
+                                               : StorageAccess::files(paths, *parsed));
     Wiring::Platform platform = Program::platform(*defaults, *main, *worker, *clock, *dialogs);
     auto* app = new Wiring(*storage, std::move(platform));
     std::string text = Dump::run(*app);

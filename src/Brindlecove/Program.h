@@ -23,7 +23,9 @@ bool wantsDump(int argc, const char* const* argv);
 // writes the document to standard output and flushes it. Answers whether it was written and
 // every state file the sweep changed was saved.
 // The main queue is never drained, so nothing the sweep queued runs.
-bool dump();
+// `readOnly` (another process owns the data folder): the same document from the folder as
+// it stands, and nothing written at all (see `ReadOnlyStorage`).
+bool dump(bool readOnly = false);
 
 }  // namespace Program
 

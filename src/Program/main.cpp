@@ -1,5 +1,6 @@
-// The program's entry: the settings of its earlier names are carried over once, then
-// "--dump" prints the state and ends the process at once; otherwise the application runs.
+// The program's entry: the data folder's lock is taken, the settings of its earlier names
+// are carried over once, then "--dump" prints the state and ends the process at once;
+// otherwise the application runs (or, when another process owns the folder, quits).
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,10 +8,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "AppShell/Application.h"
 #include "Brindlecove/Program.h"
 #include "Brindlecove/RenameMigration.h"
+#include "FileAdapter/FolderLock.h"
+#include "FileAdapter/Paths.h"
 #include "Kernel/DiskSync.h"
 #include "PlatformAdapter/UserDefaults.h"
 
@@ -26,18 +30,40 @@ static void openClosedStandardDescriptors() {
     }
 }
 
+// One owner per data folder: the lock is taken before anything reads or writes the folder
+// and held until the process ends. Only a lock held by another process changes what runs;
+// one that cannot be made at all (a read-only folder) is told, and the program runs as before.
+static brindlecove::FolderLock lockDataFolder() {
+    using namespace brindlecove;
+    FolderLock lock = FolderLock::take(Paths::fromEnvironment().root());
+    if (lock.state() == FolderLock::State::unavailable) {
+        const std::string line = "brindlecove: cannot lock " + lock.file().string() + " (" + lock.reason() +
+                                 "), so another copy could use this data folder at the same time\n";
+        std::fputs(line.c_str(), stderr);
+    }
+    return lock;
+}
+
 int main(int argc, char** argv) {
     using namespace brindlecove;
     openClosedStandardDescriptors();
-    {
+    const FolderLock lock = lockDataFolder();
+    const bool owned = !lock.heldElsewhere();
+    if (owned) {
         UserDefaults defaults;
         RenameMigration::run(defaults);
     }
     if (Program::wantsDump(argc, argv)) {
-        bool written = Program::dump();
+        if (!owned) {
+            const std::string line = "brindlecove: another copy is using " + Paths::fromEnvironment().root().string() +
+                                     "; printing what it holds without writing anything\n";
+            std::fputs(line.c_str(), stderr);
+        }
+        bool written = Program::dump(!owned);
         // The syncs still queued (the archive batch, the state files) get their turn first.
         diskSync::waitAtMost(2.0);
         std::_Exit(written ? 0 : 1);
     }
+    if (!owned) return Application::secondCopy(argc, argv, Paths::fromEnvironment().root().string());
     return Application::run(argc, argv);
 }

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "FileAdapter/FileOps.h"
+#include "FileAdapter/FolderLock.h"
 
 namespace brindlecove {
 
@@ -43,13 +44,15 @@ void removeStaleParts(const fs::path& to, const std::string& folderName) {
 }
 
 // Copies the tree below `from` into the existing folder `to`; the first failure's text, or none.
-std::optional<std::string> copyTree(const fs::path& from, const fs::path& to) {
+// At the top, the data folder's lock file is left out: it belongs to the running copy.
+std::optional<std::string> copyTree(const fs::path& from, const fs::path& to, bool top = false) {
     std::error_code ec;
     fs::directory_iterator it(from, ec);
     if (ec) return from.string() + ": " + ec.message();
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) return from.string() + ": " + ec.message();
         const fs::path& source = it->path();
+        if (top && source.filename() == FolderLock::kName) continue;
         fs::path target = to / source.filename();
         fs::file_status status = fs::symlink_status(source, ec);
         if (ec) return source.string() + ": " + ec.message();
@@ -110,7 +113,7 @@ BackupOutcome backUpDataFolder(const fs::path& dataFolder, double now) {
     std::string pattern = (to->parent_path() / (partPrefix(*to) + "XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) return {false, to->parent_path().string() + ": " + std::strerror(errno)};
     fs::path part = pattern;
-    auto failed = copyTree(dataFolder, part);
+    auto failed = copyTree(dataFolder, part, true);
     if (!failed) {
         fs::permissions(part, folderStatus.permissions(), ec);
         // Never over something that appeared meanwhile.

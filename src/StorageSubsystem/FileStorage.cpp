@@ -33,6 +33,12 @@ FileStorage FileStorage::migrate(const Paths& paths, ParsedFiles& parsed) {
     return migrate(paths, Migration::domains(), Migration::standardDefaultsReader(), clock, &parsed);
 }
 
+FileStorage FileStorage::asItIs(const Paths& paths, ParsedFiles& parsed) {
+    static const SystemClock clock;
+    // Its trace file is opened only by an append, which the read-only storage never makes.
+    return FileStorage(MigratedFolder::asItIs(paths), std::make_shared<TraceFile>(paths.trace(), clock), &parsed);
+}
+
 FileStorage FileStorage::migrate(const Paths& paths, const std::vector<std::string>& domains,
                                  const Migration::DomainReader& read, const Clock& clock, ParsedFiles* parsed) {
     auto trace = std::make_shared<TraceFile>(paths.trace(), clock);

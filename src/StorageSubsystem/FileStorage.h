@@ -37,6 +37,11 @@ public:
                                const Migration::DomainReader& read, const Clock& clock,
                                ParsedFiles* parsed = nullptr);
 
+    // The process's data folder as it stands, for reading beside the copy that owns it:
+    // no leftovers are swept and nothing is migrated or merged (an older layout's state
+    // is merged in memory only), and failures are not traced into its trace file.
+    static FileStorage asItIs(const Paths& paths, ParsedFiles& parsed);
+
     std::unique_ptr<NameStore> names() noexcept override;
     std::unique_ptr<ProjectStore> projects() noexcept override;
     std::unique_ptr<SessionsStateStore> sessionsState() noexcept override;

@@ -1,5 +1,7 @@
 #include "StorageSubsystem/LedgerFile.h"
 
+#include "FileAdapter/FileOps.h"
+
 #include <map>
 #include <mutex>
 
@@ -12,6 +14,10 @@ MigratedFolder MigratedFolder::migrate(const Paths& paths, const std::vector<std
     Migration::runIfNeeded(paths, domains, read);
     bool merged = LedgerMerge::runIfNeeded(paths, now);
     return MigratedFolder(paths, !merged);
+}
+
+MigratedFolder MigratedFolder::asItIs(const Paths& paths) {
+    return MigratedFolder(paths, !files::entryExists(paths.ledger()));
 }
 
 std::shared_ptr<LedgerFile> LedgerFile::shared(const MigratedFolder& folder) {

@@ -26,6 +26,11 @@ public:
     static MigratedFolder migrate(const Paths& paths, const std::vector<std::string>& domains,
                                   const Migration::DomainReader& read, double now);
 
+    // The folder as it stands, migrated or not, for a reader that must write nothing:
+    // without a ledger file the merge counts as pending, so the merged state is held
+    // in memory only.
+    static MigratedFolder asItIs(const Paths& paths);
+
     const Paths& paths() const noexcept { return paths_; }
     // True when the older files still wait to be merged (their backup failed).
     bool mergePending() const noexcept { return mergePending_; }

@@ -1,6 +1,7 @@
 #include "WatchingAdapter/ProcessExits.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -29,11 +30,14 @@ struct ProcessExits::State {
     std::uint64_t generations = 0;
     bool polling = false;  // a probe of the sources without a pidfd is scheduled
 
+    std::size_t held = 0;  // pidfds open now
+
     void cancel(Source& source) {
         if (source.pidfd < 0) return;
         if (thread) thread->remove(source.pidfd, source.token);
         ::close(source.pidfd);
         source.pidfd = -1;
+        --held;
     }
 
     ~State() {
@@ -81,13 +85,20 @@ ProcessExits::System ProcessExits::standardSystem() {
             if (::kill(id, 0) != 0 && errno == ESRCH) return false;
             const auto stat = readProcessStat(id);
             return !(stat && stat->zombie());
+        },
+        [] {
+            struct rlimit limit {};
+            if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+                return static_cast<std::size_t>(-1);
+            const auto soft = static_cast<std::size_t>(limit.rlim_cur);
+            return soft > kDescriptorReserve ? soft - kDescriptorReserve : 0;
         }};
 }
 
 ProcessExits::ProcessExits(Executor& queue, std::function<void()> exited, System system)
     : thread_(std::make_unique<WatchThread>()),
       state_(std::make_shared<State>(
-          State{queue, std::move(exited), thread_.get(), std::move(system), {}, {}, 0, false})) {}
+          State{queue, std::move(exited), thread_.get(), std::move(system), {}, {}, 0, false, 0})) {}
 
 ProcessExits::~ProcessExits() {
     thread_.reset();  // no more exit events posted
@@ -117,8 +128,10 @@ void ProcessExits::watch(const std::set<pid_t>& ids) {
         if (s.sources.count(id) || s.reported.count(id)) continue;
         State::Source source;
         source.generation = ++s.generations;
-        source.pidfd = s.system.openPidfd ? s.system.openPidfd(id) : -1;
+        const std::size_t cap = s.system.pidfdCap ? s.system.pidfdCap() : static_cast<std::size_t>(-1);
+        source.pidfd = s.system.openPidfd && s.held < cap ? s.system.openPidfd(id) : -1;
         if (source.pidfd >= 0) {
+            ++s.held;
             Executor& queue = s.queue;
             std::uint64_t generation = source.generation;
             source.token = thread_->add(source.pidfd, true, [&queue, weak, id, generation] {

@@ -7,9 +7,11 @@
 // process is already gone when it is first watched is reported shortly after
 // the call (asynchronously, on the executor).
 //
-// Exits are seen through pidfds on a thread of the watcher's own; a process
-// the kernel gives no pidfd for (too many open files, an old kernel) is probed
-// every few seconds instead. A zombie (exited, not yet reaped) counts as ended.
+// Exits are seen through pidfds on a thread of the watcher's own, at most as
+// many as the descriptor limit less a reserve of 64, so many live sessions never
+// leave the program without descriptors to list its folders; a process beyond
+// that, or one the kernel gives no pidfd for (too many open files, an old
+// kernel), is probed every few seconds instead. A zombie (exited, not yet reaped) counts as ended.
 // `watch`, the handling and the report run on the executor given (call `watch`
 // there). Work left on the executor after the watcher is gone does nothing.
 
@@ -34,7 +36,11 @@ public:
         std::function<int(pid_t)> openPidfd;
         // Whether the process is still there and has not exited.
         std::function<bool(pid_t)> runs;
+        // The most pidfds held at once; the processes beyond it are probed instead. None: no cap.
+        std::function<std::size_t()> pidfdCap;
     };
+    // Descriptors kept free of pidfds for everything else (listings, files, sockets, children).
+    static constexpr std::size_t kDescriptorReserve = 64;
     static System standardSystem();
 
     ProcessExits(Executor& queue, std::function<void()> exited, System system = standardSystem());

@@ -60,9 +60,10 @@ TEST(Backup, CopiesEverythingKeepingLinksAndModesAndNeverOverAnEarlierOne) {
     EXPECT_TRUE(backUpDataFolder(dir / "missing", localMorning()).whole) << "nothing to keep";
 }
 
-TEST(Backup, SocketsAndFifosAreLeftOutInsteadOfStoppingTheCopy) {
+TEST(Backup, SocketsFifosAndTheLockFileAreLeftOutInsteadOfStoppingTheCopy) {
     StorageTestFolder dir;
     dir.write("hud/state/window.json", "{}");
+    dir.write("hud/.lock", "");
     dir.write("hud/z-after.json", "{}");
     ASSERT_EQ(::mkfifo((dir / "hud/pipe").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo((dir / "hud/state/pipe.json").c_str(), 0600), 0);

@@ -1,6 +1,10 @@
 #include "StorageSubsystem/FileStorage.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "FileAdapter/FolderLock.h"
 
 #include "StorageTestFolder.h"
 
@@ -120,6 +124,71 @@ TEST_F(FileStorageTest, FileNamesHeartbeatAndTrace_LandInTheDataFolder) {
     storage.appendTrace(R"({"missed":{}})");
     auto month = paths.trace() / (TraceFile::monthName(clock.at) + ".jsonl");
     EXPECT_EQ(StorageTestFolder::read(month), "{\"received\":1}\n{\"missed\":{}}\n");
+}
+
+
+// Two processes started at the same instant on an older data folder, each taking the folder's lock
+// and opening the storage (the backup and the merge) only when it holds it, 50 times: exactly one
+// wins each time, and it is the one whose storage opened.
+TEST_F(FileStorageTest, TwoClaimsAtOnce_ExactlyOneWinsAndOnlyItOpensTheStorage) {
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        const fs::path root = dir / ("round" + std::to_string(round));
+        const Paths roundPaths{root / "hud", dir / "home"};
+        dir.write("round" + std::to_string(round) + "/hud/state/sessions.json", R"({"order":["a"]})");
+        int start[2], tried[2], release[2];
+        ASSERT_EQ(::pipe(start), 0);
+        ASSERT_EQ(::pipe(tried), 0);
+        ASSERT_EQ(::pipe(release), 0);
+        pid_t children[2];
+        for (pid_t& child : children) {
+            child = ::fork();
+            if (child == 0) {
+                ::close(start[1]);
+                ::close(tried[0]);
+                ::close(release[1]);
+                char go;
+                (void)::read(start[0], &go, 1);  // both wait here until the parent lets them go
+                FolderLock lock = FolderLock::take(roundPaths.root());
+                if (!lock.heldElsewhere()) {
+                    FileStorage storage = FileStorage::migrate(roundPaths, {}, nullptr, clock);
+                    (void)storage;
+                    dir.write("round" + std::to_string(round) + "/opened-" + std::to_string(::getpid()), "");
+                }
+                (void)::write(tried[1], "x", 1);
+                // The winner keeps the lock until the parent has heard from both.
+                (void)::read(release[0], &go, 1);
+                ::_exit(lock.heldElsewhere() ? 3 : 0);
+            }
+        }
+        ::close(tried[1]);
+        ::close(start[0]);
+        ::close(release[0]);
+        ::close(start[1]);  // let them go (both reads see the end)
+        char mark;
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(::read(tried[0], &mark, 1), 1);
+        ::close(tried[0]);
+        ::close(release[1]);
+        std::vector<pid_t> winners;
+        int losers = 0;
+        for (pid_t child : children) {
+            int status = -1;
+            ::waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status));
+            if (WEXITSTATUS(status) == 0) winners.push_back(child);
+            if (WEXITSTATUS(status) == 3) ++losers;
+        }
+        ASSERT_EQ(winners.size(), 1u);
+        EXPECT_EQ(losers, 1);
+        std::vector<std::string> opened, backups;
+        for (const std::string& name : StorageTestFolder::names(root))
+            if (name.rfind("opened-", 0) == 0) opened.push_back(name);
+        for (const std::string& name : StorageTestFolder::names(root))
+            if (name.rfind("hud.bak-", 0) == 0) backups.push_back(name);
+        EXPECT_EQ(opened, std::vector<std::string>{"opened-" + std::to_string(winners[0])});
+        EXPECT_EQ(backups.size(), 1u);
+        EXPECT_TRUE(fs::exists(roundPaths.ledger()));
+    }
 }
 
 }  // namespace

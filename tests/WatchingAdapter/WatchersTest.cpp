@@ -313,6 +313,57 @@ TEST(ProcessExits, WithoutAPidfdTheProcessIsPolledForItsExit) {
     EXPECT_FALSE(ex.nextDelay()) << "no polling once nothing is left to poll";
 }
 
+// The pidfds this process holds now.
+std::size_t pidfdsHeld() {
+    std::size_t held = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(entry.path(), ec).string() == "anon_inode:[pidfd]") ++held;
+    }
+    return held;
+}
+
+// More live sessions than descriptors to spare: a small pool of pidfds, a cap below it, and every
+// exit still seen, the ones beyond the cap by the poll.
+TEST(ProcessExits, BeyondTheCapProcessesArePolledAndNoMoreThanTheCapIsHeld) {
+    ManualExecutor ex;
+    int calls = 0;
+    int pool = 3;  // what the system would hand out before it runs out
+    ProcessExits::System system = ProcessExits::standardSystem();
+    const auto real = system.openPidfd;
+    system.openPidfd = [&](pid_t id) {
+        if (pool == 0) {
+            errno = EMFILE;
+            return -1;
+        }
+        --pool;
+        return real(id);
+    };
+    system.pidfdCap = [] { return std::size_t{2}; };
+    const std::size_t before = pidfdsHeld();
+    ProcessExits exits(ex, [&] { ++calls; }, system);
+    std::vector<std::unique_ptr<Sleeper>> children;
+    std::set<pid_t> ids;
+    for (int i = 0; i < 6; ++i) {
+        children.push_back(std::make_unique<Sleeper>());
+        ids.insert(children.back()->pid());
+    }
+    exits.watch(ids);
+    EXPECT_EQ(exits.watched(), ids);
+    EXPECT_EQ(pidfdsHeld() - before, 2u);
+    for (int ended = 1; ended <= 6; ++ended) {
+        children[static_cast<std::size_t>(6 - ended)]->end();  // the last watched first
+        for (int i = 0; i < 250 && calls < ended; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            settle(ex);
+            ex.advance(Config::Sessions::exitPoll);
+        }
+        EXPECT_EQ(calls, ended);
+        EXPECT_LE(pidfdsHeld() - before, 2u);
+    }
+    EXPECT_EQ(exits.reported(), ids);
+}
+
 TEST(ProcessExits, AZombieFoundAtTheWatchIsReportedAsEnded) {
     ManualExecutor ex;
     int calls = 0;

@@ -12,8 +12,11 @@ program still runs. Exit status 0 when the scenario holds.
 import json
 import os
 import shutil
+import signal
+import subprocess
 import sys
 import time
+import uuid
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xharness import Failure, XSession, centre  # noqa: E402
@@ -293,8 +296,79 @@ def wake(x):
     x.assert_alive("after the wake")
 
 
+def folder_state(x):
+    """Every entry below the data folder with its size and change time."""
+    out = {}
+    for top, dirs, names in os.walk(x.hud):
+        for name in dirs + names:
+            path = os.path.join(top, name)
+            st = os.lstat(path)
+            out[os.path.relpath(path, x.hud)] = (st.st_size, st.st_mtime_ns)
+    return out
+
+
+def dead_pid(x):
+    p = x._spawn(["true"])
+    p.wait()
+    return p.pid
+
+
+def one_owner(x):
+    ids = seed(x, loose=1, grouped=0)
+    x.start()
+    x.wait_for(lambda: os.path.exists(os.path.join(x.hud, ".lock")), "the data folder's lock")
+
+    # A second copy of another login (its own runtime folder, so the first's socket is out of
+    # its reach) on the same data folder: it says which folder is in use and quits, touching nothing.
+    before = folder_state(x)
+    runtime = os.path.join(x.workdir, "runtime-2")
+    os.makedirs(runtime, mode=0o700)
+    second = x._spawn([x.program], env=x.env(XDG_RUNTIME_DIR=runtime), log="second.log")
+    x.wait_for(lambda: second.poll() is not None, "the second copy to quit", timeout=20)
+    assert second.returncode == 1, (second.returncode, x.log("second.log"))
+    assert "is in use by another copy" in x.log("second.log") and x.hud in x.log("second.log"), x.log("second.log")
+    changed = {k for k in set(before) | set(folder_state(x))
+               if before.get(k) != folder_state(x).get(k) and not k.startswith(("trace", "heartbeat"))}
+    assert not changed, changed
+    x.assert_alive("a second copy of another login")
+
+    # One of the same login asks the first to show itself and quits with status 0.
+    third = x._spawn([x.program], log="third.log")
+    x.wait_for(lambda: third.poll() is not None, "the third copy to quit", timeout=20)
+    assert third.returncode == 0, (third.returncode, x.log("third.log"))
+
+    # A dump beside the running HUD prints what the folder holds and writes nothing: no archive,
+    # no settle, no ledger, no sweep of temporary files. The HUD is held still meanwhile, so any
+    # change would be the dump's.
+    dead = str(uuid.uuid4())
+    now = time.time()
+    os.kill(x.app.pid, signal.SIGSTOP)
+    try:
+        x.write_session({"session_id": dead, "cwd": "/tmp/e2e/gone", "state": "working", "since": now - 60,
+                         "started": now - 600, "agent": "claude", "pid": dead_pid(x)})
+        leftover = os.path.join(x.hud, "sessions", ".x.json.tmp-Ab12Cd")
+        with open(leftover, "w") as f:
+            f.write("{")
+        os.utime(leftover, (now - 600, now - 600))
+        before = folder_state(x)
+        r = subprocess.run([x.program, "--dump"], env=x.env(), capture_output=True, text=True, timeout=30)
+        after = folder_state(x)
+    finally:
+        os.kill(x.app.pid, signal.SIGCONT)
+    assert r.returncode == 0, (r.returncode, r.stderr)
+    document = json.loads(r.stdout)
+    assert dead + ".json" in document["files"]["sessions"], document["files"]
+    assert ids[0] in r.stdout, r.stdout
+    assert r.stderr.count("\n") == 1 and "without writing anything" in r.stderr, r.stderr
+    assert before == after, {k for k in set(before) | set(after) if before.get(k) != after.get(k)}
+    # The owner still does the work: the ended session is archived by the HUD.
+    x.wait_for(lambda: os.path.exists(os.path.join(x.hud, "history", dead + ".json")),
+               "the HUD to archive the ended session", timeout=20)
+
+
 SCENARIOS = {f.__name__: f for f in (drag_to_group, menu_while_offer_expires, rename_while_file_changes,
-                                     swipe_to_bin, drag_panel, hot_keys, every_desktop, activation, wake)}
+                                     swipe_to_bin, drag_panel, hot_keys, every_desktop, activation, wake,
+                                     one_owner)}
 
 
 def main(argv):
