@@ -29,6 +29,8 @@ public:
     TwoLineItem(QMenu& menu, QAction& action, QString first, QString second, bool checked)
         : menu_(menu), action_(action), first_(std::move(first)), second_(std::move(second)), checked_(checked) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAccessibleName(first_);
+        setAccessibleDescription(second_);
         QObject::connect(&menu, &QMenu::hovered, this, [this] { update(); });
     }
 

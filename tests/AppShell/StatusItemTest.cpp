@@ -60,7 +60,7 @@ TEST(StatusItemTest, LeftClickTogglesAndTheMenuIsDrawnFromTheDescription) {
     EXPECT_FALSE(menu->actions()[1]->isChecked());
     auto* twoLines = qobject_cast<QWidgetAction*>(menu->actions()[2]);
     ASSERT_NE(twoLines, nullptr);
-    EXPECT_TRUE(static_cast<QLabel*>(twoLines->defaultWidget())->text().contains("Nothing leaves this computer."));
+    EXPECT_EQ(twoLines->defaultWidget()->accessibleDescription(), "A model in Ollama. Nothing leaves this computer.");
 
     // A chosen entry acts once the menu has closed.
     menu->actions()[2]->trigger();
