@@ -35,10 +35,19 @@ double textWidth(const std::string& text, double size, bool bold) {
     return QFontMetricsF(font(size, bold ? QFont::DemiBold : QFont::Normal)).horizontalAdvance(oneLine(text));
 }
 
+namespace {
+// The embedding, override and isolate controls would reorder what follows
+// them ("a\u202Eevil" drawn reversed), so a title can not pass for another;
+// the plain direction marks (U+200E, U+200F) reorder nothing and stay.
+bool reordersText(char16_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+}  // namespace
+
 QString oneLine(const std::string& text) {
     QString out = QString::fromStdString(text);
     for (QChar& c : out) {
-        if (c.category() == QChar::Other_Control || c == QChar(0x2028) || c == QChar(0x2029)) c = QLatin1Char(' ');
+        if (c.category() == QChar::Other_Control || c == QChar(0x2028) || c == QChar(0x2029) ||
+            reordersText(c.unicode()))
+            c = QLatin1Char(' ');
     }
     return out;
 }

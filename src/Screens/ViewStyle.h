@@ -18,8 +18,9 @@ QFont font(double size, QFont::Weight weight = QFont::Normal);
 // The width of a text in that font, for the header's fitting.
 double textWidth(const std::string& text, double size, bool bold);
 
-// A text as one line: control characters (line feeds, tabs and the like) and
-// the line and paragraph separators shown as spaces.
+// A text as one line: control characters (line feeds, tabs and the like),
+// the line and paragraph separators and the bidirectional embedding, override
+// and isolate controls shown as spaces; the direction marks are kept.
 QString oneLine(const std::string& text);
 // Sets a label's text as one line.
 void setLine(QLabel* label, const std::string& text);

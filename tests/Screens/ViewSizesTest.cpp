@@ -41,6 +41,18 @@ TEST(ViewSizes, ControlCharactersShowAsSpacesOnOneLine) {
     EXPECT_EQ(ViewStyle::oneLine("fix\nthe\ttests\r\x01now\x7f"), "fix the tests  now ");
     EXPECT_EQ(ViewStyle::oneLine("a\u2028b\u2029c\u0085d"), "a b c d");
     EXPECT_EQ(ViewStyle::oneLine("caf\u00E9 \u2442"), QString::fromUtf8("caf\u00E9 \u2442"));
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case bidi[] = {
+        {"a\u202Eevil\u202C b", "a evil  b"},                    // override and its pop
+        {"\u202Ax\u202By\u202Dz", " x y z"},                       // embeddings, left-to-right override
+        {"\u2066x\u2067y\u2068z\u2069", " x y z "},                // isolates and their pop
+        {"left\u200Emark\u200Fright", "left\u200Emark\u200Fright"},  // plain marks stay
+        {"\u2029\u202F\u2065\u206A", " \u202F\u2065\u206A"},          // neighbours outside the ranges stay
+    };
+    for (const Case& c : bidi) EXPECT_EQ(ViewStyle::oneLine(c.text), QString::fromUtf8(c.shown)) << c.text;
     QLabel* label = ViewStyle::label("two\nlines", 13, QFont::Normal, false);
     EXPECT_EQ(label->text(), "two lines");
     delete label;
