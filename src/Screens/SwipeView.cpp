@@ -11,6 +11,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Screens/ClickGlow.h"
 #include "Screens/ViewLife.h"
 #include "Screens/ViewStyle.h"
 #include "ScreensModel/Navigation.h"
@@ -194,6 +195,7 @@ SwipeToIncinerateView::SwipeToIncinerateView(QWidget* content, std::string id, N
         " padding: 0px; }"));
     button_->hide();
     // The button takes its own click, so the row under it never sees it.
+    NotARowClick::mark(button_);
     connect(button_, &QPushButton::clicked, this, [this] { model_->eject(); });
 
     spring_->setDuration(kSpringMs);

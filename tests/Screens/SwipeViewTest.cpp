@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "PlatformAdapter/ManualExecutor.h"
+#include "Screens/ClickGlow.h"
 #include "ScreensModel/Navigation.h"
 #include "support/QtApp.h"
 
@@ -147,6 +148,8 @@ TEST(SwipeViewTest, TheEjectButton_FillsTheGapAndEjectsAfterTheSlide) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return v->ejectButton()->width() == 104; }, 5000));
     EXPECT_EQ(v->ejectButton()->width(), 104);
     EXPECT_EQ(v->ejectButton()->text(), QString::fromUtf8("Eject \u23CF"));
+    // A row's click glow under the button leaves the button's click alone.
+    EXPECT_TRUE(NotARowClick::covers(v->ejectButton()->mapTo(v->window(), QPoint(10, 10)), v->window()));
 
     QTest::mouseClick(v->ejectButton(), Qt::LeftButton);
     EXPECT_EQ(t.slid, std::vector<std::string>{"a"});
