@@ -172,7 +172,7 @@ PanelController::PanelController(Parts parts)
     following_.push_back(follow(w.tipPublisher(), [this](const std::optional<Tip>& tip) {
         if (tip == tipNow_) return;
         tipNow_ = tip;
-        showTip(fledOn_ ? std::nullopt : tip);
+        showTip((fledOn_ || invisibleOn_) ? std::nullopt : tip);
     }));
     following_.push_back(follow(parts_.hud.offerPublisher(), [this](const std::optional<UndoEntry>& offer) {
         offerNow_ = offer;
@@ -331,6 +331,9 @@ void PanelController::applyLook() {
 }
 
 void PanelController::invisible(bool on) {
+    // The faint panel ignores the pointer, so its controls never see it leave:
+    // a tip shown on the way in (or out, through the show button) would stay.
+    parts_.window.setTip(std::nullopt);
     applyLook();
     delete showWindow_.data();
     if (!on) return;

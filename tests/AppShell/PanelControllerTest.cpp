@@ -186,7 +186,14 @@ TEST(PanelControllerTest, InvisibleModeFadesThePanelAndPutsTheShowButtonOverTheE
     PanelController& c = rig.make();
     c.show(false);
     rig.window.setEyeFrame({250, 10, 20, 18});
+    // The eye's tip, up when the pointer rests on it as the panel turns faint, goes.
+    rig.window.setTip(Tip("Invisible", {250, 10, 20, 18}));
+    ASSERT_NE(c.tipWindow(), nullptr);
     rig.window.setInvisible(true);
+    EXPECT_EQ(rig.window.tip(), std::nullopt);
+    EXPECT_EQ(c.tipWindow(), nullptr);
+    rig.window.setTip(Tip("Invisible", {250, 10, 20, 18}));  // a wait ending under the faint panel
+    EXPECT_EQ(c.tipWindow(), nullptr);
     EXPECT_NEAR(c.panel().windowOpacity(), 0.15, 0.01);
     EXPECT_TRUE(c.panel().windowFlags().testFlag(Qt::WindowTransparentForInput));
     ASSERT_NE(c.showWindow(), nullptr);
@@ -198,6 +205,8 @@ TEST(PanelControllerTest, InvisibleModeFadesThePanelAndPutsTheShowButtonOverTheE
     // The button turns invisible mode off; the panel is itself again.
     c.showWindow()->findChild<QPushButton*>()->click();
     EXPECT_FALSE(rig.window.invisible());
+    EXPECT_EQ(rig.window.tip(), std::nullopt);
+    EXPECT_EQ(c.tipWindow(), nullptr);
     EXPECT_EQ(c.showWindow(), nullptr);
     EXPECT_DOUBLE_EQ(c.panel().windowOpacity(), 1.0);
     EXPECT_FALSE(c.panel().windowFlags().testFlag(Qt::WindowTransparentForInput));
