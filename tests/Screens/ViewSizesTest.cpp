@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
+#include <QRawFont>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "Screens/Header.h"
 #include "Screens/HUDContent.h"
@@ -56,6 +59,27 @@ TEST(ViewSizes, ControlCharactersShowAsSpacesOnOneLine) {
     QLabel* label = ViewStyle::label("two\nlines", 13, QFont::Normal, false);
     EXPECT_EQ(label->text(), "two lines");
     delete label;
+}
+
+// Every symbol the views draw, the branch sign a branched session's name
+// carries and the eject button's sign have a glyph in some installed font, so
+// the font fallback never draws an empty box.
+TEST(ViewSizes, EveryDrawnSymbolHasAGlyphInAnInstalledFont) {
+    testing::qtApp();
+    const char* names[] = {"eye.slash", "eye.fill", "hare", "menubar.arrow.up.rectangle", "minus",
+                           "chevron.down", "chevron.right", "power", "terminal.fill", "sparkles"};
+    std::vector<QString> glyphs;
+    for (const char* name : names) glyphs.push_back(ViewStyle::symbol(name));
+    glyphs.push_back(QString::fromUtf8("\u2442"));  // the branch sign
+    glyphs.push_back(QString::fromUtf8("\u23CF"));  // eject
+    std::vector<QRawFont> fonts;
+    for (const QString& family : QFontDatabase::families()) fonts.push_back(QRawFont::fromFont(QFont(family)));
+    for (const QString& glyph : glyphs) {
+        ASSERT_EQ(glyph.size(), 1) << glyph.toStdString();
+        bool covered = false;
+        for (const QRawFont& f : fonts) covered = covered || (f.isValid() && f.supportsCharacter(glyph[0]));
+        EXPECT_TRUE(covered) << "no installed font draws " << glyph.toStdString();
+    }
 }
 
 TEST(ViewSizes, AnAmpersandInAMenuIsShownAsItself) {
