@@ -196,7 +196,11 @@ scenario_read_only() {
   expect_eq error "$(err)" "Couldn't write ~/.claude/settings.json (it is read-only)."
   cmp -s "$CLAUDE" "$T/installed" || fail "the file changed"
   printf '%s' "$OTHER_CLAUDE" > "$CLAUDE"
-  if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
+  # Another user can take part only where it can reach the scratch folder (a private TMPDIR hides it).
+  if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1 &&
+     ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$(dirname "$T")"; then
+    echo "skipped (as another user): $(dirname "$T") is out of that user's reach"
+  elif [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
     case_ "a settings file without its owner's write bit is left alone (as another user)"
     chown -R 65534:65534 "$T"
     chmod 0755 "$T"
