@@ -114,7 +114,7 @@ TEST(CompanionLayoutTest, AtRowAndAtHeader_PlaceTheBubbleBesideTheHUD) {
 }
 
 TEST(CompanionLayoutTest, Spread_PushesOverlapsDownAndCentresClusters) {
-    // The Part's example: three overlapping bubbles, unlimited room above.
+    // Three overlapping bubbles with unlimited room above: each is pushed down off the one before, and the cluster is centred on where they were.
     EXPECT_EQ(CL::spread({{0, 100, 10, 40}, {0, 90, 10, 40}, {0, 80, 10, 40}}),
               (std::vector<Rect>{{0, 130, 10, 40}, {0, 90, 10, 40}, {0, 50, 10, 40}}));
     // A following bubble clear of them starts its own cluster.
