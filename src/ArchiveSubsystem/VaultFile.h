@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ArchiveSubsystem/ArchivePorts.h"
-#include "FileAdapter/StateStores.h"
+#include "FileAdapter/FileStore.h"
 
 namespace brindlecove {
 

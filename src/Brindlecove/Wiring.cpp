@@ -4,13 +4,13 @@
 
 #include "ArchiveSubsystem/VaultArchive.h"
 #include "Brindlecove/LedgerProjection.h"
+#include "Brindlecove/SessionsProbe.h"
 #include "Core/Flows.h"
 #include "Kernel/Config.h"
 #include "Kernel/Escaped.h"
 #include "ModelAdapter/HaikuCLI.h"
 #include "ModelAdapter/Ollama.h"
 #include "PlatformAdapter/WorkerQueue.h"
-#include "SubprocessAdapter/ProcessProbe.h"
 
 namespace brindlecove {
 
@@ -60,7 +60,7 @@ Wiring::Wiring(AppStorage& storage, Platform given)
     // 6-11: the vault and the session features, each over the ones before it.
     vault = std::make_unique<Vault>(*stores.vaultState, *stores.agents, *stores.transcripts, clock);
     names = std::make_unique<Names>(*stores.names);
-    probe = platform.probe ? platform.probe : std::make_shared<Processes>();
+    probe = platform.probe ? platform.probe : std::make_shared<SessionsProbe>();
     reopener = std::make_unique<TerminalsReopener>(*terminal);
     sessions =
         std::make_unique<Sessions>(*stores.live, *probe, *terminal, *stores.sessionsState, *names, clock,

@@ -5,10 +5,10 @@
 #include "ArchiveSubsystem/LocalArchive.h"
 #include "ArchiveSubsystem/VaultFile.h"
 #include "FileAdapter/FileOps.h"
-#include "FileAdapter/StateStores.h"
 #include "Kernel/Escaped.h"
 #include "PlatformAdapter/UserDefaults.h"
 #include "StorageSubsystem/SessionFiles.h"
+#include "StorageSubsystem/StateStores.h"
 
 namespace brindlecove {
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "FileAdapter/Paths.h"
-#include "FileAdapter/StateStores.h"
 #include "Kernel/Escaped.h"
 #include "StorageSubsystem/HeldStateFile.h"
 #include "StorageSubsystem/LedgerState.h"
 #include "StorageSubsystem/Migration.h"
+#include "StorageSubsystem/StateStores.h"
 
 namespace brindlecove {
 

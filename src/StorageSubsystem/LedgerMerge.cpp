@@ -5,8 +5,8 @@
 
 #include "FileAdapter/FileOps.h"
 #include "FileAdapter/JsonFile.h"
-#include "FileAdapter/StateStores.h"
 #include "StorageSubsystem/Backup.h"
+#include "StorageSubsystem/StateStores.h"
 
 namespace brindlecove {
 

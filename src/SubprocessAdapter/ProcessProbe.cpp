@@ -234,13 +234,13 @@ bool Processes::isAlive(std::int32_t pid) noexcept {
     return processRuns(pid, procRoot);
 }
 
-std::optional<ProcessStart> Processes::startOf(std::int32_t pid) noexcept {
+std::optional<Processes::Start> Processes::startOf(std::int32_t pid) noexcept {
     const auto stat = readProcessStat(pid, procRoot);
     if (!stat) return std::nullopt;
     const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
     if (ticksPerSecond <= 0) return std::nullopt;
-    return ProcessStart{stat->startTicks,
-                        bootTime() + static_cast<double>(stat->startTicks) / static_cast<double>(ticksPerSecond)};
+    return Start{stat->startTicks,
+                 bootTime() + static_cast<double>(stat->startTicks) / static_cast<double>(ticksPerSecond)};
 }
 
 ProcessTable ProcessTable::read(const std::string& procRoot) {

@@ -2,12 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include "SessionsFeature/SessionsPorts.h"
 
 namespace brindlecove {
 
@@ -34,32 +33,40 @@ private:
     std::unordered_map<std::int32_t, std::string> commandLines_;
 };
 
-// The real process probe of the sessions feature, answered from the operating
-// system: signal 0 for liveness, the process table for background shells,
-// /proc/stat for the boot time, and the tail of the agent's transcript. Within
+// What the sessions ask of processes and the machine, answered from the operating
+// system (Brindlecove/SessionsProbe.h hands it to them as their probe): signal 0
+// for liveness, the process table for background shells, /proc/stat for the boot
+// time, and the tail of the agent's transcript. Within
 // a sweep every background-shell question is answered from one pass over the
 // process table, taken at the first question; outside a sweep each question
 // takes its own. Every failure answers false (0 for the boot time); nothing is
 // logged. Used on one thread at a time (the sweep's).
-class Processes final : public ProcessProbe {
+class Processes {
 public:
     // Alive exactly when signal 0 reaches it and it has not exited; a process of
     // another user (EPERM) counts as not alive, and so does a zombie (exited, not
     // yet reaped). Ids below 1 are never alive.
-    bool isAlive(std::int32_t pid) noexcept override;
+    bool isAlive(std::int32_t pid) noexcept;
     // Whether a direct child's command line contains "shell-snapshots".
-    bool hasBackgroundShell(std::int32_t pid) noexcept override;
-    void beginSweep() noexcept override;
-    void endSweep() noexcept override;
-    double bootTime() noexcept override;
+    bool hasBackgroundShell(std::int32_t pid) noexcept;
+    void beginSweep() noexcept;
+    void endSweep() noexcept;
+    double bootTime() noexcept;
     // Whether the last 64 KiB of the transcript hold a line stamped after
     // `since` that shows the agent moving on: a Claude Code "assistant",
     // "user" or "call-started" line, or a Codex `response_item` that is a user
     // or assistant message or a tool call's output.
-    bool transcriptMoved(const std::string& path, double since) noexcept override;
+    bool transcriptMoved(const std::string& path, double since) noexcept;
+    // When a process started: `token` never changes while it lives, `at` is the moment in
+    // seconds since 1970.
+    struct Start {
+        std::uint64_t token = 0;
+        double at = 0;
+        bool operator==(const Start&) const = default;
+    };
     // From the process table: field 22 of /proc/<pid>/stat as the token, and the boot
     // time plus those ticks as the moment.
-    std::optional<ProcessStart> startOf(std::int32_t pid) noexcept override;
+    std::optional<Start> startOf(std::int32_t pid) noexcept;
 
     // Where the kernel's boot time is read ("btime" line).
     std::string procStat = "/proc/stat";

@@ -1,14 +1,10 @@
 #pragma once
 
-// The store objects on single state files. Each `load()` reads its file afresh
-// and answers the value's default when the file is missing or unreadable; each
-// `save()` replaces the file atomically.
-
-#include <filesystem>
+// The stores of the features' single state files, each a `FileStore` on the
+// feature's port and value type.
 
 #include "ClosedFeature/ClosedPorts.h"
-#include "FileAdapter/JsonFile.h"
-#include "Kernel/Escaped.h"
+#include "FileAdapter/FileStore.h"
 #include "NamesFeature/NamesPorts.h"
 #include "PlacesFeature/PlacesPorts.h"
 #include "ProjectsFeature/ProjectsPorts.h"
@@ -16,35 +12,6 @@
 #include "WindowFeature/WindowSettings.h"
 
 namespace brindlecove {
-
-// A feature's store port implemented on one file holding its value type.
-template <class Port, class T>
-class FileStore final : public Port {
-public:
-    explicit FileStore(std::filesystem::path url, T fallback = T{})
-        : store_(std::move(url), std::move(fallback)) {}
-
-    T load() noexcept override {
-        try {
-            return store_.load();
-        } catch (...) {
-            BC_ESCAPED();
-            return T{};
-        }
-    }
-    void save(const T& value) noexcept override {
-        try {
-            store_.save(value);
-        } catch (...) {
-            BC_ESCAPED();
-        }
-    }
-
-    const JSONFile<T>& file() const noexcept { return store_.file(); }
-
-private:
-    SingleFileStore<T> store_;
-};
 
 // root/names.json: session id to custom name.
 using NamesFile = FileStore<NameStore, NameMap>;
