@@ -18,6 +18,7 @@
 #include "Brindlecove/Setup.h"
 #include "Brindlecove/StorageAccess.h"
 #include "Kernel/DiskSync.h"
+#include "Kernel/Folders.h"
 #include "PlatformAdapter/WorkerQueue.h"
 #include "Screens/QtDialogs.h"
 #include "Screens/TimerScheduler.h"
@@ -50,8 +51,8 @@ bool xDisplayAnswers() {
 bool waylandSocketExists() {
     const std::string name = std::getenv("WAYLAND_DISPLAY");
     if (!name.empty() && name.front() == '/') return access(name.c_str(), F_OK) == 0;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    return runtime && *runtime && access((std::string(runtime) + "/" + name).c_str(), F_OK) == 0;
+    const auto runtime = folders::runtime();
+    return runtime && access((*runtime / name).c_str(), F_OK) == 0;
 }
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <QLocalSocket>
 #include <unistd.h>
 
+#include "Kernel/Folders.h"
+
 namespace brindlecove {
 
 namespace {
@@ -12,10 +14,10 @@ constexpr qint64 kLineLimit = 64;
 }  // namespace
 
 QString LocalInstance::standardName() {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(QString::fromLocal8Bit(runtime)) &&
-        QDir(QString::fromLocal8Bit(runtime)).exists())
-        return QDir(QString::fromLocal8Bit(runtime)).filePath("app.brindlecoveapp.instance");
+    if (const auto runtime = folders::runtime()) {
+        const QDir folder(QString::fromLocal8Bit(runtime->c_str()));
+        if (folder.exists()) return folder.filePath("app.brindlecoveapp.instance");
+    }
     return QStringLiteral("app.brindlecoveapp.instance-%1").arg(::getuid());
 }
 

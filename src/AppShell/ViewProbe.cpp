@@ -6,11 +6,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QWidget>
-#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
+#include "FileAdapter/FileOps.h"
 #include "Kernel/Executor.h"
 
 namespace brindlecove {
@@ -33,20 +31,6 @@ Json widget(const QWidget* w) {
 bool worthNaming(const QWidget* w) {
     return !w->objectName().isEmpty() || qobject_cast<const QAbstractButton*>(w) ||
            qobject_cast<const QLabel*>(w) || qobject_cast<const QLineEdit*>(w);
-}
-
-void writeAtomically(const std::filesystem::path& file, const std::string& text) {
-    const std::string temporary = file.string() + ".part";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (done == text.size()) std::rename(temporary.c_str(), file.c_str());
 }
 
 }  // namespace
@@ -94,7 +78,10 @@ void ViewProbe::look() {
     std::string text = describe().dump(-1, ' ', false, Json::error_handler_t::replace);
     if (text == last_) return;
     last_ = text;
-    writer_.post([file = file_, text = std::move(text)] { writeAtomically(file, text); });
+    // Read by the end-to-end tests as it is rewritten: never a half-written file.
+    writer_.post([file = file_, text = std::move(text)] {
+        files::writeAtomically(file, text, files::Durability::none);
+    });
 }
 
 }  // namespace brindlecove

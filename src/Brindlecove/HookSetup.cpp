@@ -5,7 +5,7 @@
 
 #include "CompanionSubsystem/TurnText.h"
 #include "FileAdapter/FileOps.h"
-#include "FileAdapter/Paths.h"
+#include "Kernel/Folders.h"
 #include "Kernel/SingleInstance.h"
 #include "SubprocessAdapter/Launcher.h"
 
@@ -24,12 +24,12 @@ std::string trimmed(const std::string& text) {
 }  // namespace
 
 const std::filesystem::path& Setup::home() {
-    static const std::filesystem::path folder = Paths::homeFolder();
+    static const std::filesystem::path folder = folders::home();
     return folder;
 }
 
 std::filesystem::path Setup::installed() {
-    return home() / ".claude" / "hud";
+    return folders::hudIn(home());
 }
 
 std::size_t SetupPrompts::alert(Dialogs& dialogs, const std::string& message, const std::string& informative,

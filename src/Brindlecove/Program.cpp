@@ -8,6 +8,7 @@
 #include "Brindlecove/Setup.h"
 #include "Brindlecove/StorageAccess.h"
 #include "FileAdapter/Paths.h"
+#include "Kernel/Folders.h"
 #include "PlatformAdapter/WorkerQueue.h"
 #include "RuntimeSubsystem/Runtime.h"
 #include "StorageSubsystem/FileStorage.h"
@@ -28,7 +29,7 @@ Wiring::Platform Program::platform(UserDefaults& defaults, Executor& main, Execu
                             worker,
                             clock,
                             dialogs,
-                            Paths::homeFolder().string(),
+                            folders::home().string(),
                             Setup::bundled(),
                             Terminals::all(),
                             Terminals::isInstalled,

@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "Brindlecove/Setup.h"
-#include "FileAdapter/Paths.h"
+#include "Kernel/Folders.h"
 #include "SessionLogFeature/LogBuilder.h"
 
 namespace brindlecove::ProgramTrash {
@@ -93,9 +93,7 @@ fs::path executable() {
 fs::path resources() { return LogBuilder::resourcesFolder(); }
 
 fs::path homeTrash() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && *data == '/') return fs::path(data) / "Trash";
-    return Paths::homeFolder() / ".local" / "share" / "Trash";
+    return folders::dataHome() / "Trash";
 }
 
 std::optional<std::uint64_t> deviceOf(const fs::path& path) {

@@ -1,18 +1,18 @@
 #include "CompanionSubsystem/CompanionLog.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
 
 #include "FileAdapter/FileOps.h"
-#include "FileAdapter/Paths.h"
 #include "Kernel/Clock.h"
+#include "Kernel/Descriptor.h"
 #include "Kernel/Escaped.h"
+#include "Kernel/Folders.h"
+
 namespace brindlecove::CompanionLog {
 
 namespace {
@@ -22,26 +22,14 @@ std::mutex& writeLock() {
     return lock;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-        if (wrote < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(wrote));
-    }
-    return true;
-}
-
 }  // namespace
 
 std::filesystem::path fileIn(const std::filesystem::path& home) {
-    return home / ".claude" / "hud" / "companion" / "log.txt";
+    return folders::hudIn(home) / "companion" / "log.txt";
 }
 
 std::filesystem::path file() {
-    return fileIn(Paths::homeFolder());
+    return fileIn(folders::home());
 }
 
 std::string stamp(double secondsSince1970) {
@@ -76,10 +64,8 @@ void writeTo(const std::filesystem::path& log, std::string_view line, double sec
     }
     std::lock_guard<std::mutex> guard(writeLock());
     files::makeFolders(log.parent_path());  // a failure shows up as the open failing
-    int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    writeAll(fd, text);
-    ::close(fd);
+    Descriptor fd(::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.open()) writeAll(fd.get(), text);
 }
 
 void write(std::string_view line) {

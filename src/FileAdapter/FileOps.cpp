@@ -13,46 +13,12 @@
 #include <cstring>
 #include <ctime>
 
+#include "Kernel/Descriptor.h"
 #include "Kernel/DiskSync.h"
 
 namespace brindlecove::files {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Closes a descriptor when it goes out of scope.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    int release() {
-        int f = fd;
-        fd = -1;
-        return f;
-    }
-};
-
-bool writeAll(int fd, std::string_view bytes) {
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
 
 namespace {
 
@@ -64,10 +30,10 @@ FileStamp stampFrom(const struct stat& st) {
 }  // namespace
 
 std::optional<std::string> readRegular(const fs::path& path, std::size_t cap, FileStamp* stamp) {
-    Fd f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (f.fd < 0) return std::nullopt;
+    Descriptor f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!f.open()) return std::nullopt;
     struct stat st {};
-    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     if (stamp) *stamp = stampFrom(st);
     if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > cap) return std::nullopt;
     std::string out;
@@ -79,7 +45,7 @@ std::optional<std::string> readRegular(const fs::path& path, std::size_t cap, Fi
             if (out.size() >= cap + 1) return std::nullopt;
             out.resize(std::min(cap + 1, std::max<std::size_t>(out.size() * 2, 4096)));
         }
-        ssize_t n = ::read(f.fd, out.data() + have, out.size() - have);
+        ssize_t n = ::read(f.get(), out.data() + have, out.size() - have);
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;
@@ -106,10 +72,10 @@ bool writeAtomically(const fs::path& path, std::string_view bytes, const std::fu
     std::string pattern = (folder / leaf).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    Fd f(::mkostemp(name.data(), O_CLOEXEC));  // mode 0600
-    if (f.fd < 0) return false;
-    bool ok = writeAll(f.fd, bytes) && (durability != Durability::now || ::fsync(f.fd) == 0);
-    ok = (::close(f.release()) == 0) && ok;
+    Descriptor f(::mkostemp(name.data(), O_CLOEXEC));  // mode 0600
+    if (!f.open()) return false;
+    bool ok = writeAll(f.get(), bytes) && (durability != Durability::now || ::fsync(f.get()) == 0);
+    ok = f.close() && ok;
     if (ok && stillWanted) ok = stillWanted();
     if (ok && ::rename(name.data(), path.c_str()) == 0) {
         if (durability == Durability::now) diskSync::folder(folder);
@@ -123,12 +89,12 @@ bool writeAtomically(const fs::path& path, std::string_view bytes, const std::fu
 }
 
 bool writePlain(const fs::path& path, std::string_view bytes) {
-    Fd f(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
-    if (f.fd < 0) return false;
+    Descriptor f(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
+    if (!f.open()) return false;
     struct stat st {};
-    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    bool ok = writeAll(f.fd, bytes);
-    return (::close(f.release()) == 0) && ok;
+    if (::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    bool ok = writeAll(f.get(), bytes);
+    return f.close() && ok;
 }
 
 bool makeFolders(const fs::path& path) {

@@ -74,7 +74,8 @@ std::vector<std::string> entryNames(const std::filesystem::path& folder);
 std::optional<std::vector<std::string>> listFolder(const std::filesystem::path& folder);
 
 // True when `name` is one of the program's own temporary names: the atomic
-// writes' ".<file>.tmp-XXXXXX" and the defaults files' ".<domain>.json-XXXXXX".
+// writes' ".<file>.tmp-XXXXXX", and ".<domain>.json-XXXXXX", which earlier
+// versions wrote the defaults files through.
 bool isTemporaryName(std::string_view name);
 
 // Removes the regular files with temporary names in `folder` (one level deep)

@@ -19,9 +19,6 @@ public:
                                           const std::filesystem::path& home,
                                           const std::filesystem::path& workingFolder);
 
-    // The current user's home folder: $HOME, else the password database.
-    static std::filesystem::path homeFolder();
-
     // The data folder HUD_ROOT names now (else the home folder's), below the
     // working folder when relative; read afresh at every call.
     static Paths fromEnvironment();

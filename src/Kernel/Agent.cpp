@@ -1,5 +1,7 @@
 #include "Kernel/Agent.h"
 
+#include "Kernel/Folders.h"
+
 namespace brindlecove::agent {
 
 namespace {
@@ -65,7 +67,9 @@ std::string claudeStart(std::string_view id, const std::optional<std::string>& p
 }
 
 std::string codexStart(std::string_view id, const std::optional<std::string>& promptFile) {
-    std::string line = "f=\"$HOME/.claude/hud/sessions/";
+    std::string line = "f=\"$HOME/";
+    line += folders::kHudBelowHome;
+    line += "/sessions/";
     line += id;
     line += ".json\"; sh -c 'T=$(tty) P=$$ jq -nc \"{session_id:\\\"";
     line += id;

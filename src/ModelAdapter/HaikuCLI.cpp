@@ -1,30 +1,15 @@
 #include "ModelAdapter/HaikuCLI.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
-#include "FileAdapter/Paths.h"
+#include "FileAdapter/FileOps.h"
 #include "Kernel/Escaped.h"
+#include "Kernel/Folders.h"
 #include "Kernel/Json.h"
 
 namespace brindlecove {
 
 namespace {
 
-std::string currentHome() {
-    return Paths::homeFolder().string();
-}
-
-// Creates the folder and its missing parents, each new one private to the
-// user; failures are left for the run itself to meet.
-void makeFolders(const std::string& folder) {
-    for (std::size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
-        std::string prefix = folder.substr(0, at);
-        if (!prefix.empty()) (void)::mkdir(prefix.c_str(), 0700);
-        if (at == std::string::npos) break;
-    }
-}
+std::string currentHome() { return folders::home().string(); }
 
 std::string notAnswered(int status) {
     return "The claude CLI didn't answer (exit " + std::to_string(status) + ").";
@@ -37,7 +22,7 @@ HaikuCLI::HaikuCLI() : HaikuCLI(Setup{}) {}
 HaikuCLI::HaikuCLI(Setup setup) : setup_(std::move(setup)) {}
 
 std::string HaikuCLI::folder(std::string_view home) {
-    return std::string(home) + "/.claude/hud/companion";
+    return (folders::hudIn(std::filesystem::path(home)) / "companion").string();
 }
 
 std::string HaikuCLI::folder() {
@@ -85,7 +70,7 @@ void HaikuCLI::ask(const std::string& system, const std::string& user, Completio
     try {
         std::string home = setup_.home ? *setup_.home : currentHome();
         std::string workingFolder = folder(home);
-        makeFolders(workingFolder);
+        files::makeFolders(workingFolder);  // a failure is left for the run itself to meet
 
         LaunchRequest request;
         request.program = setup_.env;

@@ -1,19 +1,14 @@
 #include "PlatformAdapter/UserDefaults.h"
 
-#include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <mutex>
-#include <system_error>
 
+#include "FileAdapter/FileOps.h"
 #include "Kernel/Base64.h"
-#include "Kernel/DiskSync.h"
 #include "Kernel/Escaped.h"
+#include "Kernel/Folders.h"
 #include "Kernel/PlainName.h"
 
 namespace brindlecove {
@@ -22,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr off_t kMaxFileSize = 4 * 1024 * 1024;
+constexpr std::size_t kMaxFileSize = 4 * 1024 * 1024;
 constexpr const char* kDataKey = "data";
 
 // Read-modify-write of any domain file happens under this one lock.
@@ -31,78 +26,9 @@ std::mutex& changeLock() {
     return lock;
 }
 
-fs::path homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home == '/') return home;
-    struct passwd pw {};
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
-    return "/";
-}
-
-// Creates the missing folders of `folder`, each 0700; existing ones are left as they are.
-bool makeFolders(const fs::path& folder) {
-    fs::path built;
-    for (const auto& part : folder) {
-        built /= part;
-        if (::mkdir(built.c_str(), 0700) == 0) continue;
-        if (errno != EEXIST) return false;
-    }
-    struct stat st {};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Reads a regular file of at most kMaxFileSize bytes.
-std::optional<std::string> readSmallFile(const fs::path& file, bool* present) {
-    *present = false;
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        *present = errno != ENOENT;
-        return std::nullopt;
-    }
-    *present = true;
-    std::optional<std::string> out;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxFileSize) {
-        std::string bytes;
-        char buffer[16 * 1024];
-        for (;;) {
-            ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) break;
-            if (n == 0) {
-                out = std::move(bytes);
-                break;
-            }
-            bytes.append(buffer, static_cast<std::size_t>(n));
-            if (bytes.size() > static_cast<std::size_t>(kMaxFileSize)) break;
-        }
-    }
-    ::close(fd);
-    return out;
-}
-
 }  // namespace
 
-fs::path UserDefaults::standardFolder() {
-    fs::path base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
-        base = xdg;
-    else
-        base = homeFolder() / ".config";
-    return base / "brindlecove" / "defaults";
-}
+fs::path UserDefaults::standardFolder() { return folders::configHome() / "brindlecove" / "defaults"; }
 
 UserDefaults::UserDefaults(std::string domain) : UserDefaults(standardFolder(), std::move(domain)) {}
 
@@ -115,10 +41,9 @@ UserDefaults::UserDefaults(fs::path folder, std::string domain)
 Json UserDefaults::load(bool* malformed) const {
     *malformed = false;
     if (file_.empty()) return Json::object();
-    bool present = false;
-    auto bytes = readSmallFile(file_, &present);
+    auto bytes = files::readRegular(file_, kMaxFileSize);
     if (!bytes) {
-        *malformed = present;
+        *malformed = files::entryExists(file_);
         return Json::object();
     }
     auto parsed = parseJson(*bytes);
@@ -130,17 +55,9 @@ Json UserDefaults::load(bool* malformed) const {
 }
 
 bool UserDefaults::store(const Json& object) const {
-    if (file_.empty() || !makeFolders(folder_)) return false;
-    std::string temp = (folder_ / ("." + domain_ + ".json-XXXXXX")).string();
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, dumpJson(object));
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(temp.c_str(), file_.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
+    if (file_.empty() || !files::makeFolders(folder_)) return false;
     // Settings change on the main thread: the sync waits on the sync thread, not here.
-    if (ok) diskSync::fileAndFolderLater(file_);
-    return ok;
+    return files::writeAtomically(file_, dumpJson(object), files::Durability::later);
 }
 
 template <class Change>

@@ -1,13 +1,11 @@
 #include "SessionsFeature/Sessions.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <unordered_set>
 
 #include "Kernel/Config.h"
+#include "Kernel/Folders.h"
 #include "NamesFeature/NamesRules.h"
 #include "SessionsFeature/SessionsRules.h"
 
@@ -15,11 +13,7 @@ namespace brindlecove {
 
 namespace {
 
-std::string homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return "/";
-}
+std::string homeFolder() { return folders::home().string(); }
 
 // A tty that can stand for a tab: present and not empty.
 bool sameTab(const std::optional<std::string>& tty, const std::optional<std::string>& front) {

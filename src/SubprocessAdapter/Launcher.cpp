@@ -15,6 +15,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Kernel/Descriptor.h"
 #include "Kernel/Escaped.h"
 #include "SubprocessAdapter/CommandPath.h"
 
@@ -36,31 +37,6 @@ constexpr std::size_t kChunk = 64 * 1024;
 
 // The search path when the request's environment has no PATH.
 constexpr std::string_view kDefaultPath = "/usr/bin:/bin";
-
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) reset(other.release());
-        return *this;
-    }
-    ~Descriptor() { reset(); }
-
-    int get() const noexcept { return fd_; }
-    bool open() const noexcept { return fd_ >= 0; }
-    int release() noexcept { return std::exchange(fd_, -1); }
-    void reset(int fd = -1) noexcept {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 // Moves a descriptor above the standard three, so that wiring the child's
 // 0, 1 and 2 never overwrites another of our pipes. Keeps close-on-exec.

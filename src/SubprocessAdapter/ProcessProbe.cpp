@@ -16,6 +16,7 @@
 #include <sstream>
 #include <vector>
 
+#include "Kernel/Descriptor.h"
 #include "Kernel/Escaped.h"
 #include "Kernel/Json.h"
 #include "SubprocessAdapter/ProcessIdentity.h"
@@ -56,14 +57,6 @@ bool validUtf8(std::string_view bytes) {
     return true;
 }
 
-// Closes the descriptor on every way out.
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // Bytes of a regular file: the last `window` of them (`from` < 0), or those in [from, to).
 // Non-blocking, so a path naming a FIFO cannot hang the sweep. Empty on any failure.
 struct FileBytes {
@@ -95,19 +88,18 @@ struct Transcript {
     explicit Transcript(const std::string& path)
         : file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)} {
         struct stat st {};
-        if (file.fd >= 0 && (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(file.fd);
-            file.fd = -1;
+        if (file.open() && (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))) {
+            file.reset();
         }
-        if (file.fd >= 0) length = std::max<off_t>(::lseek(file.fd, 0, SEEK_END), 0);
+        if (file.open()) length = std::max<off_t>(::lseek(file.get(), 0, SEEK_END), 0);
     }
-    bool open() const { return file.fd >= 0; }
+    bool open() const { return file.open(); }
     // The last `window` bytes as the file was measured, and where they start.
     std::optional<FileBytes> tail(off_t window) {
         FileBytes out;
         out.length = length;
         out.start = length > window ? length - window : 0;
-        if (!open() || !readRange(file.fd, out.start, length, out.bytes)) return std::nullopt;
+        if (!open() || !readRange(file.get(), out.start, length, out.bytes)) return std::nullopt;
         return out;
     }
     // The start of the line holding the byte at `at`, read back no further than `limit`:
@@ -121,7 +113,7 @@ struct Transcript {
         for (off_t from = at; from > limit;) {
             const off_t next = std::max<off_t>(from - 65536, limit);
             std::string chunk;
-            if (!readRange(file.fd, next, from, chunk) || static_cast<off_t>(chunk.size()) != from - next)
+            if (!readRange(file.get(), next, from, chunk) || static_cast<off_t>(chunk.size()) != from - next)
                 return std::nullopt;
             std::size_t feed = chunk.rfind('\n');
             if (feed != std::string::npos) return joined(chunk.substr(feed + 1));
@@ -165,10 +157,10 @@ bool pidName(const char* name, std::int32_t& pid) {
 // The first bytes of a small file into `buffer`; empty when it cannot be read.
 std::string_view readSmall(const std::string& path, char* buffer, std::size_t size) {
     Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
-    if (file.fd < 0) return {};
+    if (!file.open()) return {};
     std::size_t have = 0;
     while (have < size) {
-        ssize_t got = ::read(file.fd, buffer + have, size - have);
+        ssize_t got = ::read(file.get(), buffer + have, size - have);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         have += static_cast<std::size_t>(got);
@@ -181,11 +173,11 @@ std::string_view readSmall(const std::string& path, char* buffer, std::size_t si
 std::string commandLine(const std::string& path) {
     constexpr std::size_t kMost = 1u << 20;
     Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
-    if (file.fd < 0) return {};
+    if (!file.open()) return {};
     std::string out;
     char buffer[4096];
     while (out.size() < kMost) {
-        ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+        ssize_t got = ::read(file.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         out.append(buffer, static_cast<std::size_t>(got));

@@ -8,6 +8,8 @@
 #include <cstdlib>
 
 #include "Kernel/Agent.h"
+#include "Kernel/Descriptor.h"
+#include "Kernel/Folders.h"
 #include "Kernel/PlainName.h"
 
 namespace brindlecove::ShellLines {
@@ -24,38 +26,23 @@ bool isHexDigit(char c) noexcept {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
 }
 
-std::optional<std::string> absoluteVariable(const std::map<std::string, std::string>& environment,
-                                            const std::string& name) {
+std::optional<std::filesystem::path> absoluteVariable(const std::map<std::string, std::string>& environment,
+                                                      const std::string& name) {
     auto it = environment.find(name);
-    if (it == environment.end() || it->second.empty() || it->second.front() != '/') return std::nullopt;
-    return it->second;
+    return it == environment.end() ? std::nullopt : folders::absolute(it->second);
 }
 
-// Opens the folder, making it first when missing; -1 when it is not a folder
+// Opens the folder, making it first when missing; holds nothing when it is not a folder
 // of ours that only we can enter.
-int openOwnFolder(const std::filesystem::path& folder) noexcept {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return -1;
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return -1;
+Descriptor openOwnFolder(const std::filesystem::path& folder) noexcept {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return Descriptor();
+    Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.open()) return fd;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
-        ((info.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)) {
-        ::close(fd);
-        return -1;
-    }
+    if (::fstat(fd.get(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+        ((info.st_mode & 077) != 0 && ::fchmod(fd.get(), 0700) != 0))
+        return Descriptor();
     return fd;
-}
-
-bool writeAll(int fd, std::string_view bytes) noexcept {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 }  // namespace
@@ -97,10 +84,9 @@ bool isSessionUUID(std::string_view id) noexcept {
 }
 
 std::filesystem::path promptsFolder(const std::map<std::string, std::string>& environment, unsigned uid) {
-    if (auto runtime = absoluteVariable(environment, "XDG_RUNTIME_DIR"))
-        return std::filesystem::path(*runtime) / "brindlecove-prompts";
-    std::string temporary = absoluteVariable(environment, "TMPDIR").value_or("/tmp");
-    return std::filesystem::path(temporary) / ("brindlecove-prompts-" + std::to_string(uid));
+    if (auto runtime = absoluteVariable(environment, "XDG_RUNTIME_DIR")) return *runtime / "brindlecove-prompts";
+    const std::filesystem::path temporary = absoluteVariable(environment, "TMPDIR").value_or("/tmp");
+    return temporary / ("brindlecove-prompts-" + std::to_string(uid));
 }
 
 std::filesystem::path promptsFolder() {
@@ -112,18 +98,16 @@ std::filesystem::path promptsFolder() {
 
 std::optional<std::string> promptFile(const Resumable& session, const std::filesystem::path& folder) {
     if (!session.prompt || !isSessionUUID(session.id)) return std::nullopt;
-    int dir = openOwnFolder(folder);
-    if (dir < 0) return std::nullopt;
+    const Descriptor dir = openOwnFolder(folder);
+    if (!dir.open()) return std::nullopt;
     const std::string name = session.id + ".txt";
-    int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool written = false;
-    if (fd >= 0) {
-        written = writeAll(fd, *session.prompt);
-        if (::close(fd) != 0) written = false;
-        if (!written) ::unlinkat(dir, name.c_str(), 0);
+    Descriptor file(::openat(dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.open()) return std::nullopt;
+    const bool written = writeAll(file.get(), *session.prompt) && file.close();
+    if (!written) {
+        ::unlinkat(dir.get(), name.c_str(), 0);
+        return std::nullopt;
     }
-    ::close(dir);
-    if (!written) return std::nullopt;
     return (folder / name).string();
 }
 
