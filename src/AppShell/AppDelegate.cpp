@@ -130,7 +130,8 @@ bool AppDelegate::launch() {
     // 1: one running copy, and the hook set up.
     hookSetup = std::make_unique<HookSetup>(HookSetup::Parts{app.platform.bundled, shell_.installed,
                                                              app.platform.defaults, app.platform.dialogs,
-                                                             shell_.setupPlatform, shell_.main});
+                                                             shell_.setupPlatform, shell_.main,
+                                                             shell_.background});
     if (!hookSetup->atLaunch()) return false;
 
     // 2: the chosen appearance.
@@ -298,6 +299,7 @@ void AppDelegate::startSetup() {
     HookSetup* hooks = hookSetup.get();
     Terminals::Installed installed = app.platform.installed;
     Workspace& workspace = shell_.workspace;
+    SetupPlatform& links = shell_.setupPlatform;
     const std::filesystem::path home = app.platform.home;
     const std::filesystem::path hud = shell_.installed;
     const bool drivable = app.terminalsDrivable();
@@ -305,7 +307,7 @@ void AppDelegate::startSetup() {
         shell_.main,
         shell_.background,
         [hooks] { return hooks->repairIfNeeded(); },
-        [=, &workspace] {
+        [=, &workspace, &links] {
             SetupCheck::Sources sources;
             sources.home = home;
             sources.installed = hud;
@@ -315,7 +317,7 @@ void AppDelegate::startSetup() {
             sources.isInstalled = installed;
             sources.running = [&workspace] { return workspace.running(); };
             sources.drivable = [drivable] { return drivable; };
-            sources.handlesLink = [](const std::string& url) { return QtDesktop::handlesLink(url); };
+            sources.handlesLink = [&links](const std::string& url) { return links.handlesLink(url); };
             return SetupCheck::gather(sources);
         },
         [hooks] { hooks->askCodexTrust(); },

@@ -41,7 +41,7 @@ public:
     struct Shell {
         Executor& main;
         Executor& utility;     // the tab scan
-        Executor& background;  // the setup window's gathering and permission requests
+        Executor& background;  // the setup window's gathering and permission requests, the uninstall
         Scheduler& scheduler;  // the HUD models' timers
         HotKeys& hotKeys;
         Workspace& workspace;

@@ -64,6 +64,15 @@ void QtSetupPlatform::openLink(const std::string& url) noexcept {
     }
 }
 
+bool QtSetupPlatform::handlesLink(const std::string& url) noexcept {
+    try {
+        return QtDesktop::handlesLink(url);
+    } catch (...) {
+        BC_ESCAPED();
+        return false;
+    }
+}
+
 void QtSetupPlatform::log(const std::string& message) noexcept {
     std::fprintf(stderr, "brindlecove[setup]: %s\n", message.c_str());
 }

@@ -41,6 +41,7 @@ public:
     std::int32_t self() noexcept override;
     void postReveal() noexcept override;
     void openLink(const std::string& url) noexcept override;
+    bool handlesLink(const std::string& url) noexcept override;
     void log(const std::string& message) noexcept override;
     bool movesToTrash() noexcept override;
     void moveToTrash(std::function<void(bool moved)> done) noexcept override;

@@ -93,10 +93,14 @@ HookSetup::HookSetup(Parts parts) : parts_(std::move(parts)), self_(std::make_sh
 HookSetup::~HookSetup() = default;
 
 HookSetup::Run HookSetup::run(const std::vector<std::string>& arguments) const {
-    if (!parts_.bundled) return {};
+    return script().run(arguments);
+}
+
+HookSetup::Run HookSetup::Script::run(const std::vector<std::string>& arguments) const {
+    if (!bundled) return {};
     LaunchRequest request;
-    request.program = parts_.shell;
-    request.arguments.push_back((*parts_.bundled / "setup.sh").string());
+    request.program = shell;
+    request.arguments.push_back((*bundled / "setup.sh").string());
     request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
     request.environment = Launcher::currentEnvironment();
     std::error_code ec;
@@ -104,7 +108,7 @@ HookSetup::Run HookSetup::run(const std::vector<std::string>& arguments) const {
     request.workingFolder = ec ? std::string("/") : here.string();
     request.output = OutputMode::capture;
     request.errors = OutputMode::capture;
-    request.deadline = parts_.deadline;
+    request.deadline = deadline;
     LaunchResult result = Launcher().run(request);
     if (!result.started) return {false, "", trimmed(result.failure)};
     if (result.timedOut) return {false, TurnText::decodeReplacing(result.output), kTimedOut, true};
@@ -183,32 +187,39 @@ void HookSetup::uninstall() {
     if (!parts_.bundled) return;
     const bool promised = parts_.platform.movesToTrash();
     if (!SetupPrompts::confirmUninstall(parts_.dialogs, promised)) return;
-    parts_.main.post([weak = std::weak_ptr<HookSetup*>(self_), promised] {
-        auto self = weak.lock();
-        if (!self) return;
-        HookSetup& setup = **self;
-        Run removed = setup.run({"uninstall"});
-        if (!removed.ok) {
-            SetupPrompts::failed(setup.parts_.dialogs, removed.err);
-            return;
-        }
-        setup.parts_.defaults.remove(kHookSetUpKey);
-        SetupPlatform& platform = setup.parts_.platform;
-        if (!promised) {
-            platform.quit();
-            return;
-        }
-        Dialogs& dialogs = setup.parts_.dialogs;
-        platform.moveToTrash([&platform, &dialogs](bool moved) {
-            // A move that failed after all (a race, a full disk) is said before the program goes.
-            if (!moved) SetupPrompts::notMoved(dialogs);
-            platform.quit();
+    // The script runs off the main thread on a copy of what it needs; its outcome comes back on
+    // the main queue, where it is dropped when the setup has gone meanwhile.
+    Executor& main = parts_.main;
+    parts_.background.post([script = script(), &main, weak = std::weak_ptr<HookSetup*>(self_), promised] {
+        Run removed = script.run({"uninstall"});
+        main.post([weak, removed = std::move(removed), promised] {
+            if (auto self = weak.lock()) (*self)->uninstalled(removed, promised);
         });
     });
 }
 
+void HookSetup::uninstalled(const Run& removed, bool promised) {
+    if (!removed.ok) {
+        SetupPrompts::failed(parts_.dialogs, removed.err);
+        return;
+    }
+    parts_.defaults.remove(kHookSetUpKey);
+    SetupPlatform& platform = parts_.platform;
+    if (!promised) {
+        platform.quit();
+        return;
+    }
+    Dialogs& dialogs = parts_.dialogs;
+    platform.moveToTrash([&platform, &dialogs](bool moved) {
+        // A move that failed after all (a race, a full disk) is said before the program goes.
+        if (!moved) SetupPrompts::notMoved(dialogs);
+        platform.quit();
+    });
+}
+
 void HookSetup::askCodexTrust() {
-    parts_.platform.openLink(kCodexSettings);
+    // The alert shows while the settings open; where nothing opens them, the text alone.
+    if (parts_.platform.handlesLink(kCodexSettings)) parts_.platform.openLink(kCodexSettings);
     SetupPrompts::codexTrust(parts_.dialogs);
 }
 

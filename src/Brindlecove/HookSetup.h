@@ -15,7 +15,7 @@
 // repair for the setup window's refresh; `uninstall` takes the hook out and moves the
 // program to the Trash. Without a hooks folder (or with HUD_ROOT set) nothing of setup runs.
 //
-//   HookSetup setup({Setup::bundled(), Setup::installed(), defaults, dialogs, platform, main});
+//   HookSetup setup({Setup::bundled(), Setup::installed(), defaults, dialogs, platform, main, background});
 //   if (!setup.atLaunch()) return quit();
 //   if (setup.justSetUp()) showSetupWindow();
 
@@ -54,6 +54,9 @@ public:
     virtual void postReveal() noexcept = 0;
     // Opens a link ("codex://settings").
     virtual void openLink(const std::string& url) noexcept = 0;
+    // Whether some application here handles links like `url` (a link nothing handles is
+    // neither offered nor opened).
+    virtual bool handlesLink(const std::string& url) noexcept = 0;
     // One line to the platform log's "setup" category.
     virtual void log(const std::string& message) noexcept = 0;
     // Whether `moveToTrash` will move the program at all (the uninstall's question says so).
@@ -100,8 +103,10 @@ public:
         UserDefaults& defaults;
         Dialogs& dialogs;
         SetupPlatform& platform;
-        // The main queue: the uninstall runs there once the menu action has returned.
+        // The main queue: the uninstall's outcome is handled there.
         Executor& main;
+        // Where the uninstall's script runs, off the main thread.
+        Executor& background;
         std::string shell = "/bin/bash";
         // Seconds one run of the script may take; past it the script's process group is ended
         // and the run counts as failed.
@@ -127,10 +132,10 @@ public:
     // Reinstalls a hook that the status reports missing; true when Codex must be asked to trust
     // it. Shows nothing; may run on a background queue.
     bool repairIfNeeded();
-    // Asks, then (on a later turn of the main queue) takes the hook out, moves the program to
-    // the Trash and quits. A failure is shown and changes nothing.
+    // Asks, then takes the hook out (the script runs on the background queue) and, back on the
+    // main queue, moves the program to the Trash and quits. A failure is shown and changes nothing.
     void uninstall();
-    // Opens Codex's settings and explains the trust step.
+    // Opens Codex's settings where something handles their link, and explains the trust step.
     void askCodexTrust();
 
     // Runs the setup script with the arguments, within the deadline; (false, "", "") without a
@@ -148,7 +153,17 @@ public:
     bool justSetUp() const noexcept { return justSetUp_; }
 
 private:
+    // What running the script needs, copied for a run on another thread.
+    struct Script {
+        std::optional<std::filesystem::path> bundled;
+        std::string shell;
+        double deadline = 60;
+        Run run(const std::vector<std::string>& arguments) const;
+    };
+    Script script() const { return {parts_.bundled, parts_.shell, parts_.deadline}; }
     Run install() const;
+    // Back on the main queue with the uninstall script's outcome.
+    void uninstalled(const Run& removed, bool promised);
 
     Parts parts_;
     bool justSetUp_ = false;

@@ -34,6 +34,7 @@ public:
     std::int32_t self() noexcept override { return 100; }
     void postReveal() noexcept override { ++reveals; }
     void openLink(const std::string& url) noexcept override { links.push_back(url); }
+    bool handlesLink(const std::string&) noexcept override { return false; }
     void log(const std::string& message) noexcept override { logged.push_back(message); }
     void moveToTrash(std::function<void(bool)> done) noexcept override { done(true); }
     void quit() noexcept override { ++quits; }

@@ -75,10 +75,12 @@ public:
     std::vector<std::string> calls;
     bool moves = true;
     bool moved = true;  // what the move itself then gives
+    bool links = false;  // whether something here handles links such as "codex://settings"
     std::vector<std::int32_t> runningCopies() noexcept override { return copies; }
     std::int32_t self() noexcept override { return 4242; }
     void postReveal() noexcept override { calls.push_back("reveal"); }
     void openLink(const std::string& url) noexcept override { calls.push_back("open " + url); }
+    bool handlesLink(const std::string&) noexcept override { return links; }
     void log(const std::string& message) noexcept override { calls.push_back("log " + message); }
     bool movesToTrash() noexcept override { return moves; }
     void moveToTrash(std::function<void(bool)> done) noexcept override {
@@ -96,6 +98,7 @@ struct SetupRig {
     RecordingDialogs dialogs;
     RecordingPlatform platform;
     ManualExecutor main;
+    ManualExecutor background;
     std::unique_ptr<HookSetup> setup;
 
     explicit SetupRig(bool bundled = true, double deadline = 60) {
@@ -106,7 +109,7 @@ struct SetupRig {
         put("status.txt", "claude ok\ncodex absent\n");
         setup = std::make_unique<HookSetup>(HookSetup::Parts{bundled ? std::optional(hooks) : std::nullopt,
                                                              installed, defaults, dialogs, platform, main,
-                                                             "/bin/bash", deadline});
+                                                             background, "/bin/bash", deadline});
     }
     void put(const std::string& name, const std::string& bytes) { std::ofstream(hooks / name) << bytes; }
     void installedReport(const std::string& bytes) {
@@ -121,6 +124,11 @@ struct SetupRig {
     }
     std::string installCall() const { return "install " + hooks.string(); }
     std::optional<bool> hookSetUp() const { return defaults.boolean(HookSetup::kHookSetUpKey); }
+    // The uninstall's script on the background queue, then its outcome on the main queue.
+    void finishUninstall() {
+        background.runPending();
+        main.runPending();
+    }
 };
 
 TEST(HookSetup, FirstLaunch_QuitAtTheQuestionEndsBeforeAnyScriptRuns) {
@@ -189,15 +197,21 @@ TEST(HookSetup, InstalledHook_StatusDecidesBetweenNothingUpdateAndRepair) {
     }
 }
 
-TEST(HookSetup, InstallThatChangedCodex_OpensCodexSettingsThenExplainsTheTrustStep) {
-    SetupRig rig;
-    rig.defaults.setBool(HookSetup::kHookSetUpKey, true);
-    rig.put("status.txt", "claude ok\ncodex missing\n");
-    rig.put("install.out", "installed claude\ncodex-changed\n");
-    EXPECT_TRUE(rig.setup->atLaunch());
-    EXPECT_EQ(rig.platform.calls, (std::vector<std::string>{"log setup.repaired", "open codex://settings"}));
-    ASSERT_EQ(rig.dialogs.messages(), std::vector<std::string>{"One step for Codex"});
-    EXPECT_EQ(rig.dialogs.shown[0].buttons, std::vector<std::string>{"OK"});
+TEST(HookSetup, InstallThatChangedCodex_OpensCodexSettingsWhereTheyOpenThenExplainsTheTrustStep) {
+    for (bool links : {true, false}) {
+        SCOPED_TRACE(links ? "the link is handled" : "nothing handles the link");
+        SetupRig rig;
+        rig.platform.links = links;
+        rig.defaults.setBool(HookSetup::kHookSetUpKey, true);
+        rig.put("status.txt", "claude ok\ncodex missing\n");
+        rig.put("install.out", "installed claude\ncodex-changed\n");
+        EXPECT_TRUE(rig.setup->atLaunch());
+        std::vector<std::string> expected{"log setup.repaired"};
+        if (links) expected.push_back("open codex://settings");
+        EXPECT_EQ(rig.platform.calls, expected);
+        ASSERT_EQ(rig.dialogs.messages(), std::vector<std::string>{"One step for Codex"});
+        EXPECT_EQ(rig.dialogs.shown[0].buttons, std::vector<std::string>{"OK"});
+    }
 }
 
 TEST(HookSetup, FailedInstall_ShowsTheErrorAndTheLaunchGoesOn) {
@@ -219,7 +233,7 @@ TEST(HookSetup, NoHooksFolder_SetupIsOffButTheSingleCopyRuleHolds) {
     EXPECT_TRUE(rig.setup->atLaunch());
     EXPECT_FALSE(rig.setup->repairIfNeeded());
     rig.setup->uninstall();
-    rig.main.runPending();
+    rig.finishUninstall();
     EXPECT_TRUE(rig.dialogs.shown.empty());
     EXPECT_TRUE(rig.calls().empty());
     EXPECT_EQ(rig.setup->run({"status"}), HookSetup::Run{});
@@ -250,21 +264,38 @@ TEST(HookSetup, RepairIfNeeded_OnlyForASetUpHookThatIsMissingAndSilentOnFailure)
     EXPECT_EQ(rig.calls(), std::vector<std::string>{"status"});  // an outdated hook is not updated here
 }
 
-TEST(HookSetup, Uninstall_ConfirmedRunsOnALaterTurnRemovesTheFlagTrashesAndQuits) {
+TEST(HookSetup, Uninstall_ConfirmedRunsTheScriptOffTheMainQueueThenRemovesTheFlagTrashesAndQuits) {
     SetupRig rig;
     rig.defaults.setBool(HookSetup::kHookSetUpKey, true);
     rig.dialogs.answers = {1};  // "Cancel"
     rig.setup->uninstall();
-    rig.main.runPending();
+    rig.finishUninstall();
     EXPECT_TRUE(rig.calls().empty());
 
     rig.setup->uninstall();
     EXPECT_EQ(rig.dialogs.shown.back().buttons, (std::vector<std::string>{"Uninstall", "Cancel"}));
     EXPECT_TRUE(rig.calls().empty());  // not inside the menu action
-    rig.main.runPending();
+    EXPECT_EQ(rig.main.runPending(), 0u) << "nothing of the uninstall runs on the main queue";
+    EXPECT_TRUE(rig.calls().empty());
+    EXPECT_EQ(rig.background.runPending(), 1u);
     EXPECT_EQ(rig.calls(), std::vector<std::string>{"uninstall"});
+    EXPECT_EQ(rig.hookSetUp(), true) << "the outcome is handled on the main queue";
+    EXPECT_TRUE(rig.platform.calls.empty());
+    rig.main.runPending();
     EXPECT_FALSE(rig.hookSetUp());
     EXPECT_EQ(rig.platform.calls, (std::vector<std::string>{"trash", "quit"}));
+}
+
+TEST(HookSetup, Uninstall_WhoseSetupWentWhileTheScriptRanChangesNothingMore) {
+    SetupRig rig;
+    rig.defaults.setBool(HookSetup::kHookSetUpKey, true);
+    rig.setup->uninstall();
+    rig.setup.reset();
+    rig.background.runPending();  // the script ran on what it was given
+    EXPECT_EQ(rig.calls(), std::vector<std::string>{"uninstall"});
+    rig.main.runPending();
+    EXPECT_EQ(rig.hookSetUp(), true);
+    EXPECT_TRUE(rig.platform.calls.empty());
 }
 
 TEST(HookSetup, Uninstall_WhereTheProgramCannotMoveTheQuestionSaysItStays) {
@@ -296,7 +327,7 @@ TEST(HookSetup, Uninstall_AMoveThatFailsAfterAllSaysTheProgramStaysBeforeQuittin
         rig.platform.moves = c.moves;
         rig.platform.moved = c.moved;
         rig.setup->uninstall();
-        rig.main.runPending();
+        rig.finishUninstall();
         EXPECT_EQ(rig.platform.calls, c.platform);
         ASSERT_FALSE(rig.dialogs.shown.empty());
         EXPECT_EQ(rig.dialogs.shown.back().message == "Brindlecove stays where it is", c.saysItStays);
@@ -311,7 +342,7 @@ TEST(HookSetup, Uninstall_FailureIsShownAndChangesNothing) {
     rig.defaults.setBool(HookSetup::kHookSetUpKey, true);
     rig.put("uninstall.fail", "settings.json is locked\n");
     rig.setup->uninstall();
-    rig.main.runPending();
+    rig.finishUninstall();
     EXPECT_EQ(rig.dialogs.shown.back().message, "Brindlecove couldn't set up its hook");
     EXPECT_EQ(rig.dialogs.shown.back().informative, "settings.json is locked");
     EXPECT_EQ(rig.hookSetUp(), true);
@@ -326,7 +357,7 @@ TEST(HookSetup, Run_ReportsAShellThatCannotStartAndReplacesInvalidBytes) {
     EXPECT_EQ(ran.out, "claude ok \xEF\xBF\xBD\n");
 
     HookSetup broken({rig.hooks, rig.installed, rig.defaults, rig.dialogs, rig.platform, rig.main,
-                      (rig.root / "no-bash").string()});
+                      rig.background, (rig.root / "no-bash").string()});
     ran = broken.run({"status"});
     EXPECT_FALSE(ran.ok);
     EXPECT_EQ(ran.out, "");
@@ -453,8 +484,8 @@ protected:
         RecordingDialogs dialogs;
         dialogs.answers = {0};  // "Set Up"
         RecordingPlatform platform;
-        ManualExecutor main;
-        HookSetup setup({hooks, home / ".claude" / "hud", defaults, dialogs, platform, main});
+        ManualExecutor main, background;
+        HookSetup setup({hooks, home / ".claude" / "hud", defaults, dialogs, platform, main, background});
 
         EXPECT_TRUE(setup.atLaunch());
         EXPECT_EQ(dialogs.messages(), std::vector<std::string>{"Set up Brindlecove"});

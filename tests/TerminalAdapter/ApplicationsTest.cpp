@@ -65,5 +65,40 @@ TEST(LocalApplications, ProcessNamesComeFromComm) {
     EXPECT_TRUE(LocalApplications::processRuns(own));
 }
 
+TEST(LocalApplications, AProcessStandsForTheKnownApplicationOfItsNameElseForItsName) {
+    ScratchFolder proc;
+    auto process = [&](long pid, const std::string& comm) {
+        std::filesystem::create_directories(proc / std::to_string(pid));
+        proc.write(std::to_string(pid) + "/comm", comm);
+    };
+    process(12, "Terminal\n");
+    process(13, "iTerm2\n");
+    process(14, "xeyes\n");
+    process(15, "averyveryverylo\n");  // the kernel keeps 15 bytes of a longer name
+    process(16, "\n");
+    process(17, "ghostty");  // no line end
+    std::filesystem::create_directories(proc / "18");  // a process that went while it was read
+    std::vector<LocalApplications::Application> table = LocalApplications::known();
+    table.push_back({"org.example.long", "averyveryverylongname"});
+    table.push_back({"org.example.unnamed", ""});
+    struct Case {
+        long pid;
+        std::optional<std::string> application;
+    };
+    const Case cases[] = {
+        {12, "com.apple.Terminal"},    {13, "com.googlecode.iterm2"}, {14, "xeyes"},
+        {15, "org.example.long"},      {16, std::nullopt},            {17, "com.mitchellh.ghostty"},
+        {18, std::nullopt},            {19, std::nullopt},            {0, std::nullopt},
+        {-12, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LocalApplications::applicationOf(c.pid, proc.str(), table), c.application) << c.pid;
+    // A real process: this test program, under its own name.
+    std::ifstream self("/proc/self/comm");
+    std::string own;
+    std::getline(self, own);
+    EXPECT_EQ(LocalApplications::applicationOf(::getpid()), own);
+}
+
 }  // namespace
 }  // namespace brindlecove
