@@ -42,6 +42,7 @@ public:
                           const std::optional<std::string>& folder) noexcept override;
     void reorderProject(const std::string& name, const std::string& before) noexcept override;
     void reloadAll() noexcept override;
+    void fromScratch(bool on) noexcept override { fromScratch_ = on; }
     void settle() noexcept override;
     Ledger record() noexcept override;
     void missed(const Missed& missed) noexcept override;
@@ -59,6 +60,7 @@ private:
     std::vector<Ended> closedEntries(const std::vector<std::string>& ids) const;
 
     BridgeParts app_;
+    bool fromScratch_ = false;
 };
 
 }  // namespace brindlecove

@@ -1,5 +1,7 @@
 #include "ClosedFeature/Closed.h"
 
+#include <algorithm>
+
 #include "Kernel/Config.h"
 #include "NamesFeature/NamesRules.h"
 
@@ -25,10 +27,76 @@ void Closed::hold(Ids ids) {
 }
 
 void Closed::reload() {
-    HistoryListing listing = source_.listing();
+    reload(false);
+}
+
+void Closed::reloadAfresh() {
+    reload(true);
+}
+
+Ended Closed::shown(const Entry& entry) {
+    Ended out = *entry.record;
+    out.title = entry.title;
+    out.saved = entry.saved;
+    return out;
+}
+
+void Closed::place(std::vector<Ended>& list, const std::string& id, const std::optional<double>* was,
+                   const Ended* now) {
+    if (was) {
+        Ended probe;
+        probe.session_id = id;
+        probe.ended = *was;
+        auto at = std::lower_bound(list.begin(), list.end(), probe, ClosedRules::listedBefore);
+        if (at != list.end() && at->id() == id) list.erase(at);
+    }
+    if (now) list.insert(std::upper_bound(list.begin(), list.end(), *now, ClosedRules::listedBefore), *now);
+}
+
+void Closed::reload(bool afresh) {
+    HistoryChanges changes = source_.changes(afresh);
     // A history folder that could not be listed says nothing about any entry: keep the lists.
-    if (!listing.complete) return;
-    std::vector<Ended> records = std::move(listing.records);
+    if (!changes.complete) return;
+    if (afresh) entries_.clear();
+
+    // What each changed id was listed as before this reload.
+    struct Was {
+        bool listed = false, visible = false;
+        std::optional<double> at;
+    };
+    std::unordered_map<std::string, Was> touched;
+    auto touch = [&](const std::string& id, const Entry& e) { touched.try_emplace(id, Was{e.listed, e.visible, e.listedAt}); };
+    auto takeRecord = [&](std::shared_ptr<const Ended> record) {
+        auto [it, added] = entries_.try_emplace(record->id());
+        Entry& e = it->second;
+        if (!added && *e.record == *record) return;
+        touch(it->first, e);
+        e.record = std::move(record);
+        e.titled = false;
+    };
+    if (changes.whole) {
+        std::unordered_map<std::string, bool> present;
+        present.reserve(changes.records.size());
+        for (const auto& r : changes.records) present.emplace(r->id(), true);
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            if (present.count(it->first)) {
+                ++it;
+                continue;
+            }
+            touch(it->first, it->second);
+            it = entries_.erase(it);
+        }
+        for (auto& r : changes.records) takeRecord(std::move(r));
+    } else {
+        for (const std::string& id : changes.gone) {
+            auto it = entries_.find(id);
+            if (it == entries_.end()) continue;
+            touch(id, it->second);
+            entries_.erase(it);
+        }
+        for (auto& r : changes.records) takeRecord(std::move(r));
+    }
+
     Ids live;
     for (const Session& s : sessions_.sessions()) live.insert(s.session_id);
 
@@ -49,27 +117,109 @@ void Closed::reload() {
     }
     save(std::move(marks));
 
-    Sieve sieve = ClosedRules::sieve(
-        records, live, [this](const std::string& id) { return held(id); }, state_);
-
-    for (const std::string& id : sieve.toDelete) source_.remove(id);
-
-    auto ended = titled(std::move(sieve.ended));
-    willChange();
-    ended_ = std::move(ended);
-    auto visible = titled(std::move(sieve.visible));
-    willChange();
-    visible_ = std::move(visible);
-
-    save(std::move(sieve.state));
-}
-
-std::vector<Ended> Closed::titled(std::vector<Ended> entries) const {
-    for (Ended& e : entries) {
-        e.title = NamesRules::title(names_.name(e.id()),
-                                    NamesRules::endedTitle(sessions_.knownTitle(e.id()), e.label, e.cwd));
+    // Every record judged again (its facts are marks, liveness and holding, which change
+    // without its file); the ones whose outcome changed are placed again.
+    Ids discarded = state_.discarded;
+    Ids hidden = state_.hidden;
+    std::vector<std::string> toDelete;
+    for (auto& [id, e] : entries_) {
+        const ClosedRules::Judged judged = ClosedRules::judge(*e.record, live.count(id) > 0, held(id), state_);
+        if (judged.dropDiscard) discarded.erase(id);
+        if (judged.dropHidden) hidden.erase(id);
+        if (judged.deleted()) {
+            toDelete.push_back(id);
+            continue;
+        }
+        const bool listed = judged.kept();
+        const bool visible = listed && !judged.hidden;
+        if (judged.hidden) hidden.insert(id);
+        bool changed = listed != e.listed || visible != e.visible || (listed && judged.saved != e.saved);
+        if (listed) {
+            const std::string* name = names_.nameOf(id);
+            const std::string* known = sessions_.knownTitleOf(id);
+            auto same = [](const std::optional<std::string>& had, const std::string* now) {
+                return had ? now && *had == *now : !now;
+            };
+            if (!e.titled || !same(e.name, name) || !same(e.known, known)) {
+                auto held = [](const std::string* text) {
+                    return text ? std::optional<std::string>(*text) : std::nullopt;
+                };
+                e.name = held(name);
+                e.known = held(known);
+                std::string title =
+                    NamesRules::title(e.name, NamesRules::endedTitle(e.known, e.record->label, e.record->cwd));
+                changed = changed || !e.titled || title != e.title;
+                e.title = std::move(title);
+                e.titled = true;
+            }
+        }
+        if (changed) touch(id, e);
+        e.listed = listed;
+        e.visible = visible;
+        e.saved = judged.saved;
     }
-    return entries;
+    // In id order: the order of the deletions says nothing, but it is the same every time.
+    std::sort(toDelete.begin(), toDelete.end());
+    for (const std::string& id : toDelete) {
+        source_.remove(id);
+        auto it = entries_.find(id);
+        touch(id, it->second);
+        entries_.erase(it);
+    }
+
+    // A change of a few entries moves those entries; many, or a reload from scratch, lists anew.
+    constexpr std::size_t kFewChanges = 64;
+    bool endedChanged = afresh, visibleChanged = afresh;
+    for (const auto& [id, was] : touched) {
+        auto it = entries_.find(id);
+        const Entry* e = it == entries_.end() ? nullptr : &it->second;
+        endedChanged = endedChanged || was.listed || (e && e->listed);
+        visibleChanged = visibleChanged || was.visible || (e && e->visible);
+    }
+    if (afresh || touched.size() > kFewChanges) {
+        std::vector<Ended> ended, visible;
+        ended.reserve(entries_.size());
+        for (const auto& [id, e] : entries_)
+            if (e.listed) ended.push_back(shown(e));
+        std::sort(ended.begin(), ended.end(), ClosedRules::listedBefore);
+        for (const Ended& e : ended)
+            if (entries_.at(e.id()).visible) visible.push_back(e);
+        if (endedChanged) {
+            willChange();
+            ended_ = std::move(ended);
+        }
+        if (visibleChanged) {
+            willChange();
+            visible_ = std::move(visible);
+        }
+    } else {
+        // In place: the few entries that changed move, nothing else is copied.
+        auto moveEach = [&](std::vector<Ended>& list, bool visibleList) {
+            for (const auto& [id, was] : touched) {
+                auto it = entries_.find(id);
+                const Entry* e = it == entries_.end() ? nullptr : &it->second;
+                const bool wasIn = visibleList ? was.visible : was.listed;
+                const bool isIn = e && (visibleList ? e->visible : e->listed);
+                std::optional<Ended> now;
+                if (isIn) now = shown(*e);
+                place(list, id, wasIn ? &was.at : nullptr, now ? &*now : nullptr);
+            }
+        };
+        if (endedChanged) {
+            willChange();
+            moveEach(ended_, false);
+        }
+        if (visibleChanged) {
+            willChange();
+            moveEach(visible_, true);
+        }
+    }
+    for (const auto& [id, was] : touched) {
+        auto it = entries_.find(id);
+        if (it != entries_.end()) it->second.listedAt = it->second.listed ? it->second.record->ended : std::nullopt;
+    }
+
+    save(ClosedState{state_.saved, std::move(discarded), std::move(hidden)});
 }
 
 void Closed::takeOff(const Ended& entry) {

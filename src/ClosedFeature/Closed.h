@@ -1,7 +1,10 @@
 #pragma once
 
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ClosedFeature/ClosedPorts.h"
@@ -42,7 +45,12 @@ public:
     const Ids& heldByProjects() const noexcept { return heldByProjects_; }
 
     // Reads the history, runs the sieve, deletes what it gives up, titles and publishes; saves the marks.
+    // Works by difference: only the history files that changed are read, every kept record is
+    // judged again but copied, titled and placed only when its outcome changed, and nothing is
+    // published when neither list changed.
     void reload();
+    // The same from scratch: every history file read again, every record judged, titled and sorted.
+    void reloadAfresh();
     // Replaces the set of sessions projects hold; does not reload.
     void hold(Ids ids);
     // Whether an entry is held: a project has it, or the session list still lists it.
@@ -72,8 +80,29 @@ private:
     // Stores the marks when they differ from the current ones.
     void save(ClosedState next);
     void takeOff(const Ended& entry);
-    std::vector<Ended> titled(std::vector<Ended> entries) const;
+    void reload(bool afresh);
 
+    // One history record as the last reload left it.
+    struct Entry {
+        std::shared_ptr<const Ended> record;
+        bool listed = false;   // in `ended`
+        bool visible = false;  // in `visible`
+        bool saved = false;
+        // The title's inputs when it was made, and the title.
+        bool titled = false;
+        std::optional<std::string> name, known;
+        std::string title;
+        // The time it is listed under (the record may have changed since).
+        std::optional<double> listedAt;
+    };
+    // The entry as the lists show it.
+    static Ended shown(const Entry& entry);
+    // Takes the entry listed under `was` out of `list` (when it was there), and puts `now` in its place
+    // in the listing order (when given).
+    static void place(std::vector<Ended>& list, const std::string& id, const std::optional<double>* was,
+                      const Ended* now);
+
+    std::unordered_map<std::string, Entry> entries_;
     std::vector<Ended> ended_;
     std::vector<Ended> visible_;
     // Entries being reopened, with the time the reopen was asked.

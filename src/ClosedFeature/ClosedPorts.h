@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,18 @@ struct HistoryListing {
     std::vector<Ended> records;
 };
 
+// What the history folder holds now, told against what an earlier call saw.
+struct HistoryChanges {
+    // False when the folder could not be listed: nothing is told, and nothing is taken as seen.
+    bool complete = true;
+    // True when `records` is every readable record (the first call, or one from scratch);
+    // otherwise `records` holds only the records that are new or changed since the last call.
+    bool whole = true;
+    std::vector<std::shared_ptr<const Ended>> records;
+    // Not whole: the ids whose record was readable at the last call and is not now.
+    std::vector<std::string> gone;
+};
+
 // The history folder (the storage implements it over the hook's session files).
 class HistorySource {
 public:
@@ -25,6 +38,17 @@ public:
     virtual std::vector<Ended> list() noexcept = 0;
     // The same, and whether the folder could be listed at all.
     virtual HistoryListing listing() noexcept { return HistoryListing{true, list()}; }
+    // The records by difference from the last call. `afresh` forgets what earlier calls saw and
+    // reads every file again (the answer is whole). By default every call is a whole listing.
+    virtual HistoryChanges changes(bool afresh) noexcept {
+        (void)afresh;
+        HistoryListing listed = listing();
+        HistoryChanges out;
+        out.complete = listed.complete;
+        out.records.reserve(listed.records.size());
+        for (Ended& e : listed.records) out.records.push_back(std::make_shared<const Ended>(std::move(e)));
+        return out;
+    }
     // Removes the session's history file; a failure is ignored.
     virtual void remove(const std::string& id) noexcept = 0;
 };

@@ -45,6 +45,33 @@ Decision decide(const Facts& facts) {
 
 }  // namespace Retention
 
+ClosedRules::Judged ClosedRules::judge(const Ended& record, bool live, bool held, const ClosedState& state) {
+    const std::string& id = record.id();
+    Retention::Facts facts;
+    facts.live = live;
+    facts.held = held;
+    facts.saved = state.saved.count(id) > 0;
+    facts.discarded = state.discarded.count(id) > 0;
+    facts.hidden = state.hidden.count(id) > 0;
+    facts.deliberate = record.deliberate();
+
+    Judged out{Retention::decide(facts)};
+    out.saved = facts.saved;
+    const bool passed = std::holds_alternative<Retention::Pass>(out.decision);
+    // The discard mark is consumed whether the record ends up hidden or deleted.
+    out.dropDiscard = !facts.live && facts.discarded && !passed;
+    // A resumed session takes its hidden entry with it.
+    out.dropHidden = out.deleted() && facts.live && facts.hidden;
+    if (const auto* keep = std::get_if<Retention::Keep>(&out.decision)) out.hidden = keep->hidden;
+    return out;
+}
+
+bool ClosedRules::listedBefore(const Ended& a, const Ended& b) noexcept {
+    const double at = a.ended.value_or(0), bt = b.ended.value_or(0);
+    if (at != bt) return at > bt;
+    return a.id() < b.id();
+}
+
 Sieve ClosedRules::sieve(const std::vector<Ended>& records, const Ids& live, const Keeps& keeps,
                          const ClosedState& state) {
     Ids discarded = state.discarded;
@@ -53,35 +80,20 @@ Sieve ClosedRules::sieve(const std::vector<Ended>& records, const Ids& live, con
 
     for (const Ended& record : records) {
         const std::string& id = record.id();
-        Retention::Facts facts;
-        facts.live = live.count(id) > 0;
-        facts.held = keeps && keeps(id);
-        facts.saved = state.saved.count(id) > 0;
-        facts.discarded = discarded.count(id) > 0;
-        facts.hidden = hidden.count(id) > 0;
-        facts.deliberate = record.deliberate();
-
-        const Retention::Decision decision = Retention::decide(facts);
-        const bool passed = std::holds_alternative<Retention::Pass>(decision);
-        // The discard mark is consumed whether the record ends up hidden or deleted.
-        if (!facts.live && facts.discarded && !passed) discarded.erase(id);
-
-        if (std::holds_alternative<Retention::Delete>(decision)) {
-            // A resumed session takes its hidden entry with it.
-            if (facts.live) hidden.erase(id);
+        const Judged judged = judge(record, live.count(id) > 0, keeps && keeps(id), state);
+        if (judged.dropDiscard) discarded.erase(id);
+        if (judged.dropHidden) hidden.erase(id);
+        if (judged.deleted()) {
             out.toDelete.push_back(id);
-        } else if (const auto* keep = std::get_if<Retention::Keep>(&decision)) {
-            if (keep->hidden) hidden.insert(id);
+        } else if (judged.kept()) {
+            if (judged.hidden) hidden.insert(id);
             Ended kept = record;
-            kept.saved = facts.saved;
+            kept.saved = judged.saved;
             out.ended.push_back(std::move(kept));
         }
     }
 
-    // Newest first; undated records count as time 0; equal times keep their input order.
-    std::stable_sort(out.ended.begin(), out.ended.end(), [](const Ended& a, const Ended& b) {
-        return a.ended.value_or(0) > b.ended.value_or(0);
-    });
+    std::sort(out.ended.begin(), out.ended.end(), listedBefore);
     for (const Ended& e : out.ended) {
         if (!hidden.count(e.id())) out.visible.push_back(e);
     }

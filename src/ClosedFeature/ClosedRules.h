@@ -109,7 +109,23 @@ struct ClosedRules {
         bool operator==(const Marks&) const = default;
     };
 
-    // Runs every record (in the history source's order) through the retention rules.
+    // What the retention pass does with one record, and how it changes the record's own marks.
+    struct Judged {
+        Retention::Decision decision;
+        bool saved = false;        // the record carries the saved mark
+        bool hidden = false;       // kept, and left out of the visible list
+        bool dropDiscard = false;  // the discard mark is consumed
+        bool dropHidden = false;   // the hidden mark goes with a resumed session's file
+        bool kept() const noexcept { return std::holds_alternative<Retention::Keep>(decision); }
+        bool deleted() const noexcept { return std::holds_alternative<Retention::Delete>(decision); }
+    };
+    static Judged judge(const Ended& record, bool live, bool held, const ClosedState& state);
+
+    // The listing order: newest first, undated records as time 0, equal times by id.
+    static bool listedBefore(const Ended& a, const Ended& b) noexcept;
+
+    // Runs every record (in the history source's order) through the retention rules; the
+    // deletions in input order.
     static Sieve sieve(const std::vector<Ended>& records, const Ids& live, const Keeps& keeps,
                        const ClosedState& state);
 

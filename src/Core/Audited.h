@@ -46,7 +46,10 @@ struct Audited {
     // The wrapped step's result, unchanged; the comparison runs whatever it is.
     StepResult run(Today& today) const noexcept {
         Ledger before = today.record();
+        // From scratch: what the reloads by difference would miss shows in the comparison.
+        today.fromScratch(true);
         StepResult result = inner.run(today);
+        today.fromScratch(false);
         Ledger after = today.record();
         Missed missed = Missed::between(before, after);
         if (!missed.isEmpty()) today.missed(missed);

@@ -61,6 +61,8 @@ public:
                                   const std::optional<std::string>& folder) noexcept = 0;
     virtual void reorderProject(const std::string& name, const std::string& before) noexcept = 0;
     virtual void reloadAll() noexcept = 0;
+    // While on, reloads work from scratch rather than by difference (the audited reload's check).
+    virtual void fromScratch(bool on) noexcept { (void)on; }
     virtual void settle() noexcept = 0;
     // A fresh projection of all features, not adopted.
     virtual Ledger record() noexcept = 0;

@@ -21,6 +21,8 @@ public:
     const NameMap& all() const noexcept { return all_; }
 
     std::optional<std::string> name(const std::string& id) const;
+    // The same without a copy: none when the session has no custom name.
+    const std::string* nameOf(const std::string& id) const;
 
     // Sets (or, with an empty name, removes) a session's name; always announces and saves.
     void rename(const std::string& id, const std::string& name);

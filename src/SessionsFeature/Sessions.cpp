@@ -62,6 +62,11 @@ std::optional<std::string> Sessions::knownTitle(const std::string& id) const {
     return it->second;
 }
 
+const std::string* Sessions::knownTitleOf(const std::string& id) const {
+    auto it = state_.knownTitles.find(id);
+    return it == state_.knownTitles.end() ? nullptr : &it->second;
+}
+
 void Sessions::reload() {
     SessionListing listing = source_.listing();
     // A folder that could not be listed says nothing about any session: keep what we have.

@@ -45,6 +45,7 @@ public:
     explicit ReadOnlyHistory(std::unique_ptr<HistorySource> inner) : inner_(std::move(inner)) {}
     std::vector<Ended> list() noexcept override { return inner_->list(); }
     HistoryListing listing() noexcept override { return inner_->listing(); }
+    HistoryChanges changes(bool afresh) noexcept override { return inner_->changes(afresh); }
     void remove(const std::string&) noexcept override {}
 
 private:

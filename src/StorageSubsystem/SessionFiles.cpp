@@ -369,7 +369,79 @@ HistoryListing HistoryFiles::listing() noexcept {
     return out;
 }
 
+HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
+    HistoryChanges out;
+    try {
+        if (afresh) {
+            seen_.clear();
+            round_ = 0;
+        }
+        out.whole = round_ == 0;
+        const fs::path folder = paths_.history();
+        auto names = SessionFiles::listJsonNames(folder);
+        StateWrites::shared().listed(folder, names.has_value(), errno);
+        if (!names) return HistoryChanges{false, false, {}, {}};
+        struct Read {
+            bool same = false;
+            Seen seen;
+        };
+        auto read = readEach<Read>(names->size(), [&](std::size_t i) -> std::optional<Read> {
+            const std::string& name = (*names)[i];
+            const fs::path path = folder / name;
+            if (auto known = seen_.find(name); known != seen_.end()) {
+                auto stamp = files::stampOf(path);
+                if (stamp && *stamp == known->second.stamp) return Read{true, {}};
+            }
+            Read r;
+            // A file that cannot be read now is not one that fails to decode: nothing is remembered.
+            auto bytes = files::readRegular(path, kSessionFileCap, &r.seen.stamp);
+            if (!bytes) return std::nullopt;
+            auto record = parseEnded(*bytes);
+            // A record that names another id than its file is not that session's history.
+            if (record && record->session_id == SessionFiles::idOfName(name))
+                r.seen.record = std::make_shared<const Ended>(std::move(*record));
+            return r;
+        });
+        // A read that gave up part way tells nothing; the next call compares with this one's predecessor.
+        if (read.size() != names->size()) return HistoryChanges{false, false, {}, {}};
+        const unsigned round = ++round_;
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            if (!read[i]) continue;
+            if (read[i]->same) {
+                seen_.find((*names)[i])->second.round = round;
+                continue;
+            }
+            Seen& now = read[i]->seen;
+            now.round = round;
+            auto [at, added] = seen_.try_emplace((*names)[i]);
+            if (!out.whole) {
+                if (now.record) out.records.push_back(now.record);
+                else if (!added && at->second.record) out.gone.push_back(at->second.record->id());
+            }
+            at->second = std::move(now);
+        }
+        for (auto it = seen_.begin(); it != seen_.end();) {
+            if (it->second.round == round) {
+                if (out.whole && it->second.record) out.records.push_back(it->second.record);
+                ++it;
+                continue;
+            }
+            if (it->second.record && !out.whole) out.gone.push_back(it->second.record->id());
+            it = seen_.erase(it);
+        }
+    } catch (...) {
+        BC_ESCAPED();
+        seen_.clear();
+        round_ = 0;
+        return HistoryChanges{false, false, {}, {}};
+    }
+    return out;
+}
+
 void HistoryFiles::remove(const std::string& id) noexcept {
+    // Its stamp forgotten: the next call tells it gone, or reads again a file that outlived its removal.
+    if (isPlainName(id))
+        if (auto it = seen_.find(id + ".json"); it != seen_.end()) it->second.stamp = files::FileStamp{};
     SessionFiles(paths_, *cache_).deleteEnded(id);
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ClosedFeature/ClosedPorts.h"
@@ -77,6 +78,11 @@ public:
     // that name another id than their file's name.
     std::vector<Ended> list() noexcept override;
     HistoryListing listing() noexcept override;
+    // By difference: every history file is stat'ed, and read only when its stamp (inode, size,
+    // modification time with nanoseconds) differs from the last call's. A file that does not
+    // decode is remembered as such until it changes; one that cannot be read now is forgotten
+    // and read again next time.
+    HistoryChanges changes(bool afresh) noexcept override;
     // Removes history/<id>.json (nothing for an id that is not a plain name).
     void remove(const std::string& id) noexcept override;
 
@@ -84,8 +90,17 @@ public:
     static const ParseKind<Ended>& endedKind();
 
 private:
+    // One history file as the last `changes` saw it: its stamp, and its record (none: it did not decode).
+    struct Seen {
+        files::FileStamp stamp;
+        std::shared_ptr<const Ended> record;
+        unsigned round = 0;  // the call that last saw it
+    };
+
     Paths paths_;
     ParsedFiles* cache_;
+    std::unordered_map<std::string, Seen> seen_;  // by file name
+    unsigned round_ = 0;                          // calls of `changes` so far
 };
 
 }  // namespace brindlecove

@@ -211,7 +211,9 @@ TEST_F(Fixture, BinBarCountsOnlyTheRowsFiledThere) {
     EXPECT_EQ(bin.bar->note, "1 ended");
 }
 
-TEST(LedgerProjection, RepeatedClosedId_LaterRecordKeptFirstEntryGivesSaved) {
+// The history folder holds one file per id, so the closed list holds one entry per id: of two
+// records a source gives for one id, the later is the entry, and the ledger has it once.
+TEST(LedgerProjection, RepeatedClosedId_TheLaterRecordIsTheOneEntry) {
     AppHarness app;
     Ended first = endedRecord("c9", 2000);
     first.label = "first";
@@ -219,13 +221,14 @@ TEST(LedgerProjection, RepeatedClosedId_LaterRecordKeptFirstEntryGivesSaved) {
     second.label = "second";
     app.history.files = {first, second};
     app.make();
-    ASSERT_EQ(app.closed->ended().size(), 2u) << "the closed list keeps both";
+    ASSERT_EQ(app.closed->ended().size(), 1u);
+    EXPECT_EQ(app.closed->ended()[0].label, "second");
 
     Ledger ledger = LedgerProjection::build(app.features());
-    EXPECT_EQ(ledger.history(), (std::vector<std::string>{"c9", "c9"}));
+    EXPECT_EQ(ledger.history(), (std::vector<std::string>{"c9"}));
     ASSERT_EQ(ledger.records().size(), 1u);
     const SessionRecord& c9 = ledger.records().at("c9");
-    EXPECT_EQ(c9.title, app.closed->ended()[1].title) << "the later record wins in the ledger";
+    EXPECT_EQ(c9.title, app.closed->ended()[0].title);
     EXPECT_EQ(c9.closed, (ClosedMark{app.closed->ended()[0].saved, true}));
 }
 

@@ -47,13 +47,18 @@ TEST_F(ClosedModelTest, Reload_DeletesWhatTheSieveGivesUpThenSavesTheNewMarks) {
     EXPECT_EQ(h.announced, 2);
 }
 
-TEST_F(ClosedModelTest, Reload_SavesOnlyOnChangeButAlwaysAnnounces) {
+TEST_F(ClosedModelTest, Reload_SavesAndAnnouncesOnlyOnChange) {
     h.history.files = {endedRecord("a")};
     auto& m = h.make();
     m.reload();
     m.reload();
     EXPECT_EQ(h.closedStore.saves.size(), 0u);
+    EXPECT_EQ(h.announced, 2);
+    // A new name changes a title: the lists are published again.
+    h.names->rename("a", "Named");
+    m.reload();
     EXPECT_EQ(h.announced, 4);
+    EXPECT_EQ(m.ended()[0].title, "Named");
 }
 
 TEST_F(ClosedModelTest, Reload_TitlesEveryEntry) {

@@ -150,10 +150,10 @@ TEST(ClosedRulesSieve, MarksOfIdsWithoutRecords_AreKept) {
     EXPECT_EQ(endedIds(sieve.visible), std::vector<std::string>{"x"});
 }
 
-TEST(ClosedRulesSieve, KeptRecords_NewestFirstStably_UndatedLast) {
+TEST(ClosedRulesSieve, KeptRecords_NewestFirstTiesById_UndatedLast) {
     auto sieve = ClosedRules::sieve(
         {endedRecord("at100", 100), endedRecord("none", std::nullopt), endedRecord("at300", 300),
-         endedRecord("tieA", 200), endedRecord("tieB", 200), endedRecord("hid", 250)},
+         endedRecord("tieB", 200), endedRecord("tieA", 200), endedRecord("hid", 250)},
         {}, nullptr, ClosedState({}, {}, {"hid"}));
     EXPECT_EQ(endedIds(sieve.ended),
               (std::vector<std::string>{"at300", "hid", "tieA", "tieB", "at100", "none"}));
