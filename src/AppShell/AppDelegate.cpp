@@ -16,11 +16,6 @@ namespace brindlecove {
 
 namespace {
 
-template <class S, class F>
-std::function<void()> follow(S& signal, F slot) {
-    auto token = signal.connect(std::move(slot));
-    return [&signal, token] { signal.disconnect(token); };
-}
 
 unsigned pressedButtons() {
     return static_cast<unsigned>(QApplication::mouseButtons().toInt());
@@ -29,11 +24,11 @@ unsigned pressedButtons() {
 }  // namespace
 
 AppDelegate::AppDelegate(Wiring& app, Shell shell)
-    : app(app), drag(pressedButtons), shell_(std::move(shell)), self_(std::make_shared<AppDelegate*>(this)) {}
+    : app(app), drag(pressedButtons), shell_(std::move(shell)) {}
 
 AppDelegate::~AppDelegate() {
-    for (auto& stop : watching_) stop();
-    self_.reset();
+    watching_.clear();
+    life_.end();
     app.core->onSnapshot = nullptr;
     app.core->onProblem = nullptr;
     app.terminal->blocked = nullptr;
@@ -89,10 +84,10 @@ StatusMenuItems AppDelegate::statusMenu(bool withinPanelMenu) {
     state.skittishKey = keyHints.label('S');
     state.bundled = hookSetup && hookSetup->bundled().has_value();
 
-    std::weak_ptr<AppDelegate*> weak = self_;
+    auto weak = life_.weak();
     auto with = [weak](auto f) {
         return [weak, f](auto&&... args) {
-            if (auto self = weak.lock()) f(**self, args...);
+            if (auto* self = weak.get()) f(*self, args...);
         };
     };
     StatusMenu::Actions actions;
@@ -116,12 +111,12 @@ StatusMenuItems AppDelegate::statusMenu(bool withinPanelMenu) {
 void AppDelegate::installHooks(HUDEnvironment& env) {
     MenuContext context{*hud, nav, app.platform.dialogs, shell_.scheduler, app.platform.home, {},
                         app.terminalsDrivable()};
-    std::weak_ptr<AppDelegate*> weak = self_;
+    auto weak = life_.weak();
     HUDViews::installHooks(
         env, context, shell_.scheduler,
         [weak]() -> QWidget* {
-            auto self = weak.lock();
-            return self && (*self)->panel ? &(*self)->panel->panel() : nullptr;
+            auto* self = weak.get();
+            return self && self->panel ? &self->panel->panel() : nullptr;
         },
         shell_.quit);
 }
@@ -138,11 +133,11 @@ bool AppDelegate::launch() {
     if (shell_.applyAppearance) shell_.applyAppearance(appearance::current(app.platform.defaults));
 
     // 3-4: the HUD model over the engine's snapshot; snapshots and problems.
-    std::weak_ptr<AppDelegate*> weak = self_;
+    auto weak = life_.weak();
     hud = std::make_unique<HUD>(
         app.core->snapshot(),
         [weak](const AnyTrigger& t) {
-            if (auto self = weak.lock()) (*self)->send(t);
+            if (auto* self = weak.get()) self->send(t);
         },
         shell_.scheduler);
     Sessions* sessions = app.sessions.get();
@@ -159,7 +154,7 @@ bool AppDelegate::launch() {
         app.platform.clock,
         shell_.workspace,
         [weak](AnyTrigger t) {
-            if (auto self = weak.lock()) (*self)->send(t);
+            if (auto* self = weak.get()) self->send(t);
         },
         [core = app.core.get()] { return core->snapshot(); },
         [sessions]() -> const std::vector<Session>& { return sessions->sessions(); },
@@ -177,7 +172,7 @@ bool AppDelegate::launch() {
     loop->showHUD = [this](const Snapshot& s) { hud->show(s); };
     loop->dragRunning = [] { return DragRun::running(); };
     app.core->onSnapshot = [weak](const Snapshot& s) {
-        if (auto self = weak.lock()) (*self)->loop->published(s);
+        if (auto* self = weak.get()) self->loop->published(s);
     };
     app.core->onProblem = [&dialogs = app.platform.dialogs](const Problem& problem) { Problems::show(dialogs, problem); };
 
@@ -186,11 +181,11 @@ bool AppDelegate::launch() {
     installHooks(*environment);
     environment->hooks.hotKeys = &keyHints;
     environment->hooks.canHide = [weak] {
-        auto self = weak.lock();
-        return self && (*self)->canHide();
+        auto* self = weak.get();
+        return self && self->canHide();
     };
     environment->hooks.statusItems = [weak](QMenu& menu) {
-        if (auto self = weak.lock()) StatusMenuView::fill(menu, (*self)->statusMenu(true));
+        if (auto* self = weak.get()) StatusMenuView::fill(menu, self->statusMenu(true));
     };
     content = HUDViews::content(*environment);
     panel = std::make_unique<PanelController>(PanelController::Parts{
@@ -198,33 +193,33 @@ bool AppDelegate::launch() {
         HUDViews::showButton,
         shell_.introduce,
         [weak] {
-            auto self = weak.lock();
-            return PanelRules::skittishNote(self ? (*self)->keyHints.label('S') : std::string(), self && (*self)->canHide());
+            auto* self = weak.get();
+            return PanelRules::skittishNote(self ? self->keyHints.label('S') : std::string(), self && self->canHide());
         },
         &shell_.utility});
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { quitting(); });
     panel->panel().onUndo = [weak] {
-        if (auto self = weak.lock()) (*self)->hud->undoLast();
+        if (auto* self = weak.get()) self->hud->undoLast();
     };
 
     // 7: the companion overlay.
     companion = std::make_unique<CompanionController>(CompanionController::Parts{
         *app.companion, *app.window, *hud, panel->panel(), app.platform.defaults,
         [weak](const PlaceID& place) {
-            if (auto self = weak.lock()) (*self)->nav.setTab(Navigation::Tab::placeTab(place));
+            if (auto* self = weak.get()) self->nav.setTab(Navigation::Tab::placeTab(place));
         },
         [weak](const AnyTrigger& t) {
-            if (auto self = weak.lock()) (*self)->send(t);
+            if (auto* self = weak.get()) self->send(t);
         },
         shell_.companionLog});
 
     // 8: the status item.
     menuBar = std::make_unique<StatusItem>(
         [weak] {
-            if (auto self = weak.lock()) (*self)->toggleHidden();
+            if (auto* self = weak.get()) self->toggleHidden();
         },
         [weak]() -> StatusMenuItems {
-            if (auto self = weak.lock()) return (*self)->statusMenu();
+            if (auto* self = weak.get()) return self->statusMenu();
             return {};
         });
     loop->showUnread = [this](int n) { menuBar->show(n); };
@@ -237,21 +232,21 @@ bool AppDelegate::launch() {
     companion->updateSoon();
 
     // 10: the four hot keys, I, M, H, S; the texts offer each once it is accepted.
-    watching_.push_back(follow(keyHints.changed, [this] { keysChanged(); }));
+    watching_.push_back(keyHints.changed.subscribe([this] { keysChanged(); }));
     for (const HotKeyCombo& combo : hotKeyCombos) {
         const HotKeyCommand command = combo.command;
         const char letter = combo.letter.front();
         hotKeys.push_back(std::make_unique<HotKey>(
             shell_.hotKeys, combo.key, combo.modifiers,
             [weak, command] {
-                auto self = weak.lock();
+                auto* self = weak.get();
                 if (!self) return;
-                AppDelegate& d = **self;
+                AppDelegate& d = *self;
                 HotKeyActions::perform(command, *d.app.window, d.panelVisible(), [&d] { d.toggleHidden(); });
             },
             shell_.hotKeyLog,
             [weak, letter, modifiers = combo.modifiers](bool registered) {
-                if (auto self = weak.lock()) (*self)->keyHints.set(letter, registered, modifiers);
+                if (auto* self = weak.get()) self->keyHints.set(letter, registered, modifiers);
             }));
     }
 
@@ -275,21 +270,21 @@ void AppDelegate::watch() {
     auto layout = [this] {
         if (panel) panel->layoutSoon();
     };
-    watching_.push_back(follow(hud->willChange, layout));
-    watching_.push_back(follow(app.window->willChange, layout));
-    watching_.push_back(follow(nav.willChange, layout));
-    watching_.push_back(follow(drag.willChange, [this, layout] {
+    watching_.push_back(hud->willChange.subscribe(layout));
+    watching_.push_back(app.window->willChange.subscribe(layout));
+    watching_.push_back(nav.willChange.subscribe(layout));
+    watching_.push_back(drag.willChange.subscribe([this, layout] {
         layout();
         if (loop) loop->dragWillChange();
     }));
     auto hidden = std::make_shared<bool>(app.window->hidden());
-    watching_.push_back(follow(app.window->settingsPublisher(), [this, hidden](const WindowSettings& s) {
+    watching_.push_back(app.window->settingsPublisher().subscribe([this, hidden](const WindowSettings& s) {
         if (s.hidden == *hidden) return;
         *hidden = s.hidden;
         panel->show(s.hidden);
         if (companion) companion->updateSoon();
     }));
-    watching_.push_back(follow(app.names->willChange, [this] {
+    watching_.push_back(app.names->willChange.subscribe([this] {
         if (loop) loop->namesChanged();
     }));
 }
@@ -330,16 +325,16 @@ void AppDelegate::startSetup() {
         installed,
         [](const std::string&) {},
     });
-    std::weak_ptr<AppDelegate*> weak = self_;
+    auto weak = life_.weak();
     Executor& main = shell_.main;
     app.terminal->blocked = [weak, &main](const std::string&) {
         main.post([weak] {
-            if (auto self = weak.lock()) (*self)->setup->show();
+            if (auto* self = weak.get()) self->setup->show();
         });
     };
     if (shell_.observeReveal) {
         shell_.observeReveal([weak] {
-            if (auto self = weak.lock()) (*self)->reveal();
+            if (auto* self = weak.get()) self->reveal();
         });
     }
     if (!hookSetup->bundled()) return;

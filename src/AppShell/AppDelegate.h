@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "Kernel/Lifeline.h"
+#include "Kernel/Signal.h"
 #include "AppShell/CompanionController.h"
 #include "AppShell/HotKeys.h"
 #include "AppShell/PanelController.h"
@@ -99,8 +101,8 @@ private:
     void installHooks(HUDEnvironment& env);
 
     Shell shell_;
-    std::vector<std::function<void()>> watching_;
-    std::shared_ptr<AppDelegate*> self_;
+    std::vector<ScopedConnection> watching_;
+    Lifeline<AppDelegate> life_{*this};
 };
 
 }  // namespace brindlecove

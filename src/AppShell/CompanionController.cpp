@@ -41,11 +41,6 @@ private:
     std::function<void()> f_;
 };
 
-template <class S, class F>
-std::function<void()> follow(S& signal, F slot) {
-    auto token = signal.connect(std::move(slot));
-    return [&signal, token] { signal.disconnect(token); };
-}
 
 Size fitted(QWidget* content) {
     if (!content) return {};
@@ -56,15 +51,15 @@ Size fitted(QWidget* content) {
 }  // namespace
 
 CompanionController::CompanionController(Parts parts)
-    : parts_(std::move(parts)), home_(makeWindow()), self_(std::make_shared<CompanionController*>(this)) {
+    : parts_(std::move(parts)), home_(makeWindow()) {
     homeOffset_ = CompanionPlanning::homeOffset(parts_.defaults.value(CompanionPlanning::kHomeKey));
     auto soon = [this](auto&&...) { updateSoon(); };
-    following_.push_back(follow(parts_.companion.willChange, soon));
-    following_.push_back(follow(parts_.hud.snapshotPublisher(), soon));
-    following_.push_back(follow(parts_.window.rowsMoved, soon));
-    following_.push_back(follow(parts_.window.invisiblePublisher(), soon));
-    following_.push_back(follow(parts_.window.fledPublisher(), soon));
-    following_.push_back(follow(parts_.window.settingsPublisher(), soon));
+    following_.push_back(parts_.companion.willChange.subscribe(soon));
+    following_.push_back(parts_.hud.snapshotPublisher().subscribe(soon));
+    following_.push_back(parts_.window.rowsMoved.subscribe(soon));
+    following_.push_back(parts_.window.invisiblePublisher().subscribe(soon));
+    following_.push_back(parts_.window.fledPublisher().subscribe(soon));
+    following_.push_back(parts_.window.settingsPublisher().subscribe(soon));
     parts_.parent.installEventFilter(new WatchFilter(this, QEvent::Resize, [this] { updateSoon(); }));
     panelAt_ = parts_.parent.pos();
     parts_.parent.installEventFilter(new WatchFilter(this, QEvent::Move, [this] { panelMoved(); }));
@@ -72,8 +67,8 @@ CompanionController::CompanionController(Parts parts)
 }
 
 CompanionController::~CompanionController() {
-    for (auto& stop : following_) stop();
-    self_.reset();
+    following_.clear();
+    life_.end();
     for (auto& [id, w] : copies_) delete w.data();
     delete home_;
 }
@@ -100,12 +95,12 @@ void CompanionController::host(QWidget* window, QWidget* content) {
 void CompanionController::updateSoon() {
     if (pending_) return;
     pending_ = true;
-    std::weak_ptr<CompanionController*> weak = self_;
+    auto weak = life_.weak();
     QTimer::singleShot(0, this, [weak] {
-        auto self = weak.lock();
+        auto* self = weak.get();
         if (!self) return;
-        (*self)->pending_ = false;
-        (*self)->update();
+        self->pending_ = false;
+        self->update();
     });
 }
 
@@ -189,11 +184,11 @@ void CompanionController::update() {
             HUDWindow* window = &parts_.window;
             auto reveal = parts_.reveal;
             auto send = parts_.send;
-            std::weak_ptr<CompanionController*> weak = self_;
+            auto weak = life_.weak();
             auto go = [weak, id, place, window, reveal, send] {
-                auto self = weak.lock();
+                auto* self = weak.get();
                 if (!self) return;
-                CompanionController& c = **self;
+                CompanionController& c = *self;
                 CompanionPlanning::Inputs probe;
                 probe.snapshot = c.parts_.hud.snapshot();
                 probe.rowFrames = window->rowFrames();

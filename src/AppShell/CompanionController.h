@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "Kernel/Lifeline.h"
+#include "Kernel/Signal.h"
 #include "AppShell/CompanionPlan.h"
 #include "Core/Trigger.h"
 #include "Kernel/PlaceID.h"
@@ -83,8 +85,8 @@ private:
     Point homeOffset_;
     std::string lastSaid_;
     bool placingHome_ = false;
-    std::vector<std::function<void()>> following_;
-    std::shared_ptr<CompanionController*> self_;
+    std::vector<ScopedConnection> following_;
+    Lifeline<CompanionController> life_{*this};
 };
 
 }  // namespace brindlecove

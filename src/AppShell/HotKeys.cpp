@@ -53,20 +53,20 @@ bool StubHotKeys::press(std::uint32_t id) const {
 
 HotKey::HotKey(HotKeys& keys, std::uint32_t key, std::uint32_t modifiers, std::function<void()> action,
                const Log& log, Answered answered)
-    : id_(counter++), action_(std::move(action)), self_(std::make_shared<HotKey*>(this)) {
-    std::weak_ptr<HotKey*> weak = self_;
+    : id_(counter++), action_(std::move(action)) {
+    auto weak = life_.weak();
     keys.installHandler([weak, id = id_](std::uint32_t pressed) {
         if (pressed != id) return false;
-        if (auto self = weak.lock()) {
-            if ((*self)->action_) (*self)->action_();
+        if (auto* self = weak.get()) {
+            if (self->action_) self->action_();
         }
         return true;
     });
     keys.registerKey(key, modifiers, kHotKeySignature, id_,
                      [weak, log, answered = std::move(answered)](int status) {
-                         auto self = weak.lock();
+                         auto* self = weak.get();
                          if (!self) return;
-                         HotKey& hotKey = **self;
+                         HotKey& hotKey = *self;
                          hotKey.answered_ = true;
                          hotKey.registered_ = status == 0;
                          if (status != 0) (log ? log : Log(platformLog))(failureLine(status));

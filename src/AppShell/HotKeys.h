@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "Kernel/Lifeline.h"
+
 namespace brindlecove {
 
 class HUDWindow;
@@ -136,7 +138,7 @@ private:
     bool registered_ = false;
     bool answered_ = false;
     // What the installed handler holds weakly: presses after the key is gone do nothing.
-    std::shared_ptr<HotKey*> self_;
+    Lifeline<HotKey> life_{*this};
 };
 
 namespace HotKeyActions {

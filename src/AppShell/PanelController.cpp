@@ -119,19 +119,13 @@ bool standardIntroduction(const std::string& note) {
     return suppress->isChecked();
 }
 
-template <class S, class F>
-std::function<void()> follow(S& signal, F slot) {
-    auto token = signal.connect(std::move(slot));
-    return [&signal, token] { signal.disconnect(token); };
-}
 }  // namespace
 
 PanelController::PanelController(Parts parts)
     : parts_(std::move(parts)),
       panel_(new KeyPanel()),
       ownFrameClock_(parts_.frameClock ? nullptr : std::make_unique<TimerScheduler>()),
-      frameClock_(parts_.frameClock ? parts_.frameClock : ownFrameClock_.get()),
-      self_(std::make_shared<PanelController*>(this)) {
+      frameClock_(parts_.frameClock ? parts_.frameClock : ownFrameClock_.get()) {
     auto* box = new QVBoxLayout(panel_);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSizeConstraint(QLayout::SetNoConstraint);
@@ -162,28 +156,28 @@ PanelController::PanelController(Parts parts)
     auto invisibleNow = std::make_shared<bool>(w.invisible());
     auto fledNow = std::make_shared<bool>(w.fled());
     auto skittishNow = std::make_shared<bool>(w.skittish());
-    following_.push_back(follow(w.invisiblePublisher(), [this, invisibleNow](const bool& on) {
+    following_.push_back(w.invisiblePublisher().subscribe([this, invisibleNow](const bool& on) {
         if (on == *invisibleNow) return;
         *invisibleNow = on;
         invisibleOn_ = on;
         invisible(on);
         showOffer();
     }));
-    following_.push_back(follow(w.tipPublisher(), [this](const std::optional<Tip>& tip) {
+    following_.push_back(w.tipPublisher().subscribe([this](const std::optional<Tip>& tip) {
         if (tip == tipNow_) return;
         tipNow_ = tip;
         showTip((fledOn_ || invisibleOn_) ? std::nullopt : tip);
     }));
-    following_.push_back(follow(parts_.hud.offerPublisher(), [this](const std::optional<UndoEntry>& offer) {
+    following_.push_back(parts_.hud.offerPublisher().subscribe([this](const std::optional<UndoEntry>& offer) {
         offerNow_ = offer;
         showOffer();
     }));
-    following_.push_back(follow(w.skittishPublisher(), [this, skittishNow](const bool& on) {
+    following_.push_back(w.skittishPublisher().subscribe([this, skittishNow](const bool& on) {
         if (on == *skittishNow) return;
         *skittishNow = on;
         skittish(on);
     }));
-    following_.push_back(follow(w.fledPublisher(), [this, fledNow](const bool& on) {
+    following_.push_back(w.fledPublisher().subscribe([this, fledNow](const bool& on) {
         if (on == *fledNow) return;
         *fledNow = on;
         fledOn_ = on;
@@ -198,8 +192,8 @@ PanelController::PanelController(Parts parts)
 
 PanelController::~PanelController() {
     flushFrame();
-    for (auto& stop : following_) stop();
-    self_.reset();
+    following_.clear();
+    life_.end();
     delete showWindow_.data();
     delete tipWindow_.data();
     delete toastWindow_.data();
@@ -223,9 +217,9 @@ void PanelController::show(bool hidden) {
 }
 
 void PanelController::layoutSoon() {
-    std::weak_ptr<PanelController*> weak = self_;
+    auto weak = life_.weak();
     QTimer::singleShot(0, this, [weak] {
-        if (auto self = weak.lock()) (*self)->layout();
+        if (auto* self = weak.get()) self->layout();
     });
 }
 
@@ -264,12 +258,12 @@ void PanelController::panelMoved() {
     if (restoring_) return;
     const std::uint64_t move = ++frameMoves_;
     frameSavePending_ = true;
-    std::weak_ptr<PanelController*> weak = self_;
+    auto weak = life_.weak();
     frameClock_->after(kFrameSaveDelay, [weak, move] {
-        auto self = weak.lock();
-        if (!self || (*self)->frameMoves_ != move || !(*self)->frameSavePending_) return;
-        (*self)->frameSavePending_ = false;
-        (*self)->saveFrame();
+        auto* self = weak.get();
+        if (!self || self->frameMoves_ != move || !self->frameSavePending_) return;
+        self->frameSavePending_ = false;
+        self->saveFrame();
     });
 }
 
@@ -362,11 +356,11 @@ void PanelController::skittish(bool on) {
         parts_.window.setFled(mouseInside());
         return;
     }
-    std::weak_ptr<PanelController*> weak = self_;
+    auto weak = life_.weak();
     QTimer::singleShot(0, this, [weak] {
-        auto self = weak.lock();
+        auto* self = weak.get();
         if (!self) return;
-        PanelController& c = **self;
+        PanelController& c = *self;
         const std::string note = c.parts_.skittishNote ? c.parts_.skittishNote() : PanelRules::skittishNote(HotKeyHints::all().label('S'), true);
         const bool suppressed = c.parts_.introduce ? c.parts_.introduce() : standardIntroduction(note);
         if (suppressed) c.parts_.window.skipSkittishIntro();
@@ -415,9 +409,9 @@ void PanelController::showOffer() {
     if (!offer || !panel_->isVisible()) return;
     QWidget* child = childWindow(true);
     HUD* hud = &parts_.hud;
-    auto alive = std::weak_ptr<PanelController*>(self_);
+    auto alive = life_.weak();
     auto* label = new OfferLabel(*offer, parts_.window.textScale(), [hud, alive] {
-        if (alive.lock()) hud->undoOffer();
+        if (alive) hud->undoOffer();
     });
     child->layout()->addWidget(label);
     child->resize(label->sizeHint());

@@ -32,6 +32,7 @@
 
 #include "Core/Undo.h"
 #include "Kernel/Geometry.h"
+#include "Kernel/Lifeline.h"
 #include "Kernel/Signal.h"
 #include "ScreensModel/ScreensPorts.h"
 #include "WindowFeature/Tip.h"
@@ -166,8 +167,8 @@ private:
     bool fledOn_ = false;
     std::optional<Tip> tipNow_;
     std::optional<UndoEntry> offerNow_;
-    std::vector<std::function<void()>> following_;
-    std::shared_ptr<PanelController*> self_;
+    std::vector<ScopedConnection> following_;
+    Lifeline<PanelController> life_{*this};
 };
 
 }  // namespace brindlecove

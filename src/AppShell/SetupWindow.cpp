@@ -180,7 +180,7 @@ void SetupChecklist::keyPressEvent(QKeyEvent* e) {
     QWidget::keyPressEvent(e);
 }
 
-SetupWindow::SetupWindow(Parts parts) : parts_(std::move(parts)), self_(std::make_shared<SetupWindow*>(this)) {
+SetupWindow::SetupWindow(Parts parts) : parts_(std::move(parts)) {
     timer_.setInterval(kRefreshMs);
     connect(&timer_, &QTimer::timeout, this, [this] {
         refresh([this](const SetupStatus& status) {
@@ -194,15 +194,15 @@ SetupWindow::SetupWindow(Parts parts) : parts_(std::move(parts)), self_(std::mak
 }
 
 SetupWindow::~SetupWindow() {
-    self_.reset();
+    life_.end();
     delete window_.data();
 }
 
 template <class F>
 std::function<void()> SetupWindow::weakly(F f) {
-    std::weak_ptr<SetupWindow*> weak = self_;
+    auto weak = life_.weak();
     return [weak, f = std::move(f)] {
-        if (auto self = weak.lock()) f(**self);
+        if (auto* self = weak.get()) f(*self);
     };
 }
 
@@ -210,14 +210,14 @@ void SetupWindow::refresh(std::function<void(const SetupStatus&)> then) {
     Executor& main = parts_.main;
     auto repair = parts_.repair;
     auto gather = parts_.gather;
-    std::weak_ptr<SetupWindow*> weak = self_;
+    auto weak = life_.weak();
     parts_.background.post([&main, repair, gather, weak, then = std::move(then)] {
         const bool trust = repair ? repair() : false;
         SetupStatus status = gather ? gather() : SetupStatus{};
         main.post([weak, trust, status = std::move(status), then] {
-            auto self = weak.lock();
+            auto* self = weak.get();
             if (!self) return;
-            if (trust && (*self)->parts_.askCodexTrust) (*self)->parts_.askCodexTrust();
+            if (trust && self->parts_.askCodexTrust) self->parts_.askCodexTrust();
             if (then) then(status);
         });
     });
@@ -246,11 +246,11 @@ void SetupWindow::woke() {
 void SetupWindow::present(SetupStatus status) {
     status.asking = asking_;
     shown_ = status;
-    auto act = [weak = std::weak_ptr<SetupWindow*>(self_)](const SetupAction& a) {
-        if (auto self = weak.lock()) (*self)->perform(a);
+    auto act = [weak = life_.weak()](const SetupAction& a) {
+        if (auto* self = weak.get()) self->perform(a);
     };
-    auto done = [weak = std::weak_ptr<SetupWindow*>(self_)] {
-        if (auto self = weak.lock()) (*self)->close();
+    auto done = [weak = life_.weak()] {
+        if (auto* self = weak.get()) self->close();
     };
     auto* checklist = new SetupChecklist(status, act, done);
     if (window_) {

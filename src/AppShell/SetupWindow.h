@@ -23,6 +23,7 @@
 
 #include "Brindlecove/SetupStatus.h"
 #include "Kernel/Executor.h"
+#include "Kernel/Lifeline.h"
 #include "Kernel/Permission.h"
 
 class QKeyEvent;
@@ -118,7 +119,7 @@ private:
     std::optional<bool> lastReady_;
     std::set<std::string> asking_;
     std::optional<SetupStatus> shown_;
-    std::shared_ptr<SetupWindow*> self_;
+    Lifeline<SetupWindow> life_{*this};
 };
 
 }  // namespace brindlecove

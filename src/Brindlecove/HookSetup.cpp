@@ -88,7 +88,7 @@ void SetupPrompts::notMoved(Dialogs& dialogs) {
           {"OK"});
 }
 
-HookSetup::HookSetup(Parts parts) : parts_(std::move(parts)), self_(std::make_shared<HookSetup*>(this)) {}
+HookSetup::HookSetup(Parts parts) : parts_(std::move(parts)) {}
 
 HookSetup::~HookSetup() = default;
 
@@ -190,10 +190,10 @@ void HookSetup::uninstall() {
     // The script runs off the main thread on a copy of what it needs; its outcome comes back on
     // the main queue, where it is dropped when the setup has gone meanwhile.
     Executor& main = parts_.main;
-    parts_.background.post([script = script(), &main, weak = std::weak_ptr<HookSetup*>(self_), promised] {
+    parts_.background.post([script = script(), &main, weak = life_.weak(), promised] {
         Run removed = script.run({"uninstall"});
         main.post([weak, removed = std::move(removed), promised] {
-            if (auto self = weak.lock()) (*self)->uninstalled(removed, promised);
+            if (auto* self = weak.get()) self->uninstalled(removed, promised);
         });
     });
 }

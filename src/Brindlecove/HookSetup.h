@@ -30,6 +30,7 @@
 #include "Brindlecove/Setup.h"
 #include "Brindlecove/SetupStatus.h"
 #include "Kernel/Executor.h"
+#include "Kernel/Lifeline.h"
 #include "PlatformAdapter/UserDefaults.h"
 #include "ScreensModel/Prompts.h"
 
@@ -167,7 +168,7 @@ private:
 
     Parts parts_;
     bool justSetUp_ = false;
-    std::shared_ptr<HookSetup*> self_;
+    Lifeline<HookSetup> life_{*this};
 };
 
 }  // namespace brindlecove

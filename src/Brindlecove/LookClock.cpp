@@ -13,8 +13,7 @@ LookClock::LookClock(Watches watches, SituationNow situation, Paused paused, Run
       paused_(std::move(paused)),
       run_(std::move(run)),
       main_(main),
-      clock_(clock),
-      self_(std::make_shared<LookClock*>(this)) {}
+      clock_(clock) {}
 
 LookClock::~LookClock() = default;
 
@@ -61,12 +60,12 @@ void LookClock::schedule(std::optional<double> at) {
     double delay = std::max(0.0, *at - clock_.now());
     armed_ = Arm{*at, leewayMs(delay)};
     if (!started_) return;  // the timer is still suspended; `start()` arms it
-    std::weak_ptr<LookClock*> weak = self_;
+    auto weak = life_.weak();
     std::uint64_t generation = generation_;
     main_.postAfter(delay, [weak, generation] {
-        auto self = weak.lock();
-        if (!self || (*self)->generation_ != generation) return;
-        (*self)->wake();
+        auto* self = weak.get();
+        if (!self || self->generation_ != generation) return;
+        self->wake();
     });
 }
 

@@ -26,6 +26,7 @@
 #include "Core/Watches.h"
 #include "Kernel/Clock.h"
 #include "Kernel/Executor.h"
+#include "Kernel/Lifeline.h"
 
 namespace brindlecove {
 
@@ -83,7 +84,7 @@ private:
     // Each scheduling bumps it; a pending fire of an older generation does nothing.
     std::uint64_t generation_ = 0;
     // Pending fires hold this weakly and do nothing once the clock is gone.
-    std::shared_ptr<LookClock*> self_;
+    Lifeline<LookClock> life_{*this};
 };
 
 }  // namespace brindlecove

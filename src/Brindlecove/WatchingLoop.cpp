@@ -11,10 +11,10 @@
 namespace brindlecove {
 
 WatchingLoop::WatchingLoop(Parts parts)
-    : parts_(std::move(parts)), self_(std::make_shared<WatchingLoop*>(this)) {}
+    : parts_(std::move(parts)) {}
 
 WatchingLoop::~WatchingLoop() {
-    self_.reset();  // queued work finds the loop gone
+    life_.end();  // queued work finds the loop gone
     clock_.reset();
     exits_.reset();
     folders_.reset();
@@ -22,8 +22,8 @@ WatchingLoop::~WatchingLoop() {
 
 template <class F>
 std::function<void()> WatchingLoop::weakly(F f) {
-    return [weak = std::weak_ptr<WatchingLoop*>(self_), f = std::move(f)] {
-        if (auto self = weak.lock()) f(**self);
+    return [weak = life_.weak(), f = std::move(f)] {
+        if (auto* self = weak.get()) f(*self);
     };
 }
 
@@ -71,7 +71,7 @@ void WatchingLoop::startLooking() {
                                        weakly([](WatchingLoop& loop) { loop.look(Look::Why::files); }));
     exits_ = std::make_unique<ProcessExits>(
         parts_.main, weakly([](WatchingLoop& loop) { loop.look(Look::Why::process); }));
-    std::weak_ptr<WatchingLoop*> weak = self_;
+    auto weak = life_.weak();
     clock_ = std::make_unique<LookClock>(
         parts_.watches,
         [this] {
@@ -80,7 +80,7 @@ void WatchingLoop::startLooking() {
         },
         [this] { return parts_.workspace.menuOpen(); },
         [weak](Chore chore) {
-            if (auto self = weak.lock()) (*self)->run(chore);
+            if (auto* self = weak.get()) self->run(chore);
         },
         parts_.main, parts_.clock);
     if (parts_.sessions) exits_->watch(processIds(parts_.sessions()));
@@ -111,7 +111,7 @@ void WatchingLoop::scanTabs(std::function<void()> then) {
     scanning_ = true;
     auto front = parts_.workspace.frontmost();
     if (front && front->empty()) front.reset();
-    std::weak_ptr<WatchingLoop*> weak = self_;
+    auto weak = life_.weak();
     Executor& main = parts_.main;
     Workspace& workspace = parts_.workspace;
     parts_.utility.post([scan = parts_.scan, front = std::move(front), &workspace, weak, &main,
@@ -126,7 +126,7 @@ void WatchingLoop::scanTabs(std::function<void()> then) {
             result = TerminalScan{};
         }
         main.post([weak, result = std::move(result), then = std::move(then)] {
-            if (auto self = weak.lock()) (*self)->scanned(result, then);
+            if (auto* self = weak.get()) self->scanned(result, then);
         });
     });
 }

@@ -35,6 +35,7 @@
 #include "Core/Watches.h"
 #include "Kernel/Clock.h"
 #include "Kernel/Executor.h"
+#include "Kernel/Lifeline.h"
 #include "SessionsFeature/Session.h"
 #include "TerminalAdapter/Terminals.h"
 #include "WatchingAdapter/FolderSignal.h"
@@ -149,7 +150,7 @@ private:
     std::unique_ptr<ProcessExits> exits_;
     std::unique_ptr<LookClock> clock_;
     // What posted work holds weakly.
-    std::shared_ptr<WatchingLoop*> self_;
+    Lifeline<WatchingLoop> life_{*this};
 };
 
 }  // namespace brindlecove

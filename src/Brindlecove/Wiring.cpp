@@ -42,7 +42,7 @@ void InstallTools::offerInstall() noexcept {
 }
 
 Wiring::Wiring(AppStorage& storage, Platform given)
-    : storage(storage), platform(std::move(given)), self_(std::make_shared<Wiring*>(this)) {
+    : storage(storage), platform(std::move(given)) {
     const Clock& clock = platform.clock;
 
     // 1-4: the terminal hosts, the permission cache, the empty ledger, the undo history.
@@ -140,11 +140,11 @@ Wiring::Wiring(AppStorage& storage, Platform given)
     follow();
 
     // A state file that cannot be written is shown as the engine's problems are, on the main queue.
-    std::weak_ptr<Wiring*> weak = self_;
+    auto weak = life_.weak();
     storage.onSaveFailed([weak, &main = platform.main](const Unsaved& unsaved) {
         main.post([weak, problem = Problem::unsaved(unsaved)] {
-            auto self = weak.lock();
-            if (self && (*self)->core->onProblem) (*self)->core->onProblem(problem);
+            auto* self = weak.get();
+            if (self && self->core->onProblem) self->core->onProblem(problem);
         });
     });
 }
@@ -154,37 +154,33 @@ Wiring::~Wiring() {
     // The log's queues go first: a job still running there uses the session log and its builder.
     logQueue.reset();
     openers.reset();
-    for (auto& stop : following_) stop();
-    self_.reset();
-}
-
-template <class Model>
-static std::function<void()> subscribe(Model& model, std::function<void()> slot) {
-    auto token = model.willChange.connect(std::move(slot));
-    return [&model, token] { model.willChange.disconnect(token); };
+    following_.clear();
+    life_.end();
 }
 
 void Wiring::follow() {
-    std::weak_ptr<Wiring*> weak = self_;
-    auto slot = [weak] {
-        if (auto self = weak.lock()) {
-            ++(*self)->changes_.announced;
-            (*self)->refreshSoon();
-        }
+    auto slot = [this] {
+        ++changes_.announced;
+        refreshSoon();
     };
-    following_ = {subscribe(*sessions, slot), subscribe(*closed, slot), subscribe(*projects, slot),
-                  subscribe(*names, slot),    subscribe(*vault, slot),  subscribe(*forever, slot),
-                  subscribe(*undo, slot)};
+    following_.clear();
+    following_.push_back(sessions->willChange.subscribe(slot));
+    following_.push_back(closed->willChange.subscribe(slot));
+    following_.push_back(projects->willChange.subscribe(slot));
+    following_.push_back(names->willChange.subscribe(slot));
+    following_.push_back(vault->willChange.subscribe(slot));
+    following_.push_back(forever->willChange.subscribe(slot));
+    following_.push_back(undo->willChange.subscribe(slot));
 }
 
 void Wiring::refreshSoon() {
     if (refreshing_) return;
     refreshing_ = true;
-    std::weak_ptr<Wiring*> weak = self_;
+    auto weak = life_.weak();
     platform.main.post([weak] {
-        auto self = weak.lock();
+        auto* self = weak.get();
         if (!self) return;
-        Wiring& app = **self;
+        Wiring& app = *self;
         app.refreshing_ = false;
         // A settle since the announcements built the ledger from them already.
         if (app.changes_.current()) return;

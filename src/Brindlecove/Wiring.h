@@ -27,6 +27,8 @@
 #include "IntegrationsSubsystem/LocalIntegrations.h"
 #include "Kernel/Clock.h"
 #include "Kernel/Executor.h"
+#include "Kernel/Lifeline.h"
+#include "Kernel/Signal.h"
 #include "NamesFeature/Names.h"
 #include "PlacesFeature/Places.h"
 #include "PlatformAdapter/UserDefaults.h"
@@ -141,8 +143,8 @@ private:
     bool refreshing_ = false;
     ChangeCount changes_;
     // What queued rebuilds hold weakly; emptied when the composition root goes.
-    std::shared_ptr<Wiring*> self_;
-    std::vector<std::function<void()>> following_;  // disconnects the change subscriptions
+    Lifeline<Wiring> life_{*this};
+    std::vector<ScopedConnection> following_;  // disconnects the change subscriptions
 };
 
 namespace LedgerProjection {

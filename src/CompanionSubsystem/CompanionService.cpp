@@ -52,11 +52,10 @@ CompanionService::CompanionService(Models models, Locate locate, UserDefaults& d
       log_(log ? std::move(log) : Log([](const std::string& line) { CompanionLog::write(line); })),
       main_(queues.main),
       worker_(queues.worker),
-      clock_(queues.clock ? *queues.clock : monotonic()),
-      self_(std::make_shared<CompanionService*>(this)) {}
+      clock_(queues.clock ? *queues.clock : monotonic()) {}
 
 CompanionService::~CompanionService() {
-    self_.reset();
+    life_.end();
 }
 
 std::string CompanionService::answeredLine(std::string_view title, double seconds,
@@ -142,13 +141,13 @@ void CompanionService::next() {
     auto found = models_.find(mode_);
     if (found == models_.end() || !found->second) return;
 
-    std::weak_ptr<CompanionService*> weak = self_;
+    auto weak = life_.weak();
     Executor& main = main_;
     // Hands a question's outcome back to the main thread.
     auto end = [weak, &main](TurnToRead turn, std::optional<std::string> line,
                              std::optional<std::string> problem) {
         main.post([weak, turn = std::move(turn), line = std::move(line), problem = std::move(problem)] {
-            if (auto self = weak.lock()) (*self)->finish(turn, line, problem);
+            if (auto* self = weak.get()) self->finish(turn, line, problem);
         });
     };
     auto say = [log = log_](const std::string& line) {

@@ -25,6 +25,7 @@
 #include "Core/Companion.h"
 #include "Kernel/Clock.h"
 #include "Kernel/Executor.h"
+#include "Kernel/Lifeline.h"
 #include "Kernel/Signal.h"
 #include "ModelAdapter/CompanionModel.h"
 #include "PlatformAdapter/UserDefaults.h"
@@ -85,8 +86,7 @@ public:
 
 private:
     using Key = std::pair<std::string, double>;  // session id, since
-    using Self = std::shared_ptr<CompanionService*>;
-
+    
     void next();
     void finish(const TurnToRead& turn, const std::optional<std::string>& line,
                 const std::optional<std::string>& problem);
@@ -106,7 +106,7 @@ private:
     std::vector<TurnToRead> queue_;
     bool busy_ = false;
     // What the main-queue ends hold weakly; emptied when the service goes.
-    Self self_;
+    Lifeline<CompanionService> life_{*this};
 };
 
 }  // namespace brindlecove

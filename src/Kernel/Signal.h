@@ -8,6 +8,51 @@
 
 namespace brindlecove {
 
+namespace detail {
+// What a connection needs of its signal, whatever the signal's arguments.
+struct SignalSlots {
+    virtual ~SignalSlots() = default;
+    virtual void disconnect(std::size_t token) = 0;
+};
+}  // namespace detail
+
+// Disconnects its slot when it goes (or on `disconnect()`); movable, not copyable.
+// One type for every signal, so an owner keeps its connections in one list.
+class ScopedConnection {
+public:
+    ScopedConnection() = default;
+    ScopedConnection(const ScopedConnection&) = delete;
+    ScopedConnection& operator=(const ScopedConnection&) = delete;
+    ScopedConnection(ScopedConnection&& o) noexcept : state_(std::move(o.state_)), token_(o.token_) {
+        o.token_ = 0;
+    }
+    ScopedConnection& operator=(ScopedConnection&& o) noexcept {
+        if (this != &o) {
+            disconnect();
+            state_ = std::move(o.state_);
+            token_ = o.token_;
+            o.token_ = 0;
+        }
+        return *this;
+    }
+    ~ScopedConnection() { disconnect(); }
+
+    void disconnect() noexcept {
+        if (auto s = state_.lock()) s->disconnect(token_);
+        state_.reset();
+        token_ = 0;
+    }
+    bool connected() const noexcept { return token_ != 0 && !state_.expired(); }
+
+private:
+    template <class...>
+    friend class Signal;
+    ScopedConnection(std::weak_ptr<detail::SignalSlots> state, std::size_t token)
+        : state_(std::move(state)), token_(token) {}
+    std::weak_ptr<detail::SignalSlots> state_;
+    std::size_t token_ = 0;
+};
+
 // A tiny observer list: models announce a change before making it and
 // consumers subscribe. Single-threaded (model state lives on the main thread).
 //
@@ -30,12 +75,12 @@ class Signal {
         std::function<void(Args...)> slot;
         bool live = true;
     };
-    struct State {
+    struct State final : detail::SignalSlots {
         std::vector<std::shared_ptr<Entry>> entries;
         std::size_t last = 0;
         bool alive = true;
 
-        void disconnect(std::size_t t) {
+        void disconnect(std::size_t t) override {
             for (auto it = entries.begin(); it != entries.end(); ++it) {
                 if ((*it)->token == t) {
                     (*it)->live = false;
@@ -50,39 +95,7 @@ public:
     using Slot = std::function<void(Args...)>;
     using Token = std::size_t;
 
-    // Disconnects its slot when it goes (or on `disconnect()`); movable, not copyable.
-    class ScopedConnection {
-    public:
-        ScopedConnection() = default;
-        ScopedConnection(const ScopedConnection&) = delete;
-        ScopedConnection& operator=(const ScopedConnection&) = delete;
-        ScopedConnection(ScopedConnection&& o) noexcept : state_(std::move(o.state_)), token_(o.token_) {
-            o.token_ = 0;
-        }
-        ScopedConnection& operator=(ScopedConnection&& o) noexcept {
-            if (this != &o) {
-                disconnect();
-                state_ = std::move(o.state_);
-                token_ = o.token_;
-                o.token_ = 0;
-            }
-            return *this;
-        }
-        ~ScopedConnection() { disconnect(); }
-
-        void disconnect() noexcept {
-            if (auto s = state_.lock()) s->disconnect(token_);
-            state_.reset();
-            token_ = 0;
-        }
-        bool connected() const noexcept { return token_ != 0 && !state_.expired(); }
-
-    private:
-        friend class Signal;
-        ScopedConnection(std::weak_ptr<State> state, Token token) : state_(std::move(state)), token_(token) {}
-        std::weak_ptr<State> state_;
-        Token token_ = 0;
-    };
+    using ScopedConnection = brindlecove::ScopedConnection;
 
     Signal() : state_(std::make_shared<State>()) {}
     // Connections belong to the signal, not to the value holding it: a copy
@@ -101,7 +114,10 @@ public:
     }
 
     // Connects and hands back the connection's owner.
-    [[nodiscard]] ScopedConnection subscribe(Slot slot) { return ScopedConnection(state_, connect(std::move(slot))); }
+    [[nodiscard]] ScopedConnection subscribe(Slot slot) {
+        const Token t = connect(std::move(slot));
+        return ScopedConnection(std::weak_ptr<detail::SignalSlots>(state_), t);
+    }
 
     // Unknown and already disconnected tokens are ignored.
     void disconnect(Token t) { state_->disconnect(t); }

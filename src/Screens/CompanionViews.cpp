@@ -259,7 +259,7 @@ CompanionSpeech::CompanionSpeech(const QString& title, const QString& line, bool
     connect(bubble_, &QAbstractButton::clicked, this, [go = std::move(go)] {
         if (go) go();
     });
-    aimToken_ = aim_.changed.connect([this] { pointer_->update(); });
+    aimChanged_ = aim_.changed.subscribe([this] { pointer_->update(); });
 }
 
 void CompanionSpeech::setShadow(bool on) {
@@ -277,8 +277,6 @@ void CompanionSpeech::setShadow(bool on) {
 
 bool CompanionSpeech::shadowed() const { return bubble_->graphicsEffect() != nullptr; }
 
-CompanionSpeech::~CompanionSpeech() {
-    aim_.changed.disconnect(aimToken_);
-}
+CompanionSpeech::~CompanionSpeech() = default;
 
 }  // namespace brindlecove

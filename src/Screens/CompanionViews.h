@@ -107,7 +107,7 @@ private:
     Lantern* lantern_;
     QWidget* pointer_;
     CompanionAim& aim_;
-    Signal<>::Token aimToken_ = 0;
+    ScopedConnection aimChanged_;
 };
 
 }  // namespace brindlecove

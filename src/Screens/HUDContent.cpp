@@ -74,14 +74,12 @@ HUDContent::HUDContent(HUDEnvironment& env, QWidget* parent) : QWidget(parent), 
             [this](double w) { gripEnd(w); });
     }
     for (Signal<>* s : {&env.hud.willChange, &env.window.willChange, &env.nav.willChange, &env.drag.willChange}) {
-        subscriptions_.emplace_back(s, s->connect([this] { schedule(); }));
+        subscriptions_.push_back(s->subscribe([this] { schedule(); }));
     }
     refresh();
 }
 
-HUDContent::~HUDContent() {
-    for (auto& [signal, token] : subscriptions_) signal->disconnect(token);
-}
+HUDContent::~HUDContent() = default;
 
 void HUDContent::schedule() {
     if (scheduled_) return;

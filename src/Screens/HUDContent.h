@@ -96,7 +96,7 @@ private:
     PlaceID lastTab_;
     Snapshot lastSnapshot_;
     bool lastStub_ = false;
-    std::vector<std::pair<Signal<>*, Signal<>::Token>> subscriptions_;
+    std::vector<ScopedConnection> subscriptions_;
 };
 
 class ShowButton : public QAbstractButton {

@@ -93,8 +93,7 @@ TabGrab::TabGrab(QWidget* tab, std::function<void()> onClick, Scheduler& schedul
       tab_(tab),
       onClick_(std::move(onClick)),
       scheduler_(scheduler),
-      move_(std::move(move)),
-      self_(std::make_shared<TabGrab*>(this)) {
+      move_(std::move(move)) {
     if (tab) tab->installEventFilter(this);
 }
 
@@ -122,10 +121,10 @@ bool TabGrab::eventFilter(QObject* watched, QEvent* event) {
             return false;
         }
         pressGlobal_ = e->globalPosition();
-        std::weak_ptr<TabGrab*> weak = self_;
+        auto weak = life_.weak();
         const std::uint64_t generation = generation_;
         scheduler_.after(TabGrabRule::wait, [weak, generation] {
-            if (auto self = weak.lock()) (*self)->expire(generation);
+            if (auto* self = weak.get()) self->expire(generation);
         });
         e->accept();
         return true;

@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 
+#include "Kernel/Lifeline.h"
 #include "Screens/HUDEnvironment.h"
 #include "ScreensModel/GrabRules.h"
 #include "ScreensModel/ScreensPorts.h"
@@ -100,7 +101,7 @@ private:
     bool moving_ = false;
     bool menuPress_ = false;        // the press was a Control click, shown as the tab's menu
     std::uint64_t generation_ = 0;  // a wait runs out only on its own press
-    std::shared_ptr<TabGrab*> self_;
+    Lifeline<TabGrab> life_{*this};
 };
 
 class WidthGrip : public QWidget {

@@ -203,17 +203,14 @@ SwipeToIncinerateView::SwipeToIncinerateView(QWidget* content, std::string id, N
     connect(spring_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { place(v.toDouble()); });
 
-    changedToken_ = model_->changed.connect([this](bool spring) { offsetChanged(spring); });
-    navToken_ = nav_.willChange.connect([this] {
+    changed_ = model_->changed.subscribe([this](bool spring) { offsetChanged(spring); });
+    navChanged_ = nav_.willChange.subscribe([this] {
         QMetaObject::invokeMethod(
             this, [this] { refreshOpen(); }, Qt::QueuedConnection);
     });
 }
 
-SwipeToIncinerateView::~SwipeToIncinerateView() {
-    nav_.willChange.disconnect(navToken_);
-    model_->changed.disconnect(changedToken_);
-}
+SwipeToIncinerateView::~SwipeToIncinerateView() = default;
 
 QSize SwipeToIncinerateView::sizeHint() const {
     return content_ ? content_->sizeHint() : QWidget::sizeHint();

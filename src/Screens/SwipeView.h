@@ -103,11 +103,11 @@ private:
     QWidget* closer_;
     QVariantAnimation* spring_;
     std::unique_ptr<SwipeToIncinerate> model_;
-    Signal<bool>::Token changedToken_ = 0;
-    Signal<>::Token navToken_ = 0;
     Navigation& nav_;
     SwipeToIncinerate::TextScale k_;
     double shown_ = 0;
+    ScopedConnection changed_;
+    ScopedConnection navChanged_;
 };
 
 }  // namespace brindlecove

@@ -47,11 +47,11 @@ TooltipFilter::TooltipFilter(QWidget* control, std::string text, HUDWindow& wind
         control->setAttribute(Qt::WA_Hover);
         measure();
     }
-    menus_ = MenuTracking::shared().began.connect([this] { tooltip_.withdraw(); });
+    menus_ = MenuTracking::shared().began.subscribe([this] { tooltip_.withdraw(); });
 }
 
 TooltipFilter::~TooltipFilter() {
-    MenuTracking::shared().began.disconnect(menus_);
+    menus_.disconnect();
     // The control is going away: its tip goes with it.
     tooltip_.withdraw();
 }

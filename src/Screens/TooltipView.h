@@ -49,7 +49,7 @@ private:
 
     QPointer<QWidget> control_;
     Tooltip tooltip_;
-    Signal<>::Token menus_ = 0;
+    ScopedConnection menus_;
 };
 
 class TooltipBubble : public QWidget {

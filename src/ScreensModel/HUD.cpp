@@ -11,8 +11,7 @@ namespace brindlecove {
 HUD::HUD(Snapshot first, Send send, Scheduler& scheduler)
     : snapshot_(willChange, std::move(first)),
       send_(std::move(send)),
-      scheduler_(scheduler),
-      self_(std::make_shared<HUD*>(this)) {
+      scheduler_(scheduler) {
     if (!snapshot().undo().empty()) seen_ = snapshot().undo().back().id;
 }
 
@@ -38,12 +37,12 @@ void HUD::show(Snapshot next) {
 
 void HUD::makeOffer(const UndoEntry& entry) {
     offer_.set(entry);
-    std::weak_ptr<HUD*> weak = self_;
+    auto weak = life_.weak();
     const std::int64_t id = entry.id;
     scheduler_.after(Config::Undo::offerSeconds, [weak, id] {
-        auto self = weak.lock();
+        auto* self = weak.get();
         if (!self) return;
-        HUD& hud = **self;
+        HUD& hud = *self;
         if (hud.offer() && hud.offer()->id == id) hud.offer_.set(std::nullopt);
     });
 }

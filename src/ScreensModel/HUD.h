@@ -13,6 +13,7 @@
 #include "Core/Snapshot.h"
 #include "Core/Trigger.h"
 #include "Core/Undo.h"
+#include "Kernel/Lifeline.h"
 #include "Kernel/Signal.h"
 #include "ScreensModel/ScreensPorts.h"
 #include "WindowFeature/Published.h"
@@ -59,7 +60,7 @@ private:
     std::int64_t seen_ = 0;
     Scheduler& scheduler_;
     // The offer's timer holds the model weakly through this.
-    std::shared_ptr<HUD*> self_;
+    Lifeline<HUD> life_{*this};
 };
 
 }  // namespace brindlecove

@@ -24,12 +24,12 @@ void Navigation::slideOut(const std::vector<std::string>& ids, std::function<voi
     auto sliding = ejecting();
     sliding.insert(added.begin(), added.end());
     setEjecting(std::move(sliding));
-    std::weak_ptr<Navigation*> weak = self_;
+    auto weak = life_.weak();
     scheduler.after(Config::Controls::ejectClose, [weak, added, then = std::move(then)] {
         if (then) then();
-        auto self = weak.lock();
+        auto* self = weak.get();
         if (!self) return;
-        Navigation& nav = **self;
+        Navigation& nav = *self;
         auto left = nav.ejecting();
         for (const auto& id : added) left.erase(id);
         nav.setEjecting(std::move(left));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Kernel/Lifeline.h"
 #include "Kernel/PlaceID.h"
 #include "Kernel/Signal.h"
 #include "ScreensModel/ScreensPorts.h"
@@ -30,7 +31,7 @@ public:
         bool operator==(const Tab&) const = default;
     };
 
-    Navigation() : self_(std::make_shared<Navigation*>(this)) {}
+    Navigation()  {}
     Navigation(const Navigation&) = delete;
     Navigation& operator=(const Navigation&) = delete;
 
@@ -64,7 +65,7 @@ private:
     Published<std::set<std::string>> ejecting_{willChange, {}};
     Published<std::map<PlaceID, Keys>> acknowledged_{willChange, {}};
     // The slide's timer holds the model weakly through this.
-    std::shared_ptr<Navigation*> self_;
+    Lifeline<Navigation> life_{*this};
 };
 
 }  // namespace brindlecove

@@ -72,20 +72,15 @@ SwipeToIncinerate::SwipeToIncinerate(std::string id, Navigation& nav, Scheduler&
       scheduler_(scheduler),
       k_(std::move(k)),
       slideOut_(std::move(slideOut)),
-      eject_(std::move(eject)),
-      self_(std::make_shared<SwipeToIncinerate*>(this)) {
+      eject_(std::move(eject)) {
     // The navigation announces before it changes, so the row looks once the change is made.
-    std::weak_ptr<SwipeToIncinerate*> weak = self_;
-    watch_ = nav_.willChange.connect([this, weak] {
+    auto weak = life_.weak();
+    watch_ = nav_.willChange.subscribe([this, weak] {
         scheduler_.after(0, [weak] {
-            if (auto self = weak.lock()) (*self)->watchSwiped();
+            if (auto* self = weak.get()) self->watchSwiped();
         });
     });
     lastSwiped_ = nav_.swiped();
-}
-
-SwipeToIncinerate::~SwipeToIncinerate() {
-    nav_.willChange.disconnect(watch_);
 }
 
 bool SwipeToIncinerate::open() const {
@@ -157,11 +152,11 @@ void SwipeToIncinerate::reviewOpen() {
     wasOpen_ = isOpen;
     const std::uint64_t mine = ++closing_;
     if (!isOpen) return;
-    std::weak_ptr<SwipeToIncinerate*> weak = self_;
+    auto weak = life_.weak();
     scheduler_.after(kAutoClose, [weak, mine] {
-        auto self = weak.lock();
+        auto* self = weak.get();
         if (!self) return;
-        SwipeToIncinerate& row = **self;
+        SwipeToIncinerate& row = *self;
         if (row.closing_ == mine && row.open()) row.close();
     });
 }

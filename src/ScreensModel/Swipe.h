@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "Kernel/Lifeline.h"
 #include "Kernel/Signal.h"
 #include "ScreensModel/ScreensPorts.h"
 
@@ -83,7 +84,7 @@ public:
 
     SwipeToIncinerate(std::string id, Navigation& nav, Scheduler& scheduler, TextScale k, SlideOut slideOut,
                       Eject eject);
-    ~SwipeToIncinerate();
+    ~SwipeToIncinerate() = default;
     SwipeToIncinerate(const SwipeToIncinerate&) = delete;
     SwipeToIncinerate& operator=(const SwipeToIncinerate&) = delete;
 
@@ -127,8 +128,8 @@ private:
     bool wasOpen_ = false;
     std::optional<std::string> lastSwiped_;  // the swiped row the watch saw last
     std::uint64_t closing_ = 0;              // an auto-close is cancelled by moving past its number
-    Signal<>::Token watch_ = 0;
-    std::shared_ptr<SwipeToIncinerate*> self_;
+    ScopedConnection watch_;
+    Lifeline<SwipeToIncinerate> life_{*this};
 };
 
 }  // namespace brindlecove

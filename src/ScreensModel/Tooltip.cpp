@@ -9,8 +9,7 @@ namespace brindlecove {
 Tooltip::Tooltip(std::string text, HUDWindow& window, Scheduler& scheduler)
     : text_(std::move(text)),
       window_(window),
-      scheduler_(scheduler),
-      self_(std::make_shared<Tooltip*>(this)) {}
+      scheduler_(scheduler) {}
 
 void Tooltip::hover(bool inside) {
     cancel();
@@ -20,11 +19,11 @@ void Tooltip::hover(bool inside) {
     }
     waiting_ = true;
     const std::uint64_t mine = generation_;
-    std::weak_ptr<Tooltip*> weak = self_;
+    auto weak = life_.weak();
     scheduler_.after(Config::Controls::tipDelay, [weak, mine] {
-        auto self = weak.lock();
+        auto* self = weak.get();
         if (!self) return;
-        Tooltip& tip = **self;
+        Tooltip& tip = *self;
         if (!tip.waiting_ || tip.generation_ != mine) return;
         tip.waiting_ = false;
         tip.window_.setTip(Tip(tip.text_, tip.frame_));

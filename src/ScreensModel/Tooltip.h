@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Kernel/Geometry.h"
+#include "Kernel/Lifeline.h"
 #include "ScreensModel/ScreensPorts.h"
 #include "WindowFeature/HUDWindow.h"
 
@@ -46,7 +47,7 @@ private:
     Rect frame_;
     bool waiting_ = false;
     std::uint64_t generation_ = 0;  // a wait is cancelled by moving past its number
-    std::shared_ptr<Tooltip*> self_;
+    Lifeline<Tooltip> life_{*this};
 };
 
 }  // namespace brindlecove

@@ -14,27 +14,26 @@ SessionLog::SessionLog(LogRunner& runner, PageOpener& opener, ToolsInstaller& in
       opener_(opener),
       installer_(installer),
       main_(main),
-      work_(work),
-      self_(std::make_shared<SessionLog*>(this)) {}
+      work_(work) {}
 
 SessionLog::~SessionLog() {
-    self_.reset();
+    life_.end();
 }
 
 void SessionLog::open() noexcept {
     try {
-        std::weak_ptr<SessionLog*> weak = self_;
+        auto weak = life_.weak();
         work_.post([weak, &runner = runner_, &main = main_] {
             if (!runner.toolsInstalled()) {
                 main.post([weak] {
-                    if (auto self = weak.lock()) (**self).installer_.offerInstall();
+                    if (auto* self = weak.get()) (*self).installer_.offerInstall();
                 });
                 return;
             }
             runner.run(SessionLogRules::arguments(LogRun::build), [weak, &main] {
                 main.post([weak] {
-                    if (auto self = weak.lock()) {
-                        SessionLog& log = **self;
+                    if (auto* self = weak.get()) {
+                        SessionLog& log = *self;
                         log.opener_.open(log.runner_.page());
                     }
                 });

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Kernel/Executor.h"
+#include "Kernel/Lifeline.h"
 
 namespace brindlecove {
 
@@ -71,7 +72,7 @@ private:
     Executor& main_;
     Executor& work_;
     // What the completions hold weakly; emptied when the log goes.
-    std::shared_ptr<SessionLog*> self_;
+    Lifeline<SessionLog> life_{*this};
 };
 
 }  // namespace brindlecove

@@ -124,6 +124,24 @@ TEST(Signal, AScopedConnectionResetDuringTheEmitStopsItsSlot) {
     EXPECT_EQ(calls, std::vector<int>{0});
 }
 
+TEST(Signal, ConnectionsOfDifferentSignalsShareOneList) {
+    Signal<> plain;
+    Signal<const int&> valued;
+    int calls = 0;
+    {
+        std::vector<ScopedConnection> following;
+        following.push_back(plain.subscribe([&] { ++calls; }));
+        following.push_back(valued.subscribe([&](const int& n) { calls += n; }));
+        plain();
+        valued(10);
+        EXPECT_EQ(calls, 11);
+    }
+    plain();
+    valued(10);
+    EXPECT_EQ(calls, 11);
+    EXPECT_EQ(plain.size() + valued.size(), 0u);
+}
+
 TEST(Signal, ASlotMayDestroyItsSignal) {
     auto s = std::make_unique<Signal<>>();
     int after = 0;
