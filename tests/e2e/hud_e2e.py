@@ -317,6 +317,9 @@ def one_owner(x):
     ids = seed(x, loose=1, grouped=0)
     x.start()
     x.wait_for(lambda: os.path.exists(os.path.join(x.hud, ".lock")), "the data folder's lock")
+    # The start's summary writes the session log page in the background; the folder is compared
+    # once it has.
+    x.wait_for(lambda: os.path.exists(os.path.join(x.hud, "sessions.html")), "the start's session log page")
 
     # A second copy of another login (its own runtime folder, so the first's socket is out of
     # its reach) on the same data folder: it says which folder is in use and quits, touching nothing.
