@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QWindow>
 
+#include "AppShell/PanelController.h"
 #include "Screens/HUDContent.h"
 #include "Screens/Header.h"
 #include "Screens/HUDTips.h"
@@ -52,10 +53,16 @@ void HUDViews::installHooks(HUDEnvironment& env, const MenuContext& context, Sch
     env.hooks.quit = std::move(quit);
     installInteractionHooks(env, scheduler);
     installTooltips(env, scheduler);
-    installPanelGrabs(env, scheduler, [panel = std::move(panel)] {
-        QWidget* window = panel ? panel() : nullptr;
-        return window && window->windowHandle() && window->windowHandle()->startSystemMove();
-    });
+    installPanelGrabs(
+        env, scheduler,
+        [panel] {
+            auto* window = qobject_cast<KeyPanel*>(panel ? panel() : nullptr);
+            return window && window->startMove();
+        },
+        [panel](Qt::Edge edge) {
+            auto* window = qobject_cast<KeyPanel*>(panel ? panel() : nullptr);
+            return window && window->startResize(edge);
+        });
 }
 
 }  // namespace brindlecove

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cmath>
 #include <cstdio>
 
@@ -139,12 +140,26 @@ PanelController::PanelController(Parts parts)
     moves_.setInterval(50);
     connect(&moves_, &QTimer::timeout, this, [this] { moved(mouseInside()); });
 
+    resizeWatch_.setInterval(30);
+    connect(&resizeWatch_, &QTimer::timeout, this, [this] {
+        if (!held()) endResize();
+    });
+
+    // A screen added, removed or changed (its usable area too) lays the panel out again.
     connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { layoutSoon(); });
+    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+        followScreen(screen);
+        layoutSoon();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, [this] { layoutSoon(); });
+    for (QScreen* screen : QGuiApplication::screens()) followScreen(screen);
     restoreFrame();
 
     HUDWindow& w = parts_.window;
     panel_->onZoom = [&w](int step) { w.zoom(step); };
     panel_->onLayoutRequest = [this] { layoutSoon(); };
+    panel_->onStartResize = [this](Qt::Edge edge) { return startResize(edge); };
+    panel_->onStartMove = [this] { return startMove(); };
     panel_->onEnter = [this] {
         if (parts_.window.skittish() && !parts_.window.fled()) parts_.window.setFled(true);
     };
@@ -210,7 +225,19 @@ void PanelController::show(bool hidden) {
         if (showWindow_) showWindow_->hide();
         return;
     }
+    // The window system may place the shown window by itself for a moment.
+    placement_ = true;
+    const std::uint64_t shown = ++shows_;
+    std::weak_ptr<PanelController*> weak = self_;
+    frameClock_->after(kPlacementTime, [weak, shown] {
+        auto self = weak.lock();
+        if (self && (*self)->shows_ == shown) (*self)->placement_ = false;
+    });
     panel_->show();
+    if (!followingScreen_ && panel_->windowHandle()) {
+        followingScreen_ = true;
+        connect(panel_->windowHandle(), &QWindow::screenChanged, this, [this] { layoutSoon(); });
+    }
     X11Desktops::showOnEvery(*panel_);
     if (showWindow_) showWindow_->show();
     layoutSoon();
@@ -230,24 +257,70 @@ std::optional<Rect> PanelController::screenBounds() const {
     return screenRect(screen->availableGeometry());
 }
 
+void PanelController::followScreen(QScreen* screen) {
+    if (!screen) return;
+    connect(screen, &QScreen::availableGeometryChanged, this, [this] { layoutSoon(); });
+    connect(screen, &QScreen::geometryChanged, this, [this] { layoutSoon(); });
+}
+
 void PanelController::layout() {
+    // While the user drags an edge only the width changes; the end lays out once.
+    if (liveResize_) return;
     measureRoom();
     QSize fit = parts_.content ? parts_.content->sizeHint() : QSize(300, 60);
-    Rect frame = screenRect(panel_->geometry());
+    // From the frame the panel holds, never from where the window system may have put it meanwhile.
+    Rect frame = screenRect(frame_);
     Rect next = PanelGeometry::pinnedTopRight(frame, Size{double(fit.width()), double(fit.height())}, screenBounds());
     QRect q = qtRect(next);
     if (q != panel_->geometry()) {
         panel_->setMinimumSize(std::min(q.width(), int(Config::Panel::Resize::minWidth)), std::min(q.height(), 24));
-        panel_->setGeometry(q);
+        place(q);
+    }
+    if (q != frame_) {
+        frame_ = q;
+        putBacks_ = 0;
+        frameChanged();
     }
 }
 
+void PanelController::place(const QRect& frame) {
+    placing_ = true;
+    panel_->setGeometry(frame);
+    placing_ = false;
+}
+
 void PanelController::measureRoom() {
-    parts_.window.setRoom(PanelRules::room(screenRect(panel_->geometry()), screenBounds()));
+    parts_.window.setRoom(PanelRules::room(screenRect(frame_), screenBounds()));
+}
+
+bool PanelController::held() const { return parts_.pointerHeld ? parts_.pointerHeld() : X11Desktops::pointerHeld(); }
+
+bool PanelController::startResize(Qt::Edge edge) {
+    if (edge != Qt::LeftEdge && edge != Qt::RightEdge) return false;
+    if (liveResize_) return true;
+    const bool started = parts_.systemResize ? parts_.systemResize(*panel_, edge)
+                                             : panel_->windowHandle() && panel_->windowHandle()->startSystemResize(edge);
+    if (!started) return false;
+    placement_ = false;
+    liveResize_ = true;
+    // The drag changes the width only: the window system is told the height is fixed.
+    panel_->setFixedHeight(panel_->height());
+    resizeWatch_.start();
+    return true;
+}
+
+void PanelController::endResize() {
+    resizeWatch_.stop();
+    if (!liveResize_) return;
+    liveResize_ = false;
+    panel_->setMinimumHeight(std::min(panel_->height(), 24));
+    panel_->setMaximumHeight(QWIDGETSIZE_MAX);
+    parts_.window.resized(PanelRules::hudWidth(frame_.width()));
+    frameChanged();
+    layoutSoon();
 }
 
 void PanelController::panelMoved() {
-    measureRoom();
     placeToast();
     placeShowButton();
     // The tooltip bubble travels with the panel by the move's distance.
@@ -255,7 +328,47 @@ void PanelController::panelMoved() {
     const QPoint delta = at - panelAt_;
     panelAt_ = at;
     if (tipWindow_ && !delta.isNull()) tipWindow_->move(tipWindow_->pos() + delta);
-    if (restoring_) return;
+    // The program's own placing has set the frame already.
+    if (restoring_ || placing_) return;
+    QRect now = panel_->geometry();
+    if (now == frame_) return;
+    if (liveResize_) {
+        // The window system may offer another height too: the drag keeps the panel's own.
+        const Size kept = PanelRules::willResize(Size{double(now.width()), double(now.height())},
+                                                 Size{double(frame_.width()), double(frame_.height())}, true);
+        now.setHeight(static_cast<int>(kept.height));
+        frame_ = now;
+        putBacks_ = 0;
+        measureRoom();
+        parts_.window.resizing(PanelRules::hudWidth(now.width()));
+        frameChanged();
+        return;
+    }
+    // While the panel is hidden or just shown, the window system places it by itself (a
+    // re-shown window where it likes, a passing frame while it wraps the window): the panel
+    // goes back where it was, unless the button is held (the user drags it at once).
+    const bool placed = (!panel_->isVisible() || placement_) && !held();
+    if (placed && putBacks_ < kPutBacks) {
+        ++putBacks_;
+        layoutSoon();
+        return;
+    }
+    // The user's move (also the window system's own move under the user's hand, told once
+    // it ends), or a window system that insists on its own place: the panel follows, and
+    // only the user's frame is saved.
+    frame_ = now;
+    putBacks_ = 0;
+    measureRoom();
+    if (!placed) frameChanged();
+}
+
+bool PanelController::startMove() {
+    if (!panel_->windowHandle() || !panel_->windowHandle()->startSystemMove()) return false;
+    placement_ = false;  // whatever the window system reports from now on is the user's move
+    return true;
+}
+
+void PanelController::frameChanged() {
     const std::uint64_t move = ++frameMoves_;
     frameSavePending_ = true;
     auto weak = life_.weak();
@@ -273,9 +386,22 @@ void PanelController::flushFrame() {
     saveFrame();
 }
 
+namespace {
+// A frame worth saving or restoring: not empty, and on some screen (any frame while there is none).
+bool onSomeScreen(const QRect& frame) {
+    if (frame.width() <= 0 || frame.height() <= 0) return false;
+    const auto screens = QGuiApplication::screens();
+    if (screens.isEmpty()) return true;
+    for (QScreen* screen : screens)
+        if (screen->geometry().intersects(frame)) return true;
+    return false;
+}
+}  // namespace
+
 void PanelController::saveFrame() {
     if (restoring_) return;
-    QRect g = panel_->geometry();
+    const QRect g = frame_;
+    if (!onSomeScreen(g)) return;
     char buffer[80];
     std::snprintf(buffer, sizeof buffer, "%d %d %d %d", g.x(), g.y(), g.width(), g.height());
     auto write = [&defaults = parts_.defaults, text = std::string(buffer)] {
@@ -292,13 +418,14 @@ void PanelController::restoreFrame() {
     restoring_ = true;
     int x = 0, y = 0, width = 0, height = 0;
     std::optional<std::string> saved = parts_.defaults.string(kFrameKey);
-    if (saved && std::sscanf(saved->c_str(), "%d %d %d %d", &x, &y, &width, &height) == 4 && width > 0 &&
-        height > 0) {
+    if (saved && std::sscanf(saved->c_str(), "%d %d %d %d", &x, &y, &width, &height) == 4 &&
+        onSomeScreen(QRect(x, y, width, height))) {
         panel_->setGeometry(x, y, width, height);
     } else if (auto bounds = screenBounds()) {
         Point topLeft = PanelRules::firstTopLeft(*bounds);
         panel_->move(static_cast<int>(std::lround(topLeft.x)), static_cast<int>(std::lround(-topLeft.y)));
     }
+    frame_ = panel_->geometry();
     restoring_ = false;
 }
 

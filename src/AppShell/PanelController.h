@@ -13,7 +13,18 @@
 // The frame is saved once the panel has rested 0.5 seconds after a move (and
 // at quit), written off the main thread: the platform's own frame saving does
 // this elsewhere. The rest is timed on `Parts::frameClock` (a test's clock),
-// else on the main loop's timers.
+// else on the main loop's timers. The frame is the program's: only the user's
+// moves and resizes and its own layout change it. A position the window system
+// gives the panel by itself while it is hidden or in the second after it shows
+// (where it places a re-shown window, a passing frame while it wraps the
+// window) is never saved nor laid out from: the panel is put back where it was.
+// A move made with a button held, or started from the panel, is the user's.
+//
+// The panel's left and right edges resize it through the window system
+// (`startResize`): while the button is held the width follows the drag and the
+// height stays; on release the window model stores the width and the panel is
+// laid out again. Changes of the screens (added, removed, their usable area)
+// and of the panel's screen lay it out again.
 //
 //   PanelController panel({content, window, hud, defaults});
 //   panel.show(window.hidden());
@@ -38,6 +49,7 @@
 #include "WindowFeature/Tip.h"
 
 class QKeyEvent;
+class QScreen;
 
 namespace brindlecove {
 
@@ -63,6 +75,12 @@ public:
     std::function<void()> onMoved;
     // Called when the content's size may have changed.
     std::function<void()> onLayoutRequest;
+    // Start the user's resize from an edge, the user's move; false when they cannot.
+    std::function<bool(Qt::Edge edge)> onStartResize;
+    std::function<bool()> onStartMove;
+
+    bool startResize(Qt::Edge edge) { return onStartResize && onStartResize(edge); }
+    bool startMove() { return onStartMove && onStartMove(); }
 
     // The key's characters ignoring every modifier but Shift; none for keys without any.
     static std::optional<std::string> charactersOf(const QKeyEvent& event);
@@ -95,12 +113,20 @@ public:
         Executor* writer = nullptr;
         // What times the rest before the frame is saved; none: the main loop's timers.
         Scheduler* frameClock = nullptr;
+        // Whether a mouse button is held now (the user drags); none: asks the window system.
+        std::function<bool()> pointerHeld = {};
+        // Starts the window system's resize of the panel from an edge; none: the window's own.
+        std::function<bool(QWidget& panel, Qt::Edge edge)> systemResize = {};
     };
 
     // How long the panel rests after its last move before its frame is saved.
     static constexpr double kFrameSaveDelay = 0.5;
 
     static constexpr const char* kFrameKey = "NSWindow Frame Brindlecove";
+    // How often in a row the panel is put back before a window system that keeps moving it wins.
+    static constexpr int kPutBacks = 3;
+    // How long after the panel shows the window system may still be placing it.
+    static constexpr double kPlacementTime = 1.0;
 
     explicit PanelController(Parts parts);
     ~PanelController() override;
@@ -118,6 +144,15 @@ public:
     void layoutSoon();
     // The layout pass now.
     void layout();
+
+    // Starts the user's resize from the panel's left or right edge under the
+    // held pointer; false when the window system cannot.
+    bool startResize(Qt::Edge edge);
+    bool liveResize() const noexcept { return liveResize_; }
+    // Starts the window system's move of the panel under the held pointer; false when it cannot.
+    bool startMove();
+    // The frame the panel holds by right (what is saved and laid out from).
+    QRect frame() const noexcept { return frame_; }
 
     // The child windows that exist now.
     QWidget* showWindow() const noexcept { return showWindow_; }
@@ -144,8 +179,13 @@ private:
     void placeShowButton();
     void measureRoom();
     void panelMoved();
+    void frameChanged();
+    void place(const QRect& frame);
+    void endResize();
+    void followScreen(QScreen* screen);
     void saveFrame();
     void restoreFrame();
+    bool held() const;
     bool mouseInside() const;
     std::optional<Rect> screenBounds() const;
     QWidget* childWindow(bool takesMouse) const;
@@ -162,6 +202,14 @@ private:
     std::uint64_t frameMoves_ = 0;  // the rest a save waits for ends only after the latest move
     bool frameSavePending_ = false;
     QPoint panelAt_;
+    QRect frame_;           // the user's or the layout's frame, never the window system's own placement
+    int putBacks_ = 0;      // the window system's moves undone since the frame last changed
+    bool placing_ = false;  // the program itself is setting the panel's geometry
+    bool placement_ = false;  // the panel was shown a moment ago: the window system may still place it
+    std::uint64_t shows_ = 0;
+    bool liveResize_ = false;
+    bool followingScreen_ = false;
+    QTimer resizeWatch_;    // a resize ends when the button is released
     bool restoring_ = false;
     bool invisibleOn_ = false;
     bool fledOn_ = false;

@@ -80,4 +80,20 @@ bool compositing() {
     return owned;
 }
 
+bool pointerHeld() {
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!gui) return false;
+    auto* x11 = X11HotKeys::waylandSession() ? nullptr : gui->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c || xcb_connection_has_error(c)) return QGuiApplication::mouseButtons() != Qt::NoButton;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen) return QGuiApplication::mouseButtons() != Qt::NoButton;
+    xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(c, xcb_query_pointer(c, screen->root), nullptr);
+    if (!pointer) return QGuiApplication::mouseButtons() != Qt::NoButton;
+    constexpr std::uint16_t kButtons = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3;
+    const bool held = (pointer->mask & kButtons) != 0;
+    std::free(pointer);
+    return held;
+}
+
 }  // namespace brindlecove::X11Desktops

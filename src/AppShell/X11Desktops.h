@@ -19,4 +19,9 @@ void showOnEvery(QWidget& window);
 // (shadows) drawn as such. One round trip to the X server; false without X11.
 bool compositing();
 
+// Whether a mouse button is held down now, as the X server sees it (while the
+// window manager moves or resizes a window it holds the pointer, so the
+// toolkit hears of no release). Without X11, the toolkit's own button state.
+bool pointerHeld();
+
 }  // namespace brindlecove::X11Desktops

@@ -73,6 +73,7 @@ HUDContent::HUDContent(HUDEnvironment& env, QWidget* parent) : QWidget(parent), 
             this, [this] { return gripWidth(); }, [this](double w) { gripDrag(w); },
             [this](double w) { gripEnd(w); });
     }
+    if (env.hooks.edgeGrip) edgeGrip_ = env.hooks.edgeGrip(this);
     for (Signal<>* s : {&env.hud.willChange, &env.window.willChange, &env.nav.willChange, &env.drag.willChange}) {
         subscriptions_.push_back(s->subscribe([this] { schedule(); }));
     }
@@ -175,6 +176,12 @@ void HUDContent::remeasure() {
         grip_->setGeometry(0, 0, static_cast<int>(PanelGeometry::gripOutside + PanelGeometry::gripInside),
                            height());
         grip_->raise();
+    }
+    if (edgeGrip_) {
+        // Over the content's right padding, clear of the header's buttons and the scroll bar.
+        const int inside = static_cast<int>(PanelGeometry::gripInside);
+        edgeGrip_->setGeometry(QWidget::width() - inside, 0, inside, height());
+        edgeGrip_->raise();
     }
     header_->placeBadges();
     reportFrames();

@@ -89,6 +89,7 @@ private:
     QLabel* hint_ = nullptr;
     bool remeasuring_ = false;
     QWidget* grip_ = nullptr;
+    QWidget* edgeGrip_ = nullptr;  // over the right edge
     std::optional<double> listFixed_;
     double natural_ = 0;
     bool scheduled_ = false;

@@ -56,6 +56,8 @@ struct ScreensHooks {
     std::function<QWidget*(QWidget* parent, std::function<double()> width, std::function<void(double)> drag,
                            std::function<void(double)> end)>
         widthGrip;
+    // The grip over the panel's right edge (it only starts the window system's resize); none when empty.
+    std::function<QWidget*(QWidget* parent)> edgeGrip;
     // Quits the application ("Quit Brindlecove"); the Qt application quits when empty.
     std::function<void()> quit;
     // Whether Option (Alt) is held; the keyboard's modifiers when empty.

@@ -168,9 +168,14 @@ void TabGrab::act(TabGrabRule::Outcome outcome) {
 // ---- WidthGrip
 
 WidthGrip::WidthGrip(QWidget* parent, std::function<double()> width, std::function<void(double)> drag,
-                     std::function<void(double)> end)
-    : QWidget(parent), width_(std::move(width)), drag_(std::move(drag)), end_(std::move(end)) {
-    setObjectName("widthGrip");
+                     std::function<void(double)> end, ResizePanel resize, Qt::Edge edge)
+    : QWidget(parent),
+      width_(std::move(width)),
+      drag_(std::move(drag)),
+      end_(std::move(end)),
+      resize_(std::move(resize)),
+      edge_(edge) {
+    setObjectName(edge == Qt::LeftEdge ? "widthGrip" : "edgeGrip");
     setCursor(Qt::SizeHorCursor);
     setFocusPolicy(Qt::NoFocus);
 }
@@ -184,7 +189,11 @@ void WidthGrip::paintEvent(QPaintEvent*) {
 void WidthGrip::mousePressEvent(QMouseEvent* e) {
     // Never lets the press through to what would move the panel.
     e->accept();
-    if (e->button() != Qt::LeftButton || !width_) return;
+    if (e->button() != Qt::LeftButton) return;
+    // The window system resizes the panel while the button is held, and tells
+    // the panel each new size; the grip sees nothing more of this press.
+    if (resize_ && resize_(edge_)) return;
+    if (!width_) return;
     rule_.press(e->globalPosition().x(), width_());
 }
 
@@ -201,7 +210,7 @@ void WidthGrip::mouseReleaseEvent(QMouseEvent* e) {
 
 // ---- the hooks
 
-void installPanelGrabs(HUDEnvironment& env, Scheduler& scheduler, MovePanel move) {
+void installPanelGrabs(HUDEnvironment& env, Scheduler& scheduler, MovePanel move, ResizePanel resize) {
     env.hooks.movesPanel = [&scheduler, move](QWidget* area) {
         if (!area) return;
         if (auto* tab = qobject_cast<TabLabel*>(area)) {
@@ -216,10 +225,15 @@ void installPanelGrabs(HUDEnvironment& env, Scheduler& scheduler, MovePanel move
         }
         new DragArea(area, {}, move);
     };
-    env.hooks.widthGrip = [](QWidget* parent, std::function<double()> width, std::function<void(double)> drag,
-                             std::function<void(double)> end) -> QWidget* {
-        return new WidthGrip(parent, std::move(width), std::move(drag), std::move(end));
+    env.hooks.widthGrip = [resize](QWidget* parent, std::function<double()> width, std::function<void(double)> drag,
+                                   std::function<void(double)> end) -> QWidget* {
+        return new WidthGrip(parent, std::move(width), std::move(drag), std::move(end), resize, Qt::LeftEdge);
     };
+    if (resize) {
+        env.hooks.edgeGrip = [resize](QWidget* parent) -> QWidget* {
+            return new WidthGrip(parent, {}, {}, {}, resize, Qt::RightEdge);
+        };
+    }
 }
 
 }  // namespace brindlecove

@@ -8,7 +8,9 @@
 // - `TabGrab` on each tab: a quick press and release is the tab's click, a
 //   press that moves more than 4 points or is held for 0.25 seconds moves the
 //   panel instead; right and Control clicks go to the tab's context menu;
-// - `WidthGrip` over the panel's left edge: dragging it changes the width
+// - `WidthGrip` over the panel's left edge, and one over its right edge:
+//   a press starts the window system's resize of the panel from that edge
+//   (`ResizePanel`); where it cannot, dragging the left grip changes the width
 //   through the content view's grip calls.
 //
 // The decisions are GrabRules; these turn Qt's mouse events into them.
@@ -39,6 +41,8 @@ namespace brindlecove {
 
 // Starts the window system's own move of the panel under the held pointer; false when it cannot.
 using MovePanel = std::function<bool()>;
+// Starts the window system's own resize of the panel from an edge under the held pointer; false when it cannot.
+using ResizePanel = std::function<bool(Qt::Edge edge)>;
 
 // Moves a window with the pointer by hand when the window system's move is not there.
 class PanelFollow {
@@ -107,8 +111,11 @@ private:
 class WidthGrip : public QWidget {
     Q_OBJECT
 public:
+    // Without `width`, the grip only starts the window system's resize.
     WidthGrip(QWidget* parent, std::function<double()> width, std::function<void(double)> drag,
-              std::function<void(double)> end);
+              std::function<void(double)> end, ResizePanel resize = {}, Qt::Edge edge = Qt::LeftEdge);
+
+    Qt::Edge edge() const noexcept { return edge_; }
 
     bool dragging() const noexcept { return rule_.dragging(); }
 
@@ -122,11 +129,13 @@ private:
     std::function<double()> width_;
     std::function<void(double)> drag_;
     std::function<void(double)> end_;
+    ResizePanel resize_;
+    Qt::Edge edge_;
     WidthGripRule rule_;
 };
 
 // Sets `movesPanel` (a tab gets a `TabGrab` with its click, anything else a
-// `DragArea`) and `widthGrip`. The scheduler must outlive the views.
-void installPanelGrabs(HUDEnvironment& env, Scheduler& scheduler, MovePanel move = {});
+// `DragArea`), `widthGrip` and `edgeGrip`. The scheduler must outlive the views.
+void installPanelGrabs(HUDEnvironment& env, Scheduler& scheduler, MovePanel move = {}, ResizePanel resize = {});
 
 }  // namespace brindlecove

@@ -22,11 +22,14 @@ namespace {
 
 using namespace testing;
 
-// Content of a fixed size.
+// Content of a fixed size, or as wide as the window model's width (and the grip's strip) when it follows one.
 class Box : public QWidget {
 public:
     QSize hint{300, 60};
-    QSize sizeHint() const override { return hint; }
+    const HUDWindow* follows = nullptr;
+    QSize sizeHint() const override {
+        return follows ? QSize(static_cast<int>(follows->width()) + 6, hint.height()) : hint;
+    }
 };
 
 struct PanelRig {
@@ -35,7 +38,7 @@ struct PanelRig {
         box = new Box();
     }
     PanelController& make() {
-        controller = std::make_unique<PanelController>(PanelController::Parts{
+        PanelController::Parts parts{
             box, window, hudRig.hud, defaults,
             [this](double size, std::function<void()> show) {
                 buttonSize = size;
@@ -50,7 +53,13 @@ struct PanelRig {
             },
             {},
             writer,
-            frameClock});
+            frameClock};
+        parts.pointerHeld = [this] { return held; };
+        parts.systemResize = [this](QWidget&, Qt::Edge edge) {
+            resizeEdges.push_back(edge);
+            return systemResizes;
+        };
+        controller = std::make_unique<PanelController>(std::move(parts));
         return *controller;
     }
     static void settle() { QTest::qWait(1); QCoreApplication::processEvents(); }
@@ -66,6 +75,9 @@ struct PanelRig {
     double buttonSize = 0;
     int introductions = 0;
     bool suppress = false;
+    bool held = false;            // a mouse button held (the user drags the panel)
+    bool systemResizes = true;    // the window system takes an edge resize
+    std::vector<Qt::Edge> resizeEdges;
     std::unique_ptr<PanelController> controller;
 };
 
@@ -116,6 +128,7 @@ TEST(PanelControllerTest, AMoveIsSavedOffTheMainThreadOnceThePanelRestsAndTheTip
 
     // A drag: many moves in a row, each within 0.5 seconds of the last (0.3 s apart, so the
     // drag lasts longer than one rest).
+    rig.held = true;
     const QPoint start = c.panel().pos();
     for (int i = 1; i <= 5; ++i) {
         c.panel().move(start + QPoint(-10 * i, 4 * i));
@@ -296,6 +309,172 @@ TEST(PanelControllerTest, TheUndoToastOfAPanelAsTallAsTheScreenStaysOnTheScreen)
     const QRect p = c.panel().geometry().intersected(avail);
     EXPECT_EQ(t.right(), c.panel().geometry().right());
     EXPECT_EQ(t.bottom() + 1 + 6, p.bottom() + 1);
+}
+
+// The frame as saved: "x y width height".
+std::string frameText(const QRect& g) {
+    return std::to_string(g.x()) + " " + std::to_string(g.y()) + " " + std::to_string(g.width()) + " " +
+           std::to_string(g.height());
+}
+
+TEST(PanelControllerTest, AMoveTheWindowSystemMadeByItselfIsUndoneAndNeverSaved) {
+    // The window system may place a re-shown panel where it likes (the top-left corner of the
+    // screen), or report a passing frame while it wraps the window: no button is held then.
+    PanelRig rig;
+    ManualExecutor time;
+    ExecutorScheduler clock{time};
+    rig.frameClock = &clock;
+    rig.box->hint = {320, 80};
+    PanelController& c = rig.make();
+    c.show(false);
+    c.layout();
+    c.flushFrame();
+    const QRect home = c.panel().geometry();
+    const auto saved = rig.defaults.string(PanelController::kFrameKey);
+    ASSERT_EQ(saved, frameText(home));
+
+    for (const QRect& elsewhere : {QRect(QPoint(0, 0), home.size()), QRect(home.topLeft() + QPoint(-40, 30), home.size())}) {
+        c.show(true);
+        c.show(false);
+        c.panel().setGeometry(elsewhere);
+        PanelRig::settle();
+        PanelRig::settle();
+        EXPECT_EQ(c.panel().geometry(), home) << elsewhere.x() << "," << elsewhere.y();
+        EXPECT_EQ(c.frame(), home);
+        // The content changing meanwhile lays the panel out from where it was, not from the passing frame.
+        c.layout();
+        EXPECT_EQ(c.panel().geometry(), home);
+        EXPECT_FALSE(c.frameSavePending());
+        time.advance(PanelController::kFrameSaveDelay);
+        c.flushFrame();
+        EXPECT_EQ(rig.defaults.string(PanelController::kFrameKey), saved);
+    }
+
+    // A window system that keeps moving the panel wins in the end, yet its place is never saved.
+    const QRect insisted(QPoint(20, 20), home.size());
+    for (int i = 0; i <= PanelController::kPutBacks; ++i) {
+        c.panel().setGeometry(insisted);
+        PanelRig::settle();
+    }
+    EXPECT_EQ(c.panel().geometry(), insisted);
+    EXPECT_EQ(c.frame(), insisted);
+    c.flushFrame();
+    EXPECT_EQ(rig.defaults.string(PanelController::kFrameKey), saved);
+
+    // The user's drag (the button held) moves it at once, and that is saved.
+    rig.held = true;
+    const QRect dragged(QPoint(60, 70), home.size());
+    c.panel().setGeometry(dragged);
+    PanelRig::settle();
+    rig.held = false;
+    PanelRig::settle();
+    EXPECT_EQ(c.panel().geometry(), dragged);
+    c.flushFrame();
+    EXPECT_EQ(rig.defaults.string(PanelController::kFrameKey), frameText(dragged));
+
+    // Once the panel has been shown a while, a move the window system tells (its own move under
+    // the user's hand is told once the button is up) is the user's.
+    time.advance(PanelController::kPlacementTime);
+    const QRect moved(QPoint(90, 50), home.size());
+    c.panel().setGeometry(moved);
+    PanelRig::settle();
+    PanelRig::settle();
+    EXPECT_EQ(c.panel().geometry(), moved);
+    c.flushFrame();
+    EXPECT_EQ(rig.defaults.string(PanelController::kFrameKey), frameText(moved));
+    // Hidden, it is placed by the window system only: shown again, it is where it was.
+    c.show(true);
+    c.panel().setGeometry(QRect(QPoint(0, 0), home.size()));
+    PanelRig::settle();
+    c.show(false);
+    PanelRig::settle();
+    PanelRig::settle();
+    EXPECT_EQ(c.frame(), moved);
+    EXPECT_EQ(c.panel().geometry(), moved);
+}
+
+TEST(PanelControllerTest, ASavedFrameThatIsEmptyOrOnNoScreenIsNotRestored) {
+    qtApp();
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint first(avail.right() + 1 - 320, avail.top() + 20);
+    for (const char* stored : {"0 0 0 0", "-5000 -5000 356 400", "90000 20 356 400", "12 12 356"}) {
+        PanelRig rig;
+        rig.defaults.setString(PanelController::kFrameKey, stored);
+        PanelController& c = rig.make();
+        EXPECT_EQ(c.panel().geometry().topLeft(), first) << stored;
+    }
+}
+
+TEST(PanelControllerTest, AnEdgeDragThroughTheWindowSystemChangesTheWidthOnlyAndStoresItOnRelease) {
+    PanelRig rig;
+    rig.box->follows = &rig.window;
+    PanelController& c = rig.make();
+    c.show(false);
+    c.layout();
+    const QRect start = c.panel().geometry();
+    ASSERT_EQ(start.width(), 356);
+
+    // Only the left and right edges resize, and only where the window system takes it.
+    EXPECT_FALSE(c.startResize(Qt::TopEdge));
+    rig.systemResizes = false;
+    EXPECT_FALSE(c.startResize(Qt::LeftEdge));
+    EXPECT_FALSE(c.liveResize());
+    rig.systemResizes = true;
+
+    struct Case {
+        Qt::Edge edge;
+        int by;            // how far the edge is dragged outwards
+        double stored;     // the width the window model keeps
+    };
+    for (const Case& k : {Case{Qt::LeftEdge, 60, 410}, Case{Qt::RightEdge, -100, 310}}) {
+        const QRect before = c.panel().geometry();
+        const std::optional<double> storedBefore = rig.window.settings().width;
+        rig.held = true;
+        ASSERT_TRUE(c.startResize(k.edge));
+        EXPECT_EQ(rig.resizeEdges.back(), k.edge);
+        EXPECT_TRUE(c.liveResize());
+        // The window system's steps, offering another height as well.
+        for (int step = 1; step <= 3; ++step) {
+            const int dw = k.by * step / 3;
+            QRect g = before.adjusted(k.edge == Qt::LeftEdge ? -dw : 0, 0, k.edge == Qt::RightEdge ? dw : 0, 40);
+            c.panel().setGeometry(g);
+            PanelRig::settle();
+            EXPECT_EQ(c.panel().height(), before.height()) << "step " << step;
+            EXPECT_EQ(rig.window.width(), before.width() + dw - 6) << "step " << step;  // unlimited while dragging
+            c.layout();  // layout passes wait for the end
+            EXPECT_EQ(c.panel().width(), before.width() + dw);
+        }
+        EXPECT_EQ(rig.window.settings().width, storedBefore);  // nothing stored while the button is held
+        // The release ends it: the width is stored within its limits and the panel laid out once.
+        rig.held = false;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !c.liveResize(); }, 5000));
+        ASSERT_TRUE(rig.window.settings().width.has_value());
+        EXPECT_EQ(*rig.window.settings().width, k.stored);
+        EXPECT_FALSE(rig.window.dragging().has_value());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.panel().width() == int(k.stored) + 6; }, 5000));
+        // The left edge keeps the right edge; the right edge's drag moved the right edge.
+        EXPECT_EQ(c.panel().geometry().right(), before.right() + (k.edge == Qt::RightEdge ? k.by : 0));
+        EXPECT_EQ(c.panel().geometry().top(), before.top());
+        c.flushFrame();
+        EXPECT_EQ(rig.defaults.string(PanelController::kFrameKey), frameText(c.panel().geometry()));
+    }
+}
+
+TEST(PanelControllerTest, ChangesOfTheScreenLayThePanelOutAgain) {
+    PanelRig rig;
+    PanelController& c = rig.make();
+    c.show(false);
+    c.layout();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    int height = 60;
+    for (auto change : {+[](QScreen* s) { Q_EMIT s->availableGeometryChanged(s->availableGeometry()); },
+                        +[](QScreen* s) { Q_EMIT s->geometryChanged(s->geometry()); },
+                        +[](QScreen* s) { Q_EMIT qApp->screenRemoved(s); }}) {
+        height += 10;
+        rig.box->hint = {300, height};  // nothing else asks for a layout pass
+        change(screen);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.panel().height() == height; }, 5000)) << height;
+    }
 }
 
 }  // namespace
