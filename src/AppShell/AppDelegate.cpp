@@ -168,6 +168,7 @@ bool AppDelegate::launch() {
         },
         [this] { return drag.active(); },
         [this] { drag.endIfReleased(); },
+        app.terminalsDrivable(),
     });
     loop->showHUD = [this](const Snapshot& s) { hud->show(s); };
     loop->dragRunning = [] { return DragRun::running(); };

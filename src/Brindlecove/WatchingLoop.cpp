@@ -104,7 +104,7 @@ bool WatchingLoop::terminalFrontmost() const {
 }
 
 void WatchingLoop::scanTabs(std::function<void()> then) {
-    if (scanning_) {
+    if (scanning_ || !parts_.tabs) {
         if (then) then();
         return;
     }
@@ -119,7 +119,8 @@ void WatchingLoop::scanTabs(std::function<void()> then) {
         TerminalScan result;
         try {
             // The running list walks the process table: here, off the main thread.
-            const std::set<std::string> running = workspace.running();
+            std::set<std::string> running = workspace.running();
+            if (front) running.insert(*front);
             if (scan) result = scan(front, running);
         } catch (...) {
             BC_ESCAPED();

@@ -8,7 +8,8 @@
 //
 // Every trigger goes to the engine on the main thread: `Look` with a reason, and
 // `TabsScanned` with the result of a terminal tab scan. Tab scans run on the utility
-// executor, one at a time; a request while one is in flight only sends its `Look`.
+// executor, one at a time; a request while one is in flight only sends its `Look`, and so
+// does every request where no terminal can be driven.
 //
 //   WatchingLoop loop(parts);                 // the composition root's pieces
 //   core.onSnapshot = [&](const Snapshot& s) { loop.published(s); };
@@ -85,6 +86,10 @@ public:
         // Whether a drag is under way; ends a drag whose mouse buttons are all up.
         std::function<bool()> dragging;
         std::function<void()> endDrag;
+        // Whether a terminal can be driven here (`Terminals::drivable`). Without one no tab
+        // scan runs and the running applications are never asked: a scan request only
+        // continues (its `Look` is sent).
+        bool tabs = true;
         // The watches the clock plans with.
         Watches watches = Watches::all();
     };
@@ -109,7 +114,8 @@ public:
     // Sends `Look(why)` now, or again every half second while a menu is open.
     void look(Look::Why why);
     // Scans the tabs off the main thread, sends `TabsScanned` when it says something new,
-    // then calls `then` on the main thread.
+    // then calls `then` on the main thread. The frontmost application counts as running
+    // (it was named afresh from its window's process).
     void scanTabs(std::function<void()> then);
     // Carries out one chore of the look clock.
     void run(Chore chore);

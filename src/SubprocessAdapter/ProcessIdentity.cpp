@@ -59,11 +59,14 @@ std::optional<ProcessStat> readProcessStat(pid_t pid, const std::string& procRoo
     }
 }
 
-bool processRuns(pid_t pid, const std::string& procRoot) noexcept {
-    // Never 0 or a negative id: those would signal whole process groups.
+bool processRuns(pid_t pid, const std::function<std::optional<ProcessStat>()>& readStat) {
     if (pid < 1 || ::kill(pid, 0) != 0) return false;
-    const auto stat = readProcessStat(pid, procRoot);
+    const std::optional<ProcessStat> stat = readStat();
     return !(stat && stat->zombie());
+}
+
+bool processRuns(pid_t pid, const std::string& procRoot) noexcept {
+    return processRuns(pid, [&] { return readProcessStat(pid, procRoot); });
 }
 
 }  // namespace brindlecove

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,8 +33,12 @@ std::optional<ProcessStat> parseProcessStat(std::string_view line) noexcept;
 // table cannot be read. `procRoot` is where the process table is mounted.
 std::optional<ProcessStat> readProcessStat(pid_t pid, const std::string& procRoot = "/proc") noexcept;
 
-// Whether a process with that id exists and has not exited: signal 0 reaches it and the
-// table does not show it as a zombie. Ids below 1 never exist.
+// Whether a process with that id exists and has not exited: signal 0 reaches it and its stat
+// does not show it as a zombie. Ids below 1 never exist (signalling them would reach whole
+// process groups). `readStat` gives the stat, asked after the signal reached the process; a
+// caller that keeps stats hands its own.
+bool processRuns(pid_t pid, const std::function<std::optional<ProcessStat>()>& readStat);
+// The same, reading /proc/<pid>/stat under `procRoot`.
 bool processRuns(pid_t pid, const std::string& procRoot = "/proc") noexcept;
 
 }  // namespace brindlecove

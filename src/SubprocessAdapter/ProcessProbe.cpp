@@ -11,9 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include "Kernel/Descriptor.h"
@@ -154,20 +152,6 @@ bool pidName(const char* name, std::int32_t& pid) {
     return ec == std::errc() && stop == end && pid > 0;
 }
 
-// The first bytes of a small file into `buffer`; empty when it cannot be read.
-std::string_view readSmall(const std::string& path, char* buffer, std::size_t size) {
-    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
-    if (!file.open()) return {};
-    std::size_t have = 0;
-    while (have < size) {
-        ssize_t got = ::read(file.get(), buffer + have, size - have);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        have += static_cast<std::size_t>(got);
-    }
-    return {buffer, have};
-}
-
 // A process's arguments joined with spaces (the NULs between them become spaces,
 // the last one goes); empty when it is gone or has none.
 std::string commandLine(const std::string& path) {
@@ -222,12 +206,30 @@ bool parseStampWithFraction(std::string_view t, double& seconds) noexcept {
     return true;
 }
 
+std::optional<ProcessStat> Processes::statOf(std::int32_t pid) {
+    if (!sweeping_) return readProcessStat(pid, procRoot);
+    auto known = stats_.find(pid);
+    if (known == stats_.end()) known = stats_.emplace(pid, readProcessStat(pid, procRoot)).first;
+    return known->second;
+}
+
 bool Processes::isAlive(std::int32_t pid) noexcept {
-    return processRuns(pid, procRoot);
+    try {
+        return processRuns(pid, [&] { return statOf(pid); });
+    } catch (...) {
+        BC_ESCAPED();
+        return processRuns(pid, procRoot);
+    }
 }
 
 std::optional<Processes::Start> Processes::startOf(std::int32_t pid) noexcept {
-    const auto stat = readProcessStat(pid, procRoot);
+    std::optional<ProcessStat> stat;
+    try {
+        stat = statOf(pid);
+    } catch (...) {
+        BC_ESCAPED();
+        stat = readProcessStat(pid, procRoot);
+    }
     if (!stat) return std::nullopt;
     const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
     if (ticksPerSecond <= 0) return std::nullopt;
@@ -235,94 +237,113 @@ std::optional<Processes::Start> Processes::startOf(std::int32_t pid) noexcept {
                  bootTime() + static_cast<double>(stat->startTicks) / static_cast<double>(ticksPerSecond)};
 }
 
-ProcessTable ProcessTable::read(const std::string& procRoot) {
-    ProcessTable table;
-    table.root_ = procRoot;
-    DIR* dir = ::opendir(procRoot.c_str());
-    if (!dir) return table;
+std::vector<std::int32_t> childrenOf(const std::string& procRoot, std::int32_t pid) {
+    std::vector<std::int32_t> out;
+    if (pid < 1) return out;
+    const std::string tasks = procRoot + "/" + std::to_string(pid) + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (!dir) return out;
     std::string path;
-    char buffer[1024];
+    std::string list;
+    char buffer[4096];
     while (dirent* e = ::readdir(dir)) {
-        std::int32_t pid = 0;
-        if (!pidName(e->d_name, pid)) continue;
-        path.assign(procRoot).append("/").append(e->d_name).append("/stat");
-        // "<pid> (<comm>) <state> <ppid> ...": the name may hold spaces and parentheses.
-        std::string_view stat = readSmall(path, buffer, sizeof buffer);
-        std::size_t close = stat.rfind(')');
-        if (close == std::string_view::npos) continue;  // vanished, or not a process entry
-        std::string_view rest = stat.substr(close + 1);
-        // " S 1234 ..." — skip the state, then read the parent.
-        std::size_t at = rest.find_first_not_of(' ');
-        if (at == std::string_view::npos) continue;
-        at = rest.find(' ', at);
-        if (at == std::string_view::npos) continue;
-        std::int32_t parent = 0;
-        auto [end, ec] = std::from_chars(rest.data() + at + 1, rest.data() + rest.size(), parent);
-        if (ec != std::errc() || end == rest.data() + at + 1) continue;
-        table.children_[parent].push_back(pid);
-        ++table.count_;
+        std::int32_t tid = 0;
+        if (!pidName(e->d_name, tid)) continue;
+        path.assign(tasks).append("/").append(e->d_name).append("/children");
+        // "123 456 ": read whole, however long, then split at the blanks.
+        Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
+        if (!file.open()) continue;
+        list.clear();
+        for (;;) {
+            ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            list.append(buffer, static_cast<std::size_t>(got));
+        }
+        const char* at = list.data();
+        const char* end = list.data() + list.size();
+        while (at < end) {
+            while (at < end && (*at == ' ' || *at == '\n')) ++at;
+            std::int32_t child = 0;
+            auto [stop, ec] = std::from_chars(at, end, child);
+            if (ec != std::errc() || stop == at) break;
+            if (child > 0 && std::find(out.begin(), out.end(), child) == out.end()) out.push_back(child);
+            at = stop;
+        }
     }
     ::closedir(dir);
-    return table;
-}
-
-bool ProcessTable::childRuns(std::int32_t pid, std::string_view needle) {
-    auto kids = children_.find(pid);
-    if (kids == children_.end()) return false;
-    for (std::int32_t child : kids->second) {
-        auto known = commandLines_.find(child);
-        if (known == commandLines_.end())
-            known = commandLines_.emplace(child, commandLine(root_ + "/" + std::to_string(child) + "/cmdline")).first;
-        if (!known->second.empty() && known->second.find(needle) != std::string::npos) return true;
-    }
-    return false;
+    return out;
 }
 
 bool Processes::hasBackgroundShell(std::int32_t pid) noexcept {
     if (pid < 1) return false;
     try {
+        if (sweeping_)
+            if (auto known = shells_.find(pid); known != shells_.end()) return known->second;
         constexpr std::string_view needle = "shell-snapshots";
-        if (!sweeping_) {
-            ++passes_;
-            return ProcessTable::read(procRoot).childRuns(pid, needle);
+        bool runs = false;
+        for (std::int32_t child : childrenOf(procRoot, pid)) {
+            const std::string line = commandLine(procRoot + "/" + std::to_string(child) + "/cmdline");
+            if (!line.empty() && line.find(needle) != std::string::npos) {
+                runs = true;
+                break;
+            }
         }
-        if (!table_) {
-            ++passes_;
-            table_ = std::make_unique<ProcessTable>(ProcessTable::read(procRoot));
-        }
-        return table_->childRuns(pid, needle);
+        if (sweeping_) shells_.emplace(pid, runs);
+        return runs;
     } catch (...) {
         BC_ESCAPED();
         return false;
     }
 }
 
+void Processes::forgetSweep() noexcept {
+    stats_.clear();
+    shells_.clear();
+    boot_.reset();
+}
+
 void Processes::beginSweep() noexcept {
     sweeping_ = true;
-    table_.reset();
+    forgetSweep();
 }
 
 void Processes::endSweep() noexcept {
     sweeping_ = false;
-    table_.reset();
+    forgetSweep();
 }
 
 double Processes::bootTime() noexcept {
+    if (sweeping_ && boot_) return *boot_;
+    double boot = 0;
     try {
-        std::ifstream in(procStat);
-        std::string line;
-        while (std::getline(in, line)) {
+        // The "btime" line; /proc/stat is a few KiB, longer with many processors.
+        Descriptor file{::open(procStat.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
+        std::string text;
+        char buffer[8192];
+        while (file.open() && text.size() < (1u << 20)) {
+            ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        std::string_view view = text;
+        for (std::size_t at = 0; at < view.size();) {
+            std::size_t end = view.find('\n', at);
+            if (end == std::string_view::npos) end = view.size();
+            const std::string_view line = view.substr(at, end - at);
+            at = end + 1;
             if (!line.starts_with("btime ")) continue;
             std::int64_t value = 0;
-            const char* first = line.data() + 6;
-            auto [end, ec] = std::from_chars(first, line.data() + line.size(), value);
-            if (ec != std::errc() || end == first) return 0;
-            return static_cast<double>(value);
+            auto [stop, ec] = std::from_chars(line.data() + 6, line.data() + line.size(), value);
+            if (ec == std::errc() && stop != line.data() + 6) boot = static_cast<double>(value);
+            break;
         }
     } catch (...) {
         BC_ESCAPED();
     }
-    return 0;
+    if (sweeping_) boot_ = boot;
+    return boot;
 }
 
 bool Processes::transcriptMoved(const std::string& path, double since) noexcept {

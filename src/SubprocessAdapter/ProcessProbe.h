@@ -1,53 +1,40 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "SubprocessAdapter/ProcessIdentity.h"
+
 namespace brindlecove {
 
-// One look at the process table: every process's parent, from the PPid field of
-// /proc/<n>/stat (read after the last ")", since a command name may hold one).
-// Processes only: threads are not listed at the top of /proc. Command lines are
-// read only for the children asked about, once each.
-class ProcessTable {
-public:
-    // One pass over `procRoot`; entries that vanish meanwhile are left out.
-    static ProcessTable read(const std::string& procRoot);
-
-    // Whether a direct child of `pid` has `needle` in its arguments joined with
-    // spaces. A child that is gone by now, or whose command line is empty (a
-    // zombie), matches nothing.
-    bool childRuns(std::int32_t pid, std::string_view needle);
-
-    std::size_t size() const noexcept { return count_; }
-
-private:
-    std::string root_;
-    std::size_t count_ = 0;
-    std::unordered_map<std::int32_t, std::vector<std::int32_t>> children_;
-    std::unordered_map<std::int32_t, std::string> commandLines_;
-};
+// The direct children of one process, as the kernel lists them for each of its threads
+// (/proc/<pid>/task/<tid>/children): a child started by any thread has the process as its
+// parent. Each child once; empty when the process is gone or the lists cannot be read.
+std::vector<std::int32_t> childrenOf(const std::string& procRoot, std::int32_t pid);
 
 // What the sessions ask of processes and the machine, answered from the operating
-// system (Brindlecove/SessionsProbe.h hands it to them as their probe): signal 0
-// for liveness, the process table for background shells, /proc/stat for the boot
-// time, and the tail of the agent's transcript. Within
-// a sweep every background-shell question is answered from one pass over the
-// process table, taken at the first question; outside a sweep each question
-// takes its own. Every failure answers false (0 for the boot time); nothing is
-// logged. Used on one thread at a time (the sweep's).
+// system (Brindlecove/SessionsProbe.h hands it to them as their probe): signal 0 and
+// /proc/<pid>/stat for liveness and start, the children of the process asked about
+// for background shells (never a pass over every process), /proc/stat for the boot
+// time, and the tail of the agent's transcript. Within a sweep each question reads
+// its facts once and keeps them until the sweep ends: each process's stat (shared by
+// liveness and start), the boot time, and each process's background-shell answer;
+// outside a sweep every question reads afresh. Every failure answers false (0 for
+// the boot time); nothing is logged. Used on one thread at a time (the sweep's).
 class Processes {
 public:
     // Alive exactly when signal 0 reaches it and it has not exited; a process of
     // another user (EPERM) counts as not alive, and so does a zombie (exited, not
     // yet reaped). Ids below 1 are never alive.
     bool isAlive(std::int32_t pid) noexcept;
-    // Whether a direct child's command line contains "shell-snapshots".
+    // Whether a direct child's command line contains "shell-snapshots". A child whose
+    // command line is empty matches nothing: a zombie, and also a child caught inside
+    // its exec, whose new arguments the kernel has not set yet (briefly, just after the
+    // parent is let go).
     bool hasBackgroundShell(std::int32_t pid) noexcept;
     void beginSweep() noexcept;
     void endSweep() noexcept;
@@ -79,13 +66,16 @@ public:
     static constexpr std::int64_t kWindow = 65536;
     static constexpr std::int64_t kReadBack = 4 << 20;
 
-    // How many passes over the process table this probe has taken.
-    std::size_t passes() const noexcept { return passes_; }
-
 private:
+    // The stat of `pid`; within a sweep read once and kept until it ends.
+    std::optional<ProcessStat> statOf(std::int32_t pid);
+    void forgetSweep() noexcept;
+
     bool sweeping_ = false;
-    std::unique_ptr<ProcessTable> table_;  // the sweep's, from its first shell question
-    std::size_t passes_ = 0;
+    // The sweep's facts, each read once.
+    std::unordered_map<std::int32_t, std::optional<ProcessStat>> stats_;
+    std::unordered_map<std::int32_t, bool> shells_;
+    std::optional<double> boot_;
 };
 
 // An RFC 3339 time with fractional seconds ("2025-11-29T15:18:16.513Z",

@@ -1,8 +1,8 @@
 #include "TerminalAdapter/Applications.h"
 
+#include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <limits>
 
 #include "Kernel/Escaped.h"
 #include "SubprocessAdapter/CommandPath.h"
@@ -11,13 +11,6 @@
 namespace brindlecove {
 
 namespace {
-
-bool isDigits(const std::string& text) noexcept {
-    if (text.empty()) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
 
 std::optional<std::string> locateOnPath(const std::string& program) {
     const char* path = std::getenv("PATH");
@@ -45,9 +38,9 @@ std::vector<LocalApplications::Application> LocalApplications::known() {
 LocalApplications::LocalApplications(std::vector<Application> table, ProcessNamed processNamed, Locate locate,
                                      Spawn spawn)
     : table_(std::move(table)),
-      ownProcessTest_(!processNamed),
+      names_(processNamed ? nullptr : std::make_unique<ProcessNames>()),
       processNamed_(processNamed ? std::move(processNamed)
-                                 : ProcessNamed([](const std::string& name) { return processRuns(name); })),
+                                 : ProcessNamed([](const std::string& name) { return anyProcessNamed(name); })),
       locate_(locate ? std::move(locate) : Locate(locateOnPath)),
       spawn_(spawn ? std::move(spawn) : Spawn(spawnDetached)) {}
 
@@ -98,8 +91,10 @@ void LocalApplications::launchHidden(const std::string& bundleID) noexcept {
 std::set<std::string> LocalApplications::running() noexcept {
     std::set<std::string> out;
     try {
-        if (ownProcessTest_) {
-            const std::set<std::string> names = processNames();
+        if (names_) {
+            const double now =
+                std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+            const std::set<std::string> names = names_->list(now);
             for (const Application& app : table_)
                 if (!app.program.empty() && names.count(app.program.substr(0, 15))) out.insert(app.bundleID);
             return out;
@@ -112,33 +107,18 @@ std::set<std::string> LocalApplications::running() noexcept {
     return out;
 }
 
-std::set<std::string> LocalApplications::processNames(const std::string& procFolder) {
-    std::set<std::string> names;
-    std::error_code ec;
-    std::filesystem::directory_iterator it(procFolder, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        if (!isDigits(entry)) continue;
-        std::ifstream comm(it->path() / "comm");
-        std::string line;
-        if (comm && std::getline(comm, line)) names.insert(line);
-    }
-    return names;
-}
-
 std::optional<std::string> LocalApplications::applicationOf(long pid, const std::string& procFolder,
                                                             const std::vector<Application>& table) {
-    if (pid <= 0) return std::nullopt;
-    std::ifstream comm(procFolder + "/" + std::to_string(pid) + "/comm");
-    std::string name;
-    if (!comm || !std::getline(comm, name) || name.empty()) return std::nullopt;
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return std::nullopt;
+    std::optional<std::string> name = processName(static_cast<pid_t>(pid), procFolder);
+    if (!name) return std::nullopt;
     for (const Application& app : table)
-        if (!app.program.empty() && app.program.substr(0, 15) == name) return app.bundleID;
+        if (!app.program.empty() && app.program.substr(0, 15) == *name) return app.bundleID;
     return name;
 }
 
-bool LocalApplications::processRuns(const std::string& name, const std::string& procFolder) {
-    return !name.empty() && processNames(procFolder).count(name.substr(0, 15)) > 0;
+bool LocalApplications::anyProcessNamed(const std::string& name, const std::string& procFolder) {
+    return !name.empty() && ProcessNames::readAll(procFolder).count(name.substr(0, 15)) > 0;
 }
 
 }  // namespace brindlecove

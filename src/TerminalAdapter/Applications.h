@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "SubprocessAdapter/ProcessNames.h"
+
 namespace brindlecove {
 
 class ApplicationCatalogue {
@@ -23,7 +25,8 @@ public:
     // Starts the application in the background, without waiting for it. An
     // application that is not installed is left alone.
     virtual void launchHidden(const std::string& bundleID) noexcept = 0;
-    // The bundle identifiers of the known applications that run now.
+    // The bundle identifiers of the known applications that run now. May be called from
+    // several threads.
     virtual std::set<std::string> running() noexcept = 0;
 };
 
@@ -36,7 +39,7 @@ public:
         std::string program;
     };
 
-    // Whether a process of that name runs; by default a scan of /proc.
+    // Whether a process of that name runs; by default a reading of every name in /proc.
     using ProcessNamed = std::function<bool(const std::string& name)>;
     // The program's file, if installed; by default a look-up on $PATH.
     using Locate = std::function<std::optional<std::string>(const std::string& program)>;
@@ -57,12 +60,10 @@ public:
     void launchHidden(const std::string& bundleID) noexcept override;
     std::set<std::string> running() noexcept override;
 
-    // True when a process whose name (/proc/<pid>/comm) is `name` exists. The
-    // kernel keeps at most 15 bytes of a name, so longer names are compared by
+    // True when a process whose name (/proc/<pid>/comm) is `name` exists, every name read
+    // afresh. The kernel keeps at most 15 bytes of a name, so longer names are compared by
     // those.
-    static bool processRuns(const std::string& name, const std::string& procFolder = "/proc");
-    // The names of every process (as kept by the kernel, at most 15 bytes), in one pass.
-    static std::set<std::string> processNames(const std::string& procFolder = "/proc");
+    static bool anyProcessNamed(const std::string& name, const std::string& procFolder = "/proc");
     // The application a process stands for: the bundle identifier of the known application
     // whose program name is the process's name (/proc/<pid>/comm, compared by its 15 bytes),
     // else that name itself; none for a pid that is not a positive number or cannot be read.
@@ -73,7 +74,8 @@ private:
     const Application* find(const std::string& bundleID) const noexcept;
 
     std::vector<Application> table_;
-    bool ownProcessTest_ = false;  // the default test: `running` reads the process table once
+    // The default test: `running` lists the process table once and keeps the names it read.
+    std::unique_ptr<ProcessNames> names_;
     ProcessNamed processNamed_;
     Locate locate_;
     Spawn spawn_;

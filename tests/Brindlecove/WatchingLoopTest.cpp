@@ -72,7 +72,7 @@ struct LoopRig {
     int dragEnds = 0;
     std::unique_ptr<WatchingLoop> loop;
 
-    LoopRig() {
+    explicit LoopRig(bool tabs = true) {
         std::filesystem::create_directories(data / "sessions");
         std::filesystem::create_directories(data / "history");
         loop = std::make_unique<WatchingLoop>(WatchingLoop::Parts{
@@ -93,6 +93,7 @@ struct LoopRig {
             [this](const std::string& text) { heartbeats.push_back(text); },
             [this] { return dragging; },
             [this] { ++dragEnds; },
+            tabs,
         });
         loop->showHUD = [this](const Snapshot&) { ++shown; };
         loop->showUnread = [this](int n) { unread.push_back(n); };
@@ -109,7 +110,7 @@ struct LoopRig {
 TEST(WatchingLoop, Start_SendsLookStartThenTheFirstScanEvenWithoutTabsThenLookScanning) {
     LoopRig rig;
     rig.workspace.front = "org.example.editor";
-    rig.workspace.apps = {kTerminal, "org.example.editor"};
+    rig.workspace.apps = {kTerminal};
     rig.loop->startLooking();
     EXPECT_EQ(rig.take(), std::vector<std::string>{"Look start"});
     EXPECT_TRUE(rig.loop->scanning());
@@ -120,7 +121,8 @@ TEST(WatchingLoop, Start_SendsLookStartThenTheFirstScanEvenWithoutTabsThenLookSc
     EXPECT_EQ(rig.take(), (std::vector<std::string>{"TabsScanned ", "Look scanning"}));
     ASSERT_EQ(rig.scans.size(), 1u);
     EXPECT_EQ(rig.scans[0].first, "org.example.editor");
-    EXPECT_EQ(rig.scans[0].second, rig.workspace.apps);
+    // The application in front runs, whatever the last listing of the processes said.
+    EXPECT_EQ(rig.scans[0].second, (std::set<std::string>{kTerminal, "org.example.editor"}));
     EXPECT_FALSE(rig.loop->scanning());
     ASSERT_TRUE(rig.loop->clock() && rig.loop->clock()->started());
     EXPECT_EQ(rig.loop->folders()->watchedCount(), 2u);
@@ -433,6 +435,25 @@ TEST(WatchingLoop, Chores_NetWritesTheHeartbeatThenScansAndLooksAndEndDragEndsTh
     running = false;
     rig.main.advance(0.5);
     EXPECT_EQ(rig.dragEnds, 3);
+}
+
+// Where no terminal can be driven no scan runs and nothing lists the processes: every way a
+// scan is asked for (start, the clock's chores, activation, wake) sends its Look alone.
+TEST(WatchingLoop, WithoutADrivableTerminal_NoScanRunsAndEachRequestOnlyLooks) {
+    LoopRig rig(false);
+    rig.workspace.front = kTerminal;
+    rig.loop->startLooking();
+    EXPECT_FALSE(rig.loop->scanning());
+    EXPECT_EQ(rig.take(), (std::vector<std::string>{"Look start", "Look scanning"}));
+    rig.main.advance(60);
+    rig.loop->applicationActivated();
+    rig.loop->woke();
+    rig.finishScan();
+    EXPECT_EQ(rig.take(), (std::vector<std::string>{"Look net", "Look app", "Look wake"}));
+    EXPECT_EQ(rig.heartbeats.size(), 1u);
+    EXPECT_EQ(rig.utility.pendingCount(), 0u);
+    EXPECT_TRUE(rig.scans.empty());
+    EXPECT_EQ(rig.workspace.runningAsked, 0);
 }
 
 TEST(WatchingLoop, NamesChanged_LooksOnALaterTurnOfTheMainQueue) {

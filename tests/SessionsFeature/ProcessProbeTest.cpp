@@ -139,12 +139,27 @@ TEST(ProcessStatTest, FieldsAreCountedFromTheLastParenthesis) {
     for (const auto& c : cases) EXPECT_EQ(parseProcessStat(c.line), c.want) << c.line;
 }
 
+// Waits until a child just spawned shows its own command line: posix_spawn lets the parent go
+// inside the child's exec, before the kernel has set the new program's arguments, and until then
+// the child's cmdline reads empty.
+bool execed(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/cmdline";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in(path, std::ios::binary);
+        if (in.get() != std::char_traits<char>::eof()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 TEST_F(ProcessProbeTest, HasBackgroundShell_FindsAMatchingDirectChild) {
     EXPECT_FALSE(probe.hasBackgroundShell(::getpid()));
     {
         // The trailing ":" keeps the shell from exec'ing sleep, so its own command line stays.
         Child shell({"/bin/sh", "-c", "sleep 30; :", "/tmp/shell-snapshots/snapshot-bash-1.sh"});
         ASSERT_GT(shell.pid, 0);
+        ASSERT_TRUE(execed(shell.pid));
         EXPECT_TRUE(probe.hasBackgroundShell(::getpid()));
         Child other({"/bin/sleep", "30"});
         EXPECT_FALSE(probe.hasBackgroundShell(other.pid));  // no children of its own
@@ -152,85 +167,117 @@ TEST_F(ProcessProbeTest, HasBackgroundShell_FindsAMatchingDirectChild) {
     EXPECT_FALSE(probe.hasBackgroundShell(::getpid()));
 }
 
-// A process table of our own: /proc/<n>/stat and /proc/<n>/cmdline for each entry.
+// A process table of our own holding only what the probe may read for a background shell: each
+// child listed in its parent's /proc/<parent>/task/<thread>/children, and its cmdline. No stat
+// files: the probe never walks every process to find parents.
 struct FakeTable {
     fs::path root;
-    void process(int pid, const std::string& comm, int parent, std::optional<std::string> cmdline) {
+    void process(int pid, int parent, std::optional<std::string> cmdline, std::optional<int> thread = std::nullopt) {
         fs::path d = root / std::to_string(pid);
-        fs::create_directories(d);
-        std::ofstream(d / "stat") << pid << " (" << comm << ") S " << parent << " " << pid << " 0 0 -1\n";
+        fs::create_directories(d / "task" / std::to_string(pid));
         if (cmdline) std::ofstream(d / "cmdline", std::ios::binary) << *cmdline;
+        fs::path task = root / std::to_string(parent) / "task" / std::to_string(thread.value_or(parent));
+        fs::create_directories(task);
+        std::ofstream(task / "children", std::ios::app) << pid << " ";
     }
 };
 
-TEST_F(ProcessProbeTest, HasBackgroundShell_ReadsParentsAndArgumentsFromTheTable) {
+TEST_F(ProcessProbeTest, HasBackgroundShell_ReadsTheChildrenOfEveryThreadAndTheirArguments) {
     using namespace std::string_literals;
     FakeTable t{dir / "proc"};
-    t.process(100, "claude", 1, "claude\0"s);
-    t.process(101, "bash", 100, "/bin/bash\0-c\0source /tmp/shell-snapshots/snap.sh && make\0"s);
-    // A name holding ") S 300 (": the parent is the field after the last ")", here 1.
-    t.process(301, "x) S 300 (y", 1, "sh\0/tmp/shell-snapshots/a.sh\0"s);
-    t.process(300, "claude", 1, "claude\0"s);
-    t.process(401, "sh", 400, std::nullopt);  // vanished before its command line was read
-    t.process(400, "claude", 1, "claude\0"s);
-    t.process(501, "sh", 500, ""s);  // a zombie: no command line at all
-    t.process(500, "claude", 1, "claude\0"s);
-    t.process(601, "node", 600, "node shell-snapshots worker"s);  // rewrote its arguments in place
-    t.process(600, "claude", 1, "claude\0"s);
-    t.process(701, "sh", 700, "sh\0shell\0-snapshots\0"s);  // joined with spaces: "shell -snapshots"
-    t.process(700, "claude", 1, "claude\0"s);
-    // A thread of 800 runs the snapshot: threads are not processes and are not listed at the top.
-    fs::create_directories(t.root / "800" / "task" / "801");
-    std::ofstream(t.root / "800" / "task" / "801" / "stat") << "801 (sh) S 800 0\n";
-    t.process(800, "claude", 1, "claude\0"s);
-    fs::create_directories(t.root / "900");  // an entry whose stat is gone mid-pass
-    fs::create_directories(t.root / "self");
-    std::ofstream(t.root / "uptime") << "1 2\n";
+    t.process(100, 1, "claude\0"s);
+    t.process(101, 100, "/bin/bash\0-c\0source /tmp/shell-snapshots/snap.sh && make\0"s);
+    t.process(300, 1, "claude\0"s);
+    t.process(301, 1, "sh\0/tmp/shell-snapshots/a.sh\0"s);  // not 300's child
+    t.process(302, 300, "make\0"s);
+    t.process(303, 302, "sh\0/tmp/shell-snapshots/a.sh\0"s);  // a grandchild
+    t.process(400, 1, "claude\0"s);
+    t.process(401, 400, std::nullopt);  // vanished before its command line was read
+    t.process(500, 1, "claude\0"s);
+    t.process(501, 500, ""s);  // a zombie, or caught inside its exec: no command line
+    t.process(600, 1, "claude\0"s);
+    t.process(601, 600, "node shell-snapshots worker"s);  // rewrote its arguments in place
+    t.process(700, 1, "claude\0"s);
+    t.process(701, 700, "sh\0shell\0-snapshots\0"s);  // joined with spaces: "shell -snapshots"
+    t.process(800, 1, "claude\0"s);
+    t.process(802, 800, "sh\0/tmp/shell-snapshots/b.sh\0"s, 801);  // started by another thread
+    t.process(803, 800, "git\0status\0"s);
+    {
+        // A list longer than one read, its children gone but the last.
+        fs::create_directories(t.root / "1000" / "task" / "1000");
+        std::ofstream list(t.root / "1000" / "task" / "1000" / "children");
+        for (int i = 10000; i < 12000; ++i) list << i << " ";
+        list.close();
+        t.process(12000, 1000, "sh\0/tmp/shell-snapshots/c.sh\0"s);
+    }
+    fs::create_directories(t.root / "900");  // an entry whose task folder is gone
 
     Processes fake;
     fake.procRoot = t.root.string();
     const struct {
         int pid;
         bool want;
-    } cases[] = {{100, true}, {300, false}, {400, false}, {500, false}, {600, true},
-                 {700, false}, {800, false}, {900, false}, {4242, false}};
-    fake.beginSweep();
-    for (const auto& c : cases) EXPECT_EQ(fake.hasBackgroundShell(c.pid), c.want) << c.pid;
-    fake.endSweep();
-    EXPECT_EQ(fake.passes(), 1u);  // one pass for the whole sweep
-}
-
-TEST_F(ProcessProbeTest, HasBackgroundShell_OnePassPerSweepOnlyWhenAsked) {
-    FakeTable t{dir / "proc"};
-    t.process(100, "claude", 1, std::string("claude"));
-    Processes fake;
-    fake.procRoot = t.root.string();
-    fake.beginSweep();
-    fake.endSweep();
-    EXPECT_EQ(fake.passes(), 0u);  // no shell session: no pass
-    fake.beginSweep();
-    fake.hasBackgroundShell(100);
-    // A process that appears after the sweep's pass is not seen until the next sweep.
-    t.process(101, "sh", 100, std::string("sh /tmp/shell-snapshots/x.sh"));
-    EXPECT_FALSE(fake.hasBackgroundShell(100));
-    fake.endSweep();
-    EXPECT_EQ(fake.passes(), 1u);
-    fake.beginSweep();
-    EXPECT_TRUE(fake.hasBackgroundShell(100));
-    fake.endSweep();
-    EXPECT_EQ(fake.passes(), 2u);
-    // Outside a sweep every question takes a pass of its own; ids below 1 take none.
-    EXPECT_TRUE(fake.hasBackgroundShell(100));
-    EXPECT_FALSE(fake.hasBackgroundShell(0));
-    EXPECT_FALSE(fake.hasBackgroundShell(-5));
-    EXPECT_EQ(fake.passes(), 3u);
+    } cases[] = {{100, true}, {300, false}, {400, false}, {500, false}, {600, true}, {700, false},
+                 {800, true}, {1000, true}, {900, false}, {4242, false}, {0, false}, {-5, false}};
+    for (bool sweeping : {false, true}) {
+        if (sweeping) fake.beginSweep();
+        for (const auto& c : cases) EXPECT_EQ(fake.hasBackgroundShell(c.pid), c.want) << c.pid;
+        if (sweeping) fake.endSweep();
+    }
     Processes missing;
     missing.procRoot = (dir / "no-such-proc").string();
     EXPECT_FALSE(missing.hasBackgroundShell(::getpid()));
 }
 
-TEST_F(ProcessProbeTest, HasBackgroundShell_ATableChangingDuringThePassIsNoCrash) {
-    // Children come and go while the real table is read again and again.
+// Within a sweep each fact is read once and every question gets the same answer; the next sweep,
+// and every question outside a sweep, reads afresh.
+TEST_F(ProcessProbeTest, WithinASweep_EachFactIsReadOnce) {
+    FakeTable t{dir / "proc"};
+    t.process(100, 1, std::string("claude"));
+    // This process stands in for a session's (signal 0 must reach it), with a stat of our own.
+    const pid_t own = ::getpid();
+    fs::create_directories(t.root / std::to_string(own));
+    auto stat = [&](char state, int ticks) {
+        std::ofstream(t.root / std::to_string(own) / "stat")
+            << own << " (claude) " << state << " 1 1 1 0 -1 4194560 1 2 3 4 5 6 7 8 20 0 1 0 " << ticks << " 0 0\n";
+    };
+    auto boot = [&](int at) { std::ofstream(dir / "stat") << "cpu  1 2 3\nbtime " << at << "\nprocesses 9\n"; };
+    const double tick = 1.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+
+    Processes fake;
+    fake.procRoot = t.root.string();
+    fake.procStat = (dir / "stat").string();
+    stat('S', 500);
+    boot(1000);
+    fake.beginSweep();
+    EXPECT_TRUE(fake.isAlive(own));
+    EXPECT_EQ(fake.startOf(own), (Processes::Start{500, 1000 + 500 * tick}));
+    EXPECT_FALSE(fake.hasBackgroundShell(100));
+    // Changed after the first questions: the sweep keeps what it read.
+    stat('Z', 900);
+    boot(2000);
+    t.process(101, 100, std::string("sh /tmp/shell-snapshots/x.sh"));
+    EXPECT_TRUE(fake.isAlive(own));
+    EXPECT_EQ(fake.startOf(own), (Processes::Start{500, 1000 + 500 * tick}));
+    EXPECT_EQ(fake.bootTime(), 1000);
+    EXPECT_FALSE(fake.hasBackgroundShell(100));
+    fake.endSweep();
+
+    fake.beginSweep();
+    EXPECT_FALSE(fake.isAlive(own)) << "a zombie now";
+    EXPECT_EQ(fake.startOf(own), (Processes::Start{900, 2000 + 900 * tick}));
+    EXPECT_TRUE(fake.hasBackgroundShell(100));
+    fake.endSweep();
+
+    stat('S', 700);
+    boot(3000);
+    EXPECT_TRUE(fake.isAlive(own));
+    EXPECT_EQ(fake.startOf(own), (Processes::Start{700, 3000 + 700 * tick}));
+    stat('Z', 700);
+    EXPECT_FALSE(fake.isAlive(own)) << "outside a sweep every question reads";
+}
+
+TEST_F(ProcessProbeTest, HasBackgroundShell_ChildrenComingAndGoingAreNoCrash) {
     std::atomic<bool> stop{false};
     std::thread churn([&] {
         while (!stop) {
@@ -239,9 +286,8 @@ TEST_F(ProcessProbeTest, HasBackgroundShell_ATableChangingDuringThePassIsNoCrash
         }
     });
     for (int i = 0; i < 200; ++i) {
-        ProcessTable table = ProcessTable::read("/proc");
-        EXPECT_GT(table.size(), 0u);
-        EXPECT_FALSE(table.childRuns(::getpid(), "shell-snapshots"));
+        for (std::int32_t child : childrenOf("/proc", ::getpid())) EXPECT_GT(child, 0);
+        EXPECT_FALSE(probe.hasBackgroundShell(::getpid()));
     }
     stop = true;
     churn.join();

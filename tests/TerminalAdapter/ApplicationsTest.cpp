@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "support/ScratchFolder.h"
@@ -42,27 +40,23 @@ TEST(LocalApplications, TheTerminalsListedOnlyAreKnownByTheirProcessNames) {
     EXPECT_EQ(apps.running(), (std::set<std::string>{"com.mitchellh.ghostty", "com.microsoft.VSCode"}));
 }
 
-TEST(LocalApplications, ProcessNamesComeFromComm) {
+TEST(LocalApplications, ByDefaultProcessesAreKnownByTheirNamesInTheTable) {
     ScratchFolder proc;
-    auto process = [&](const std::string& entry, const std::string& comm) {
-        std::filesystem::create_directories(proc / entry);
-        proc.write(entry + "/comm", comm + "\n");
-    };
-    process("12", "System Events");
-    process("345", "averyveryverylo");  // 15 bytes kept of a longer name
-    process("self", "Terminal");        // not a process id
-    EXPECT_TRUE(LocalApplications::processRuns("System Events", proc.str()));
-    EXPECT_TRUE(LocalApplications::processRuns("averyveryverylongname", proc.str()));
-    EXPECT_FALSE(LocalApplications::processRuns("Terminal", proc.str()));
-    EXPECT_FALSE(LocalApplications::processRuns("", proc.str()));
-    EXPECT_FALSE(LocalApplications::processRuns("x", (proc / "missing").string()));
-    EXPECT_EQ(LocalApplications::processNames(proc.str()), (std::set<std::string>{"System Events", "averyveryverylo"}));
-    EXPECT_TRUE(LocalApplications::processNames((proc / "missing").string()).empty());
-    // This very test runs under its own name.
-    std::ifstream self("/proc/self/comm");
-    std::string own;
-    std::getline(self, own);
-    EXPECT_TRUE(LocalApplications::processRuns(own));
+    std::filesystem::create_directories(proc / "12");
+    proc.write("12/comm", "System Events\n");
+    EXPECT_TRUE(LocalApplications::anyProcessNamed("System Events", proc.str()));
+    EXPECT_FALSE(LocalApplications::anyProcessNamed("Terminal", proc.str()));
+    EXPECT_FALSE(LocalApplications::anyProcessNamed("", proc.str()));
+    EXPECT_FALSE(LocalApplications::anyProcessNamed("x", (proc / "missing").string()));
+    // A name longer than the kernel keeps is compared by its first 15 bytes.
+    std::filesystem::create_directories(proc / "345");
+    proc.write("345/comm", "averyveryverylo\n");
+    EXPECT_TRUE(LocalApplications::anyProcessNamed("averyveryverylongname", proc.str()));
+    EXPECT_EQ(LocalApplications::applicationOf(12, proc.str()), "com.apple.systemevents");
+    EXPECT_EQ(LocalApplications::applicationOf(345, proc.str()), "averyveryverylo");
+    EXPECT_EQ(LocalApplications::applicationOf(13, proc.str()), std::nullopt);
+    EXPECT_EQ(LocalApplications::applicationOf(0, proc.str()), std::nullopt);
+    EXPECT_EQ(LocalApplications::applicationOf(1L << 40, proc.str()), std::nullopt);
 }
 
 TEST(LocalApplications, AProcessStandsForTheKnownApplicationOfItsNameElseForItsName) {
