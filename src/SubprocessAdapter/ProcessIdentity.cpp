@@ -1,4 +1,5 @@
 #include "SubprocessAdapter/ProcessIdentity.h"
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -30,9 +31,32 @@ std::optional<ProcessStat> parseProcessStat(std::string_view line) noexcept {
     if (count < 20 || fields[0].size() != 1) return std::nullopt;
     ProcessStat out;
     out.state = fields[0][0];
+    {
+        const std::string_view parent = fields[1];
+        auto [end, ec] = std::from_chars(parent.data(), parent.data() + parent.size(), out.parent);
+        if (ec != std::errc() || end != parent.data() + parent.size()) return std::nullopt;
+    }
     const std::string_view start = fields[19];
     auto [end, ec] = std::from_chars(start.data(), start.data() + start.size(), out.startTicks);
     if (ec != std::errc() || end != start.data() + start.size()) return std::nullopt;
+    return out;
+}
+
+std::optional<pid_t> processIdNamed(std::string_view name) noexcept {
+    if (name.empty() || name[0] < '1' || name[0] > '9') return std::nullopt;
+    pid_t pid = 0;
+    auto [stop, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (ec != std::errc() || stop != name.data() + name.size() || pid < 1) return std::nullopt;
+    return pid;
+}
+
+std::vector<pid_t> processIds(const std::string& procRoot) {
+    std::vector<pid_t> out;
+    DIR* dir = ::opendir(procRoot.c_str());
+    if (!dir) return out;
+    while (dirent* e = ::readdir(dir))
+        if (auto pid = processIdNamed(e->d_name)) out.push_back(*pid);
+    ::closedir(dir);
     return out;
 }
 

@@ -11,14 +11,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brindlecove {
 
-// Two fields of /proc/<pid>/stat: the state letter (field 3) and the start time in clock
-// ticks since boot (field 22).
+// Three fields of /proc/<pid>/stat: the state letter (field 3), the start time in clock
+// ticks since boot (field 22) and the parent (field 4).
 struct ProcessStat {
     char state = '?';
     std::uint64_t startTicks = 0;
+    pid_t parent = 0;
 
     bool operator==(const ProcessStat&) const = default;
     bool zombie() const noexcept { return state == 'Z' || state == 'X'; }
@@ -28,6 +30,13 @@ struct ProcessStat {
 // parentheses and may itself hold spaces and parentheses: the fields after it are counted from
 // the last ')'.
 std::optional<ProcessStat> parseProcessStat(std::string_view line) noexcept;
+
+// A decimal process id as /proc names its entries ("1234", never "0" or "012"); none otherwise.
+std::optional<pid_t> processIdNamed(std::string_view name) noexcept;
+
+// The ids of the processes listed in the table now, in its order: the one walk over the
+// table's entries (threads are not listed at its top). Empty when it cannot be listed.
+std::vector<pid_t> processIds(const std::string& procRoot = "/proc");
 
 // The stat of a running (or zombie) process; none when there is no such process or the
 // table cannot be read. `procRoot` is where the process table is mounted.

@@ -1,40 +1,13 @@
 #include "SubprocessAdapter/ProcessNames.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
-#include <cstring>
-#include <vector>
+
+#include "SubprocessAdapter/ProcessIdentity.h"
 
 namespace brindlecove {
-
-namespace {
-
-// A decimal process id naming a /proc entry.
-bool pidName(const char* name, pid_t& pid) {
-    if (*name < '1' || *name > '9') return false;
-    const char* end = name + std::strlen(name);
-    auto [stop, ec] = std::from_chars(name, end, pid);
-    return ec == std::errc() && stop == end && pid > 0;
-}
-
-// The process ids listed now; none when the table cannot be listed.
-std::vector<pid_t> listing(const std::string& procRoot) {
-    std::vector<pid_t> out;
-    DIR* dir = ::opendir(procRoot.c_str());
-    if (!dir) return out;
-    while (dirent* e = ::readdir(dir)) {
-        pid_t pid = 0;
-        if (pidName(e->d_name, pid)) out.push_back(pid);
-    }
-    ::closedir(dir);
-    return out;
-}
-
-}  // namespace
 
 std::optional<std::string> processName(pid_t pid, const std::string& procRoot) {
     if (pid < 1) return std::nullopt;
@@ -63,7 +36,7 @@ std::set<std::string> ProcessNames::list(double now) {
     if (afresh) fullReading_ = now;
     std::unordered_map<pid_t, Known> next;
     std::set<std::string> names;
-    for (pid_t pid : listing(root_)) {
+    for (pid_t pid : processIds(root_)) {
         Known entry;
         auto kept = known_.find(pid);
         if (kept != known_.end() && !afresh && !kept->second.readAgain) {

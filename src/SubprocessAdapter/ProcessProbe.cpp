@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -144,14 +143,6 @@ bool countsAsMoving(const Json& line) {
            (role->get_ref<const std::string&>() == "assistant" || role->get_ref<const std::string&>() == "user");
 }
 
-// A decimal process id naming a /proc entry.
-bool pidName(const char* name, std::int32_t& pid) {
-    if (*name < '1' || *name > '9') return false;
-    const char* end = name + std::strlen(name);
-    auto [stop, ec] = std::from_chars(name, end, pid);
-    return ec == std::errc() && stop == end && pid > 0;
-}
-
 // A process's arguments joined with spaces (the NULs between them become spaces,
 // the last one goes); empty when it is gone or has none.
 std::string commandLine(const std::string& path) {
@@ -243,16 +234,21 @@ std::vector<std::int32_t> childrenOf(const std::string& procRoot, std::int32_t p
     const std::string tasks = procRoot + "/" + std::to_string(pid) + "/task";
     DIR* dir = ::opendir(tasks.c_str());
     if (!dir) return out;
+    bool listed = false;    // some thread's list was read
+    bool unlisted = false;  // some thread had none
     std::string path;
     std::string list;
     char buffer[4096];
     while (dirent* e = ::readdir(dir)) {
-        std::int32_t tid = 0;
-        if (!pidName(e->d_name, tid)) continue;
+        if (!processIdNamed(e->d_name)) continue;
         path.assign(tasks).append("/").append(e->d_name).append("/children");
         // "123 456 ": read whole, however long, then split at the blanks.
         Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
-        if (!file.open()) continue;
+        if (!file.open()) {
+            unlisted = unlisted || errno == ENOENT;
+            continue;
+        }
+        listed = true;
         list.clear();
         for (;;) {
             ssize_t got = ::read(file.get(), buffer, sizeof buffer);
@@ -272,6 +268,10 @@ std::vector<std::int32_t> childrenOf(const std::string& procRoot, std::int32_t p
         }
     }
     ::closedir(dir);
+    if (listed || !unlisted) return out;
+    // A kernel that keeps no children lists: the parent field of every process's stat.
+    for (pid_t other : processIds(procRoot))
+        if (auto stat = readProcessStat(other, procRoot); stat && stat->parent == pid) out.push_back(other);
     return out;
 }
 

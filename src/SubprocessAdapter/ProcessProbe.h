@@ -13,13 +13,15 @@ namespace brindlecove {
 
 // The direct children of one process, as the kernel lists them for each of its threads
 // (/proc/<pid>/task/<tid>/children): a child started by any thread has the process as its
-// parent. Each child once; empty when the process is gone or the lists cannot be read.
+// parent. Each child once; empty when the process is gone or the lists cannot be read. Where
+// the kernel keeps no such lists, the processes whose stat names it as their parent.
 std::vector<std::int32_t> childrenOf(const std::string& procRoot, std::int32_t pid);
 
 // What the sessions ask of processes and the machine, answered from the operating
 // system (Brindlecove/SessionsProbe.h hands it to them as their probe): signal 0 and
 // /proc/<pid>/stat for liveness and start, the children of the process asked about
-// for background shells (never a pass over every process), /proc/stat for the boot
+// for background shells (a pass over every process only where the kernel keeps no
+// children lists), /proc/stat for the boot
 // time, and the tail of the agent's transcript. Within a sweep each question reads
 // its facts once and keeps them until the sweep ends: each process's stat (shared by
 // liveness and start), the boot time, and each process's background-shell answer;

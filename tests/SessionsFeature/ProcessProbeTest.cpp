@@ -130,10 +130,11 @@ TEST(ProcessStatTest, FieldsAreCountedFromTheLastParenthesis) {
         std::optional<ProcessStat> want;
     } cases[] = {
         {"4242 (claude) S 1 4242 4242 34816 4242 4194560 1 2 3 4 5 6 7 8 20 0 1 0 987654 1000 200",
-         ProcessStat{'S', 987654}},
-        {"77 (a (b) c) d) Z 1 77 77 0 -1 4194560 1 2 3 4 5 6 7 8 20 0 1 0 55 0 0\n", ProcessStat{'Z', 55}},
+         ProcessStat{'S', 987654, 1}},
+        {"77 (a (b) c) d) Z 1 77 77 0 -1 4194560 1 2 3 4 5 6 7 8 20 0 1 0 55 0 0\n", ProcessStat{'Z', 55, 1}},
         {"77 (sh) R 1 77 77 0 -1 4194560 1 2 3 4 5 6 7 8 20 0 1 0", std::nullopt},      // cut short
         {"77 (sh) R 1 77 77 0 -1 4194560 1 2 3 4 5 6 7 8 20 0 1 0 x9 0 0", std::nullopt},  // not a number
+        {"77 (sh) R ? 77 77 0 -1 4194560 1 2 3 4 5 6 7 8 20 0 1 0 55 0 0", std::nullopt},  // nor the parent
         {"no parenthesis at all", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parseProcessStat(c.line), c.want) << c.line;
@@ -227,6 +228,30 @@ TEST_F(ProcessProbeTest, HasBackgroundShell_ReadsTheChildrenOfEveryThreadAndThei
     Processes missing;
     missing.procRoot = (dir / "no-such-proc").string();
     EXPECT_FALSE(missing.hasBackgroundShell(::getpid()));
+}
+
+// A kernel that keeps no children lists: the children are the processes whose stat names the
+// process as their parent.
+TEST_F(ProcessProbeTest, HasBackgroundShell_WithoutChildrenListsReadsTheParentOfEveryProcess) {
+    using namespace std::string_literals;
+    const fs::path root = dir / "proc";
+    auto process = [&](int pid, const std::string& comm, int parent, const std::string& cmdline) {
+        const fs::path d = root / std::to_string(pid);
+        fs::create_directories(d / "task" / std::to_string(pid));
+        std::ofstream(d / "stat") << pid << " (" << comm << ") S " << parent
+                                  << " 1 1 0 -1 4194560 1 2 3 4 5 6 7 8 20 0 1 0 99 0 0\n";
+        std::ofstream(d / "cmdline", std::ios::binary) << cmdline;
+    };
+    process(100, "claude", 1, "claude\0"s);
+    process(101, "bash", 100, "bash\0/tmp/shell-snapshots/s.sh\0"s);
+    // A name holding ") S 300 (": the parent is the field after the last ")", here 1.
+    process(301, "x) S 300 (y", 1, "sh\0/tmp/shell-snapshots/a.sh\0"s);
+    process(300, "claude", 1, "claude\0"s);
+    Processes fake;
+    fake.procRoot = root.string();
+    EXPECT_TRUE(fake.hasBackgroundShell(100));
+    EXPECT_FALSE(fake.hasBackgroundShell(300));
+    EXPECT_EQ(childrenOf(root.string(), 100), std::vector<std::int32_t>{101});
 }
 
 // Within a sweep each fact is read once and every question gets the same answer; the next sweep,
