@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "Kernel/Descriptor.h"
 #include "SubprocessAdapter/ProcessIdentity.h"
 
 namespace brindlecove {
@@ -12,14 +13,13 @@ namespace brindlecove {
 std::optional<std::string> processName(pid_t pid, const std::string& procRoot) {
     if (pid < 1) return std::nullopt;
     const std::string path = procRoot + "/" + std::to_string(pid) + "/comm";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!file.open()) return std::nullopt;
     char buffer[64];
     ssize_t got = 0;
     do {
-        got = ::read(fd, buffer, sizeof buffer);
+        got = ::read(file.get(), buffer, sizeof buffer);
     } while (got < 0 && errno == EINTR);
-    ::close(fd);
     if (got <= 0) return std::nullopt;
     std::string name(buffer, static_cast<std::size_t>(got));
     if (const auto feed = name.find('\n'); feed != std::string::npos) name.resize(feed);

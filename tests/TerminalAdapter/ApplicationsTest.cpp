@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "support/ScratchFolder.h"
@@ -52,11 +54,6 @@ TEST(LocalApplications, ByDefaultProcessesAreKnownByTheirNamesInTheTable) {
     std::filesystem::create_directories(proc / "345");
     proc.write("345/comm", "averyveryverylo\n");
     EXPECT_TRUE(LocalApplications::anyProcessNamed("averyveryverylongname", proc.str()));
-    EXPECT_EQ(LocalApplications::applicationOf(12, proc.str()), "com.apple.systemevents");
-    EXPECT_EQ(LocalApplications::applicationOf(345, proc.str()), "averyveryverylo");
-    EXPECT_EQ(LocalApplications::applicationOf(13, proc.str()), std::nullopt);
-    EXPECT_EQ(LocalApplications::applicationOf(0, proc.str()), std::nullopt);
-    EXPECT_EQ(LocalApplications::applicationOf(1L << 40, proc.str()), std::nullopt);
 }
 
 TEST(LocalApplications, AProcessStandsForTheKnownApplicationOfItsNameElseForItsName) {
@@ -83,7 +80,7 @@ TEST(LocalApplications, AProcessStandsForTheKnownApplicationOfItsNameElseForItsN
         {12, "com.apple.Terminal"},    {13, "com.googlecode.iterm2"}, {14, "xeyes"},
         {15, "org.example.long"},      {16, std::nullopt},            {17, "com.mitchellh.ghostty"},
         {18, std::nullopt},            {19, std::nullopt},            {0, std::nullopt},
-        {-12, std::nullopt},
+        {-12, std::nullopt},           {1L << 40, std::nullopt},  // beyond any process id
     };
     for (const Case& c : cases)
         EXPECT_EQ(LocalApplications::applicationOf(c.pid, proc.str(), table), c.application) << c.pid;
