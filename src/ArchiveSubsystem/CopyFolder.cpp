@@ -20,22 +20,10 @@ namespace {
 
 constexpr std::size_t kChunk = 1u << 20;
 
-// Opens a regular file for reading (following links: the agent's file may be one).
-int openSource(const fs::path& source) {
-    int fd = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // A new 0600 file; fails when any entry, a link included, stands at the path.
-int createNew(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) (void)::fchmod(fd, 0600);
+Descriptor createNew(const fs::path& path) {
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.open()) (void)::fchmod(fd.get(), 0600);
     return fd;
 }
 
@@ -63,16 +51,13 @@ bool streamAll(int in, int out) {
 
 // Fills the newly created `destination` from `source`; removes it again on failure.
 bool fillNew(const fs::path& source, const fs::path& destination, bool sync) {
-    int in = openSource(source);
-    if (in < 0) return false;
-    int out = createNew(destination);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = streamAll(in, out) && (!sync || ::fsync(out) == 0);
-    ok = (::close(out) == 0) && ok;
-    ::close(in);
+    // Links are followed: the agent's file may be one.
+    const Descriptor in = files::openRegular(source);
+    if (!in.open()) return false;
+    Descriptor out = createNew(destination);
+    if (!out.open()) return false;
+    bool ok = streamAll(in.get(), out.get()) && (!sync || ::fsync(out.get()) == 0);
+    ok = out.close() && ok;
     if (!ok) ::unlink(destination.c_str());
     return ok;
 }

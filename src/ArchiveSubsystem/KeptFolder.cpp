@@ -17,18 +17,13 @@ enum class Reading { missing, whole, failed };
 // Hands every non-empty line of a regular file to `line`, reading in chunks.
 template <class Line>
 Reading eachLine(const std::filesystem::path& path, const Line& line) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? Reading::missing : Reading::failed;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Reading::failed;
-    }
+    const Descriptor file = files::openRegular(path);
+    if (!file.open()) return errno == ENOENT ? Reading::missing : Reading::failed;
     std::string pending;
     char buffer[65536];
     Reading result = Reading::whole;
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ssize_t n = ::read(file.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             result = Reading::failed;
@@ -41,7 +36,6 @@ Reading eachLine(const std::filesystem::path& path, const Line& line) {
             if (lf > start) line(std::string_view(pending).substr(start, lf - start));
         pending.erase(0, start);
     }
-    ::close(fd);
     if (!pending.empty()) line(std::string_view(pending));
     return result;
 }

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "Brindlecove/Setup.h"
+#include "Kernel/Descriptor.h"
 #include "Kernel/Folders.h"
 #include "SessionLogFeature/LogBuilder.h"
 
@@ -65,14 +66,12 @@ std::optional<fs::path> reserve(const fs::path& trash, const fs::path& entry, fs
         fs::path record = trash / "info" / (name + ".trashinfo");
         std::error_code ec;
         if (fs::exists(fs::symlink_status(trash / "files" / name, ec))) continue;
-        int fd = ::open(record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
+        Descriptor fd(::open(record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!fd.open()) {
             if (errno == EEXIST) continue;
             return std::nullopt;
         }
-        bool written = ::write(fd, info.data(), info.size()) == static_cast<ssize_t>(info.size());
-        ::close(fd);
-        if (!written) {
+        if (!(writeAll(fd.get(), info) && fd.close())) {
             ::unlink(record.c_str());
             return std::nullopt;
         }

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "CompanionSubsystem/TurnText.h"
+#include "FileAdapter/FileOps.h"
 #include "Kernel/Config.h"
 
 namespace brindlecove::TurnReader {
@@ -33,15 +34,9 @@ struct Tail {
 std::optional<Tail> readTail(const std::string& path, off_t window) {
     // Non-blocking so that a FIFO put in the transcript's place can't hang us;
     // only regular files are read.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    const Descriptor file = files::openRegular(path);
+    if (!file.open()) return std::nullopt;
+    const int fd = file.get();
 
     off_t size = ::lseek(fd, 0, SEEK_END);
     if (size < 0) size = 0;

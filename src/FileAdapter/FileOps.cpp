@@ -29,11 +29,23 @@ FileStamp stampFrom(const struct stat& st) {
 
 }  // namespace
 
-std::optional<std::string> readRegular(const fs::path& path, std::size_t cap, FileStamp* stamp) {
+Descriptor openRegular(const fs::path& path, struct stat* info) {
     Descriptor f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!f.open()) return std::nullopt;
+    if (!f.open()) return f;
     struct stat st {};
-    if (::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (::fstat(f.get(), &st) != 0) return Descriptor();
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return Descriptor();
+    }
+    if (info) *info = st;
+    return f;
+}
+
+std::optional<std::string> readRegular(const fs::path& path, std::size_t cap, FileStamp* stamp) {
+    struct stat st {};
+    Descriptor f = openRegular(path, &st);
+    if (!f.open()) return std::nullopt;
     if (stamp) *stamp = stampFrom(st);
     if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > cap) return std::nullopt;
     std::string out;

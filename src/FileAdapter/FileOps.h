@@ -14,12 +14,22 @@
 #include <string_view>
 #include <vector>
 
+#include "Kernel/Descriptor.h"
+
+struct stat;
+
 namespace brindlecove::files {
 
 // The largest state, session or history file we read whole.
 inline constexpr std::size_t kReadCap = 64u * 1024u * 1024u;
 
 struct FileStamp;
+
+// Opens a regular file for reading, after following links: close-on-exec and
+// non-blocking, so a FIFO standing in its place never blocks the reader. Holds
+// nothing when the file is missing (errno ENOENT), cannot be opened, or is not a
+// regular file (errno EINVAL). With `info`, also what fstat(2) said of it.
+Descriptor openRegular(const std::filesystem::path& path, struct stat* info = nullptr);
 
 // The whole content of a regular file (after following links), or nothing when
 // it is missing, not a regular file (a FIFO never blocks us), larger than `cap`

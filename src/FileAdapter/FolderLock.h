@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <string>
 
+#include "Kernel/Descriptor.h"
+
 namespace brindlecove {
 
 class FolderLock {
@@ -28,11 +30,9 @@ public:
     // and tries the lock once, without waiting.
     static FolderLock take(const std::filesystem::path& folder);
 
-    FolderLock(FolderLock&& other) noexcept;
-    FolderLock& operator=(FolderLock&& other) noexcept;
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    ~FolderLock();
+    // Closing the only descriptor releases the lock.
+    FolderLock(FolderLock&& other) noexcept = default;
+    FolderLock& operator=(FolderLock&& other) noexcept = default;
 
     State state() const noexcept { return state_; }
     bool heldElsewhere() const noexcept { return state_ == State::heldElsewhere; }
@@ -44,10 +44,10 @@ public:
     static constexpr const char* kName = ".lock";
 
 private:
-    FolderLock(std::filesystem::path file, int fd, State state, std::string reason);
+    FolderLock(std::filesystem::path file, Descriptor fd, State state, std::string reason);
 
     std::filesystem::path file_;
-    int fd_ = -1;
+    Descriptor fd_;
     State state_ = State::unavailable;
     std::string reason_;
 };

@@ -16,9 +16,7 @@ namespace brindlecove {
 TraceFile::TraceFile(std::filesystem::path folder, const Clock& clock)
     : folder_(std::move(folder)), clock_(clock) {}
 
-TraceFile::~TraceFile() {
-    if (open_) ::close(open_->fd);
-}
+TraceFile::~TraceFile() = default;
 
 std::string TraceFile::monthName(double secondsSince1970) {
     files::LocalTime t = files::localTime(secondsSince1970);
@@ -71,26 +69,20 @@ bool TraceFile::stillThere(const Open& open) const {
 }
 
 std::optional<TraceFile::Open> TraceFile::handle(const std::string& month) {
-    if (open_) {
-        ::close(open_->fd);
-        open_.reset();
-    }
+    open_.reset();
     files::makeFolders(folder_);
     std::filesystem::path path = folder_ / (month + ".jsonl");
     // O_APPEND: every line lands at the end, whoever else appends to the file.
     // Read too: its last byte says whether it ends inside a line.
-    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (fd < 0) return std::nullopt;
+    Descriptor fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
+    if (!fd.open()) return std::nullopt;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     pruneBefore(month);
     // A file left ending inside a line (a cut write of another run) gets its next line on a line of its own.
     char last = '\n';
-    bool cut = st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
-    return Open{month, fd, st.st_dev, st.st_ino, cut};
+    bool cut = st.st_size > 0 && ::pread(fd.get(), &last, 1, st.st_size - 1) == 1 && last != '\n';
+    return Open{month, std::move(fd), st.st_dev, st.st_ino, cut};
 }
 
 void TraceFile::append(std::string_view line) {
@@ -107,10 +99,10 @@ void TraceFile::append(std::string_view line) {
 
     // One write per line, so lines from another appender cannot split it.
     struct stat before {};
-    const bool sized = ::fstat(open_->fd, &before) == 0;
+    const bool sized = ::fstat(open_->fd.get(), &before) == 0;
     ssize_t n;
     do {
-        n = ::write(open_->fd, bytes.data(), bytes.size());
+        n = ::write(open_->fd.get(), bytes.data(), bytes.size());
     } while (n < 0 && errno == EINTR);
     if (n == static_cast<ssize_t>(bytes.size())) {
         open_->cut = false;
@@ -121,8 +113,8 @@ void TraceFile::append(std::string_view line) {
     // file is still exactly as this write left it; after another appender's line, or when
     // that fails, the next line starts on a line of its own.
     struct stat after {};
-    const bool untouched = sized && ::fstat(open_->fd, &after) == 0 && after.st_size == before.st_size + n;
-    open_->cut = !(untouched && ::ftruncate(open_->fd, before.st_size) == 0);
+    const bool untouched = sized && ::fstat(open_->fd.get(), &after) == 0 && after.st_size == before.st_size + n;
+    open_->cut = !(untouched && ::ftruncate(open_->fd.get(), before.st_size) == 0);
 }
 
 void writeHeartbeat(const std::filesystem::path& file, std::string_view text) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "Kernel/Clock.h"
+#include "Kernel/Descriptor.h"
 
 namespace brindlecove {
 
@@ -41,7 +42,7 @@ public:
 private:
     struct Open {
         std::string name;
-        int fd;
+        Descriptor fd;
         dev_t device;
         ino_t inode;
         bool cut;  // the file ends inside a line
