@@ -68,7 +68,7 @@ const std::string* Sessions::knownTitleOf(const std::string& id) const {
 }
 
 void Sessions::reload() {
-    SessionListing listing = source_.listing();
+    SessionListing listing = source_.relisting();
     // A folder that could not be listed says nothing about any session: keep what we have.
     if (!listing.complete) return;
     const SessionsState current = state_;

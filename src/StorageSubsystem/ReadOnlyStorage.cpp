@@ -26,6 +26,7 @@ public:
     explicit ReadOnlySessions(std::unique_ptr<SessionSource> inner) : inner_(std::move(inner)) {}
     std::vector<Session> list() noexcept override { return inner_->list(); }
     SessionListing listing() noexcept override { return inner_->listing(); }
+    SessionListing relisting() noexcept override { return inner_->relisting(); }
     std::optional<Session> settle(const std::string&, double, const std::string&,
                                   const std::optional<SessionStamp>&) noexcept override {
         return std::nullopt;

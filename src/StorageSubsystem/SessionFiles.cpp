@@ -160,6 +160,14 @@ std::vector<Session> SessionFiles::list() noexcept {
 }
 
 SessionListing SessionFiles::listing() noexcept {
+    return listing(false);
+}
+
+SessionListing SessionFiles::relisting() noexcept {
+    return listing(true);
+}
+
+SessionListing SessionFiles::listing(bool reuse) noexcept {
     SessionListing out;
     try {
         fs::path folder = paths_.sessions();
@@ -169,13 +177,14 @@ SessionListing SessionFiles::listing() noexcept {
             out.complete = false;
             return out;
         }
-        struct Read {
-            Session session;
-            files::FileStamp stamp;
-            std::string problem;  // why bytes that were read are no session of this file
-        };
-        auto read = readEach<Read>(names->size(), [&](std::size_t i) -> std::optional<Read> {
-            Read r;
+        auto read = readEach<Reading>(names->size(), [&](std::size_t i) -> std::optional<Reading> {
+            if (reuse) {
+                if (auto last = lastRead_.find((*names)[i]); last != lastRead_.end()) {
+                    auto stamp = files::stampOf(folder / (*names)[i]);
+                    if (stamp && *stamp == last->second.stamp) return last->second;
+                }
+            }
+            Reading r;
             auto bytes = files::readRegular(folder / (*names)[i], kSessionFileCap, &r.stamp);
             if (!bytes) {
                 // Larger than the cap stays unreadable; a file out of reach now may read next time.
@@ -195,6 +204,8 @@ SessionListing SessionFiles::listing() noexcept {
             else r.session = std::move(session).value();
             return r;
         });
+        std::unordered_map<std::string, Reading> kept;
+        kept.reserve(read.size());
         for (std::size_t i = 0; i < read.size(); ++i) {
             if (!read[i] || !read[i]->problem.empty()) {
                 out.unreadable.push_back(idOfName((*names)[i]));
@@ -203,11 +214,14 @@ SessionListing SessionFiles::listing() noexcept {
             }
             StateWrites::shared().readable(folder / (*names)[i]);
             const files::FileStamp& st = read[i]->stamp;
-            out.sessions.push_back(std::move(read[i]->session));
+            out.sessions.push_back(read[i]->session);
             out.stamps.push_back(SessionStamp{st.inode, st.size, st.sec, st.nsec});
+            kept.emplace((*names)[i], std::move(*read[i]));
         }
+        lastRead_ = std::move(kept);
     } catch (...) {
         BC_ESCAPED();
+        lastRead_.clear();
         out = SessionListing{};
         out.complete = false;
     }

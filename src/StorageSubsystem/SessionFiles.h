@@ -30,10 +30,12 @@ public:
     SessionFiles(Paths paths, ParsedFiles& cache)
         : paths_(std::move(paths)), cache_(&cache) {}
 
-    // Live files are read afresh on every call. A file whose record names another id than
+    // `list` and `listing` read every live file afresh. A file whose record names another id than
     // its file's name is not that session's: it is left out as unreadable files are.
     std::vector<Session> list() noexcept override;
     SessionListing listing() noexcept override;
+    // Stats every file, and reads only those whose stamp differs from the last listing's reading.
+    SessionListing relisting() noexcept override;
     std::optional<Session> settle(const std::string& id, double now, const std::string& state,
                                   const std::optional<SessionStamp>& expected = std::nullopt) noexcept override;
     void archive(const std::string& id, double now) noexcept override;
@@ -57,12 +59,21 @@ public:
     // The parse kind of a history file as a generic JSON object.
     static const ParseKind<Json>& objectKind();
 
+    // One live file as a listing read it.
+    struct Reading {
+        Session session;
+        files::FileStamp stamp;
+        std::string problem;  // why bytes that were read are no session of this file
+    };
+
 private:
     std::optional<std::filesystem::path> live(const std::string& id) const;
     std::optional<std::filesystem::path> ended(const std::string& id) const;
+    SessionListing listing(bool reuse) noexcept;
 
     Paths paths_;
     ParsedFiles* cache_;
+    std::unordered_map<std::string, Reading> lastRead_;  // by file name: what the last listing read
     std::shared_ptr<ArchiveBatch> batch_;  // the archived files waiting for their copies' sync
 };
 

@@ -73,6 +73,40 @@ TEST_F(SessionFilesTest, Listing_GivesStampsAndTheNamesOfFilesThatDoNotDecode) {
     EXPECT_EQ(files.list().size(), 1u);
 }
 
+// The reload right after a sweep takes the sweep's reading of every file whose stamp is
+// unchanged; a listing always reads afresh.
+TEST_F(SessionFilesTest, Relisting_ReadsOnlyFilesWhoseStampChanged) {
+    const std::string done = R"({"session_id":"s1","state":"done","since":1,"started":1})";
+    const std::string work = R"({"session_id":"s1","state":"work","since":1,"started":1})";
+    const fs::path path = dir.write("sessions/s1.json", done);
+    dir.write("sessions/s2.json", R"({"session_id":"s2","state":"done","since":1,"started":1})");
+    ASSERT_EQ(files.listing().sessions.size(), 2u);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    // Same inode, size and modification time: taken from the last reading.
+    dir.write("sessions/s1.json", work);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    SessionListing again = files.relisting();
+    ASSERT_EQ(again.sessions.size(), 2u);
+    EXPECT_EQ(again.sessions[0].state, "done");
+    EXPECT_EQ(files.listing().sessions[0].state, "work");
+
+    // A new file (a new inode), a removed one and a new name are all seen.
+    fs::remove(live("s2.json"));
+    dir.write("sessions/s3.json", R"({"session_id":"s3","state":"done","since":1,"started":1})");
+    const fs::path tmp = dir.write("sessions/tmp", done);
+    fs::rename(tmp, path);
+    SessionListing after = files.relisting();
+    ASSERT_EQ(after.sessions.size(), 2u);
+    EXPECT_EQ(after.sessions[0].state, "done");
+    EXPECT_EQ(after.sessions[1].id(), "s3");
+    auto st = files::stampOf(path);
+    ASSERT_TRUE(st);
+    EXPECT_EQ(after.stamps[0], (SessionStamp{st->inode, st->size, st->sec, st->nsec}));
+}
+
 TEST_F(SessionFilesTest, Listing_OnlyAMissingFolderIsEmpty) {
     EXPECT_TRUE(files.listing().complete);
     dir.write("sessions/s1.json", kWaiting);
