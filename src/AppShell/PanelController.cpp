@@ -228,10 +228,10 @@ void PanelController::show(bool hidden) {
     // The window system may place the shown window by itself for a moment.
     placement_ = true;
     const std::uint64_t shown = ++shows_;
-    std::weak_ptr<PanelController*> weak = self_;
+    auto weak = life_.weak();
     frameClock_->after(kPlacementTime, [weak, shown] {
-        auto self = weak.lock();
-        if (self && (*self)->shows_ == shown) (*self)->placement_ = false;
+        auto* self = weak.get();
+        if (self && self->shows_ == shown) self->placement_ = false;
     });
     panel_->show();
     if (!followingScreen_ && panel_->windowHandle()) {
