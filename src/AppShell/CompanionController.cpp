@@ -64,6 +64,8 @@ CompanionController::CompanionController(Parts parts)
     panelAt_ = parts_.parent.pos();
     parts_.parent.installEventFilter(new WatchFilter(this, QEvent::Move, [this] { panelMoved(); }));
     home_->installEventFilter(new WatchFilter(this, QEvent::Move, [this] { homeMoved(); }));
+    // Shown again, the home may be placed by the window system: only a new press makes a move the user's.
+    home_->installEventFilter(new WatchFilter(this, QEvent::Show, [this] { homeGrabbed_ = false; }));
 }
 
 CompanionController::~CompanionController() {
@@ -135,7 +137,9 @@ void CompanionController::update() {
     // The home.
     const std::string homeKey = std::to_string(plan.more);
     if (drawn_[home_] != homeKey || !home_->layout()->count()) {
-        host(home_, new CompanionHome(static_cast<long long>(plan.more)));
+        auto* content = new CompanionHome(static_cast<long long>(plan.more));
+        content->installEventFilter(new WatchFilter(content, QEvent::MouseButtonPress, [this] { homeGrabbed_ = true; }));
+        host(home_, content);
         drawn_[home_] = homeKey;
     }
     const QRect homeRect = PanelController::qtRect(plan.home);
@@ -302,7 +306,8 @@ void CompanionController::panelMoved() {
 }
 
 void CompanionController::homeMoved() {
-    if (placingHome_ || !home_->isVisible()) return;
+    // Only the user's drag, which begins with a press on the home, moves its offset.
+    if (placingHome_ || !home_->isVisible() || !homeGrabbed_) return;
     const Rect home = PanelController::screenRect(home_->geometry());
     const Rect panel = PanelController::screenRect(parts_.parent.geometry());
     const Point offset{home.minX() - panel.minX(), panel.maxY() - home.maxY()};

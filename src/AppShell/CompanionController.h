@@ -83,6 +83,7 @@ private:
     std::map<QWidget*, std::string> drawn_;
     bool pending_ = false;
     Point homeOffset_;
+    bool homeGrabbed_ = false;  // pressed since it was last shown: its moves are the user's drag
     std::string lastSaid_;
     bool placingHome_ = false;
     std::vector<ScopedConnection> following_;

@@ -114,7 +114,25 @@ TEST(CompanionControllerTest, HomeShowsWithNothingToSayAndItsDragIsRemembered) {
     EXPECT_EQ(home.x(), 900 - 52);
     EXPECT_EQ(home.y(), 100);
 
+    // Where the window system puts the home by itself (placing it as it shows) is no drag.
+    rig.controller->home().move(600, 20);
+    rig.controller->homeMoved();
+    EXPECT_FALSE(rig.defaults.value("companionHome"));
+    EXPECT_EQ(rig.controller->homeOffset(), (Point{-52, 0}));
+
+    // The user's drag begins with a press on the home.
+    QWidget* lantern = rig.controller->home().findChild<CompanionHome*>();
+    ASSERT_NE(lantern, nullptr);
+    QTest::mousePress(lantern, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseRelease(lantern, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     rig.controller->home().move(700, 140);
+    rig.controller->homeMoved();
+    EXPECT_EQ(rig.defaults.value("companionHome"), Json::array({-200.0, 40.0}));
+
+    // Hidden and shown again: the window system's placing is no drag again.
+    rig.controller->home().hide();
+    rig.controller->home().show();
+    rig.controller->home().move(650, 60);
     rig.controller->homeMoved();
     EXPECT_EQ(rig.defaults.value("companionHome"), Json::array({-200.0, 40.0}));
 }
