@@ -6,7 +6,6 @@
 
 #include "AppShell/PanelRules.h"
 #include "AppShell/QtPlatform.h"
-#include "Brindlecove/StorageAccess.h"
 #include "Core/Integrations.h"
 #include "Kernel/Config.h"
 #include "AppShell/HUDViews.h"
@@ -123,10 +122,15 @@ void AppDelegate::installHooks(HUDEnvironment& env) {
 
 bool AppDelegate::launch() {
     // 1: one running copy, and the hook set up.
-    hookSetup = std::make_unique<HookSetup>(HookSetup::Parts{app.platform.bundled, shell_.installed,
-                                                             app.platform.defaults, app.platform.dialogs,
-                                                             shell_.setupPlatform, shell_.main,
-                                                             shell_.background});
+    hookSetup = std::make_unique<HookSetup>(HookSetup::Parts{
+        .bundled = app.platform.bundled,
+        .installed = shell_.installed,
+        .defaults = app.platform.defaults,
+        .dialogs = app.platform.dialogs,
+        .platform = shell_.setupPlatform,
+        .main = shell_.main,
+        .background = shell_.background,
+    });
     if (!hookSetup->atLaunch()) return false;
 
     // 2: the chosen appearance.
@@ -141,34 +145,31 @@ bool AppDelegate::launch() {
         },
         shell_.scheduler);
     Sessions* sessions = app.sessions.get();
-    StorageAccess* access = dynamic_cast<StorageAccess*>(&app.storage);
-    Storage* storage = access ? access->storage() : nullptr;
-    std::vector<std::filesystem::path> folders;
-    if (storage) folders = {storage->liveFolder(), storage->historyFolder()};
+    AppStorage* storage = &app.storage;
     std::vector<std::string> hosts;
     for (const auto& host : app.terminal->hosts()) hosts.push_back(host->bundleID());
     Terminals* terminal = app.terminal.get();
     loop = std::make_unique<WatchingLoop>(WatchingLoop::Parts{
-        shell_.main,
-        shell_.utility,
-        app.platform.clock,
-        shell_.workspace,
-        [weak](AnyTrigger t) {
-            if (auto* self = weak.get()) self->send(t);
-        },
-        [core = app.core.get()] { return core->snapshot(); },
-        [sessions]() -> const std::vector<Session>& { return sessions->sessions(); },
-        hosts,
-        [terminal](const std::optional<std::string>& front, const std::set<std::string>& running) {
-            return terminal->scan(front, running);
-        },
-        folders,
-        [storage](const std::string& text) {
-            if (storage) storage->heartbeat(text);
-        },
-        [this] { return drag.active(); },
-        [this] { drag.endIfReleased(); },
-        app.terminalsDrivable(),
+        .main = shell_.main,
+        .utility = shell_.utility,
+        .clock = app.platform.clock,
+        .workspace = shell_.workspace,
+        .send =
+            [weak](AnyTrigger t) {
+                if (auto* self = weak.get()) self->send(t);
+            },
+        .snapshot = [core = app.core.get()] { return core->snapshot(); },
+        .sessions = [sessions]() -> const std::vector<Session>& { return sessions->sessions(); },
+        .hosts = hosts,
+        .scan =
+            [terminal](const std::optional<std::string>& front, const std::set<std::string>& running) {
+                return terminal->scan(front, running);
+            },
+        .folders = storage->watchedFolders(),
+        .heartbeat = [storage](const std::string& text) { storage->heartbeat(text); },
+        .dragging = [this] { return drag.active(); },
+        .endDrag = [this] { drag.endIfReleased(); },
+        .tabs = app.terminalsDrivable(),
     });
     loop->showHUD = [this](const Snapshot& s) { hud->show(s); };
     loop->dragRunning = [] { return DragRun::running(); };
@@ -178,7 +179,12 @@ bool AppDelegate::launch() {
     app.core->onProblem = [&dialogs = app.platform.dialogs](const Problem& problem) { Problems::show(dialogs, problem); };
 
     // 5-6: the HUD's root view in the panel; the panel's undo key.
-    environment = std::make_unique<HUDEnvironment>(HUDEnvironment{*hud, *app.window, nav, drag, {}, {}, {}, {}});
+    environment = std::make_unique<HUDEnvironment>(HUDEnvironment{
+        .hud = *hud,
+        .window = *app.window,
+        .nav = nav,
+        .drag = drag,
+    });
     installHooks(*environment);
     environment->hooks.hotKeys = &keyHints;
     environment->hooks.canHide = [weak] {
@@ -190,14 +196,20 @@ bool AppDelegate::launch() {
     };
     content = HUDViews::content(*environment);
     panel = std::make_unique<PanelController>(PanelController::Parts{
-        content, *app.window, *hud, app.platform.defaults,
-        HUDViews::showButton,
-        shell_.introduce,
-        [weak] {
-            auto* self = weak.get();
-            return PanelRules::skittishNote(self ? self->keyHints.label('S') : std::string(), self && self->canHide());
-        },
-        &shell_.utility});
+        .content = content,
+        .window = *app.window,
+        .hud = *hud,
+        .defaults = app.platform.defaults,
+        .showButton = HUDViews::showButton,
+        .introduce = shell_.introduce,
+        .skittishNote =
+            [weak] {
+                auto* self = weak.get();
+                return PanelRules::skittishNote(self ? self->keyHints.label('S') : std::string(),
+                                                self && self->canHide());
+            },
+        .writer = &shell_.utility,
+    });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { quitting(); });
     panel->panel().onUndo = [weak] {
         if (auto* self = weak.get()) self->hud->undoLast();
@@ -205,14 +217,21 @@ bool AppDelegate::launch() {
 
     // 7: the companion overlay.
     companion = std::make_unique<CompanionController>(CompanionController::Parts{
-        *app.companion, *app.window, *hud, panel->panel(), app.platform.defaults,
-        [weak](const PlaceID& place) {
-            if (auto* self = weak.get()) self->nav.setTab(Navigation::Tab::placeTab(place));
-        },
-        [weak](const AnyTrigger& t) {
-            if (auto* self = weak.get()) self->send(t);
-        },
-        shell_.companionLog});
+        .companion = *app.companion,
+        .window = *app.window,
+        .hud = *hud,
+        .parent = panel->panel(),
+        .defaults = app.platform.defaults,
+        .reveal =
+            [weak](const PlaceID& place) {
+                if (auto* self = weak.get()) self->nav.setTab(Navigation::Tab::placeTab(place));
+            },
+        .send =
+            [weak](const AnyTrigger& t) {
+                if (auto* self = weak.get()) self->send(t);
+            },
+        .log = shell_.companionLog,
+    });
 
     // 8: the status item.
     menuBar = std::make_unique<StatusItem>(
@@ -300,10 +319,10 @@ void AppDelegate::startSetup() {
     const std::filesystem::path hud = shell_.installed;
     const bool drivable = app.terminalsDrivable();
     setup = std::make_unique<SetupWindow>(SetupWindow::Parts{
-        shell_.main,
-        shell_.background,
-        [hooks] { return hooks->repairIfNeeded(); },
-        [=, &workspace, &links] {
+        .main = shell_.main,
+        .background = shell_.background,
+        .repair = [hooks] { return hooks->repairIfNeeded(); },
+        .gather = [=, &workspace, &links] {
             SetupCheck::Sources sources;
             sources.home = home;
             sources.installed = hud;
@@ -316,15 +335,18 @@ void AppDelegate::startSetup() {
             sources.handlesLink = [&links](const std::string& url) { return links.handlesLink(url); };
             return SetupCheck::gather(sources);
         },
-        [hooks] { hooks->askCodexTrust(); },
-        [permissions](const std::string& id) { return permissions->automation(id); },
-        [permissions](const std::string& id) { return permissions->ask(id); },
-        [permissions] { return permissions->accessibility(); },
-        [permissions] { permissions->askAccessibility(); },
-        [this](const std::string& url) { shell_.setupPlatform.openLink(url); },
-        [](const std::string&) { return false; },
-        installed,
-        [](const std::string&) {},
+        .askCodexTrust = [hooks] { hooks->askCodexTrust(); },
+        .automation = [permissions](const std::string& id) { return permissions->automation(id); },
+        .ask = [permissions](const std::string& id) { return permissions->ask(id); },
+        .accessibility = [permissions] { return permissions->accessibility(); },
+        .askAccessibility = [permissions] { permissions->askAccessibility(); },
+        .openLink = [&links](const std::string& url) { links.openLink(url); },
+        // The checklist offers the Codex settings button only where the link is handled.
+        .handlesLink = [&links](const std::string& url) { return links.handlesLink(url); },
+        .isInstalled = installed,
+        // Nothing here starts an application by its identifier; no host is installed under
+        // Codex's, so the button opens the link or is not offered.
+        .launch = {},
     });
     auto weak = life_.weak();
     Executor& main = shell_.main;

@@ -49,13 +49,13 @@ public:
         Workspace& workspace;
         SetupPlatform& setupPlatform;
         // Registers what a second copy's reveal request calls.
-        std::function<void(std::function<void()>)> observeReveal;
-        std::function<void(Appearance)> applyAppearance;
+        std::function<void(std::function<void()>)> observeReveal = {};
+        std::function<void(Appearance)> applyAppearance = {};
         std::function<void()> quit;
-        std::filesystem::path installed;          // ~/.claude/hud
-        PanelController::Introduce introduce;     // none: the standard alert
-        std::function<void(const std::string&)> companionLog;  // none: the companion log
-        std::function<void(const std::string&)> hotKeyLog;     // none: the platform log
+        std::filesystem::path installed;                            // ~/.claude/hud
+        PanelController::Introduce introduce = {};                  // none: the standard alert
+        std::function<void(const std::string&)> companionLog = {};  // none: the companion log
+        std::function<void(const std::string&)> hotKeyLog = {};     // none: the platform log
     };
 
     AppDelegate(Wiring& app, Shell shell);

@@ -107,20 +107,19 @@ int Application::run(int argc, char** argv) {
     workspace->front = [front] { return front->frontmost(); };
     auto* scheduler = new TimerScheduler();
     auto* delegate = new AppDelegate(
-        *app, AppDelegate::Shell{*main,
-                                 *utility,
-                                 *background,
-                                 *scheduler,
-                                 *keys,
-                                 *workspace,
-                                 *setupPlatform,
-                                 [instance](std::function<void()> reveal) { instance->onReveal = std::move(reveal); },
-                                 QtDesktop::applyAppearance,
-                                 [] { QCoreApplication::quit(); },
-                                 Setup::installed(),
-                                 {},
-                                 {},
-                                 {}});
+        *app, AppDelegate::Shell{
+                  .main = *main,
+                  .utility = *utility,
+                  .background = *background,
+                  .scheduler = *scheduler,
+                  .hotKeys = *keys,
+                  .workspace = *workspace,
+                  .setupPlatform = *setupPlatform,
+                  .observeReveal = [instance](std::function<void()> reveal) { instance->onReveal = std::move(reveal); },
+                  .applyAppearance = QtDesktop::applyAppearance,
+                  .quit = [] { QCoreApplication::quit(); },
+                  .installed = Setup::installed(),
+              });
     *delegateRef = delegate;
     new SleepWatch([delegate] {
         if (delegate->loop) delegate->loop->woke();

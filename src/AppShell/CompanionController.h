@@ -42,7 +42,7 @@ public:
         UserDefaults& defaults;
         std::function<void(const PlaceID&)> reveal;
         std::function<void(const AnyTrigger&)> send;
-        std::function<void(const std::string& line)> log;  // none: the companion log
+        std::function<void(const std::string& line)> log = {};  // none: the companion log
         // Whether the bubbles draw their shadow (a compositing manager runs); none: ask the X server.
         std::function<bool()> compositing = {};
     };

@@ -63,6 +63,7 @@ void HUDViews::installHooks(HUDEnvironment& env, const MenuContext& context, Sch
             auto* window = qobject_cast<KeyPanel*>(panel ? panel() : nullptr);
             return window && window->startResize(edge);
         });
+    requireInstalled(env.hooks);
 }
 
 }  // namespace brindlecove

@@ -106,7 +106,7 @@ public:
         HUD& hud;
         UserDefaults& defaults;  // the saved frame
         ShowButtonMaker showButton;
-        Introduce introduce;  // none: the standard alert
+        Introduce introduce = {};  // none: the standard alert
         // The standard alert's text at the moment it shows; none: every way out offered.
         std::function<std::string()> skittishNote = {};
         // Where the saved frame is written (a serial queue off the main thread); none: in place.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ArchiveSubsystem/ArchivePorts.h"
 #include "ClosedFeature/ClosedPorts.h"
@@ -55,6 +56,11 @@ public:
     virtual std::filesystem::path keptFolder() = 0;
     // The session-log page; nothing is created.
     virtual std::filesystem::path logPage() = 0;
+    // The folders whose changes the watching loop follows: the live and the history folder,
+    // in that order; none where nothing is followed.
+    virtual std::vector<std::filesystem::path> watchedFolders() { return {}; }
+    // Replaces the heartbeat file's content with `text`; nothing where there is none.
+    virtual void heartbeat(const std::string& text) { (void)text; }
 
     // True once a state file, a history copy or a listing failed.
     virtual bool saveFailed() { return false; }

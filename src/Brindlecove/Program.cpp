@@ -24,19 +24,18 @@ RuntimeMaker Program::standardRuntime() {
 
 Wiring::Platform Program::platform(UserDefaults& defaults, Executor& main, Executor& worker, const Clock& clock,
                                    Dialogs& dialogs) {
-    return Wiring::Platform{defaults,
-                            main,
-                            worker,
-                            clock,
-                            dialogs,
-                            folders::home().string(),
-                            Setup::bundled(),
-                            Terminals::all(),
-                            Terminals::isInstalled,
-                            std::nullopt,
-                            nullptr,
-                            std::nullopt,
-                            standardRuntime()};
+    return Wiring::Platform{
+        .defaults = defaults,
+        .main = main,
+        .worker = worker,
+        .clock = clock,
+        .dialogs = dialogs,
+        .home = folders::home().string(),
+        .bundled = Setup::bundled(),
+        .hosts = Terminals::all(),
+        .installed = Terminals::isInstalled,
+        .runtime = standardRuntime(),
+    };
 }
 
 bool Program::wantsDump(int argc, const char* const* argv) {

@@ -41,6 +41,13 @@ std::filesystem::path StorageAccess::keptFolder() {
 std::filesystem::path StorageAccess::logPage() {
     return opened().logPage();
 }
+std::vector<std::filesystem::path> StorageAccess::watchedFolders() {
+    Storage& s = opened();
+    return {s.liveFolder(), s.historyFolder()};
+}
+void StorageAccess::heartbeat(const std::string& text) {
+    opened().heartbeat(text);
+}
 
 bool StorageAccess::saveFailed() {
     return StateWrites::shared().failures() > failuresBefore_;

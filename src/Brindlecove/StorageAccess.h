@@ -30,6 +30,8 @@ public:
     void appendTrace(const std::string& line) override;
     std::filesystem::path keptFolder() override;
     std::filesystem::path logPage() override;
+    std::vector<std::filesystem::path> watchedFolders() override;
+    void heartbeat(const std::string& text) override;
     // Whether a state file failed to save since this access was made.
     bool saveFailed() override;
     void onSaveFailed(std::function<void(const Unsaved&)> told) override;

@@ -78,10 +78,10 @@ public:
         std::optional<std::filesystem::path> bundled;
         Terminals::Hosts hosts = Terminals::all();
         Terminals::Installed installed = Terminals::isInstalled;
-        std::optional<Terminals::Platform> terminalPlatform;
-        std::shared_ptr<ProcessProbe> probe;             // none: the real one
-        std::optional<CompanionService::Models> models;  // none: Ollama for local, HaikuCLI for haiku
-        RuntimeMaker runtime;                            // none: the program's own runtime
+        std::optional<Terminals::Platform> terminalPlatform = {};
+        std::shared_ptr<ProcessProbe> probe = {};             // none: the real one
+        std::optional<CompanionService::Models> models = {};  // none: Ollama for local, HaikuCLI for haiku
+        RuntimeMaker runtime = {};                            // none: the program's own runtime
         // Whether any terminal host's tabs are scanned on this machine (none: whether a terminal
         // can be driven here): without tab titles the sweep settles a "shell" turn on the
         // process probe alone.

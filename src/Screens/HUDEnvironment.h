@@ -3,13 +3,17 @@
 // What every HUD view is given: the shared models, the clock and text
 // measure, and the hooks through which the other HUD pieces (menus, swipe,
 // drag and drop, group headers, new-session controls) join the views built
-// here. A hook left empty leaves its piece out.
+// here. A hook that a gesture needs is required once the hooks are installed
+// (`requireInstalled`); the others have a stand-in when left empty. The views'
+// own tests build environments with only the hooks they need.
 
 #include <QString>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "Core/Ledger.h"
 #include "ScreensModel/DragState.h"
@@ -26,6 +30,8 @@ namespace brindlecove {
 
 class RowWidget;
 
+// Required: sessionMenu, dormantMenu, placeItems, decorateRow, groupHeader, groupDrop,
+// noGroupPlus, noGroupMenu, noGroupDrop, movesPanel, widthGrip, tooltip.
 struct ScreensHooks {
     // Items of a live row's context menu ("Mark unread", eject, move, group...).
     std::function<void(QMenu&, const SessionRecord&)> sessionMenu;
@@ -74,7 +80,16 @@ struct ScreensHooks {
     // Fills a menu with the status item's menu. Without a tray nothing else
     // reaches it, so the panel's own menu carries it then; left out when empty.
     std::function<void(QMenu&)> statusItems;
+
+    // The names of the required hooks that are empty, in declaration order.
+    std::vector<std::string_view> missing() const;
 };
+
+// Called once the hooks are installed: a required hook left empty would leave its gesture
+// dead without a trace. That is a programming error: an assertion in debug builds (so in
+// the tests); in a release build one line on standard error names each missing hook and the
+// gesture stays out.
+void requireInstalled(const ScreensHooks& hooks);
 
 // Per-place state of the list's views that outlives one drawing of the list.
 struct ListMemory {
@@ -90,12 +105,12 @@ struct HUDEnvironment {
     HUDWindow& window;
     Navigation& nav;
     DragState& drag;
-    ScreensHooks hooks;
+    ScreensHooks hooks = {};
     // Seconds since 1970; the system clock when empty.
-    std::function<double()> now;
+    std::function<double()> now = {};
     // The system font's widths; the Qt font metrics when empty.
-    TextMeasure measure;
-    ListMemory memory;
+    TextMeasure measure = {};
+    ListMemory memory = {};
     // Goes with the environment: work that may outlive every view (a timer) holds
     // a weak copy and touches the environment only while it locks.
     std::shared_ptr<const bool> life = std::make_shared<const bool>(true);

@@ -63,18 +63,35 @@ struct LaunchRig {
         qtApp();
         ::setenv("HUD_ROOT", folder.str().c_str(), 1);
         storage = std::make_unique<StorageAccess>(StorageAccess::files(Paths::fromEnvironment(), parsed));
-        Wiring::Platform platform{defaults,         main,         worker,  clock,        dialogs, folder.str(),
-                                  std::nullopt,     Terminals::all(), {},  std::nullopt, nullptr, std::nullopt,
-                                  nullptr};
-        platform.installed = [](const std::string&) { return false; };
-        platform.models = CompanionService::Models{};
+        Wiring::Platform platform{
+            .defaults = defaults,
+            .main = main,
+            .worker = worker,
+            .clock = clock,
+            .dialogs = dialogs,
+            .home = folder.str(),
+            .bundled = std::nullopt,  // setup is off
+            .hosts = Terminals::all(),
+            .installed = [](const std::string&) { return false; },
+            .models = CompanionService::Models{},
+        };
         app = std::make_unique<Wiring>(*storage, std::move(platform));
         delegate = std::make_unique<AppDelegate>(
-            *app, AppDelegate::Shell{main, utility, background, scheduler, keys, workspace, desktop,
-                                     [this](std::function<void()> f) { reveal = std::move(f); }, {},
-                                     [this] { ++quits; }, folder / "hud", [] { return false; },
-                                     [this](const std::string& line) { companionLog.push_back(line); },
-                                     [this](const std::string& line) { hotKeyLog.push_back(line); }});
+            *app, AppDelegate::Shell{
+                      .main = main,
+                      .utility = utility,
+                      .background = background,
+                      .scheduler = scheduler,
+                      .hotKeys = keys,
+                      .workspace = workspace,
+                      .setupPlatform = desktop,
+                      .observeReveal = [this](std::function<void()> f) { reveal = std::move(f); },
+                      .quit = [this] { ++quits; },
+                      .installed = folder / "hud",
+                      .introduce = [] { return false; },
+                      .companionLog = [this](const std::string& line) { companionLog.push_back(line); },
+                      .hotKeyLog = [this](const std::string& line) { hotKeyLog.push_back(line); },
+                  });
     }
     ~LaunchRig() {
         delegate.reset();

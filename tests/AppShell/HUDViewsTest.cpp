@@ -50,6 +50,22 @@ SessionRecord ended(std::string id, PlaceID place) {
     return r;
 }
 
+TEST(HUDViewsTest, InstallingFillsEveryHookAGestureNeeds) {
+    HooksRig rig(menuSnapshot({}));
+    EXPECT_EQ(rig.env.hooks.missing(), std::vector<std::string_view>{});
+}
+
+TEST(HUDViewsDeathTest, AHookAGestureNeedsLeftEmptyFailsAtInstallationNamingIt) {
+    HooksRig rig(menuSnapshot({}));
+    ScreensHooks hooks = rig.env.hooks;
+    hooks.groupDrop = nullptr;  // a group header that takes no drops
+    EXPECT_EQ(hooks.missing(), std::vector<std::string_view>{"groupDrop"});
+#ifndef NDEBUG
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(requireInstalled(hooks), "the views' groupDrop hook is not installed");
+#endif
+}
+
 TEST(HUDViewsTest, TheDormantRowsMenuHook_HoldsItsItems) {
     HooksRig rig(menuSnapshot({ended("a", "drawer")}));
     ASSERT_TRUE(rig.env.hooks.dormantMenu);
