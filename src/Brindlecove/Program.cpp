@@ -61,8 +61,9 @@ bool Program::dump(bool readOnly) {
                                                : StorageAccess::files(paths, *parsed));
     Wiring::Platform platform = Program::platform(*defaults, *main, *worker, *clock, *dialogs);
     auto* app = new Wiring(*storage, std::move(platform));
-    std::string text = Dump::run(*app);
-    bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    auto toStdout = [](std::string_view text) { return std::fwrite(text.data(), 1, text.size(), stdout) == text.size(); };
+    JsonStream out(toStdout);
+    bool written = Dump::run(*app, out) && toStdout("\n");
     written = std::fflush(stdout) == 0 && written;
     // A state file the sweep had to write and could not: the run did not do its work.
     return written && !storage->saveFailed();

@@ -34,6 +34,22 @@ TEST_F(DumpRun, SweepsOnceAndPrintsTheWholeState) {
     EXPECT_TRUE(fs::exists(hud / "history" / "11111111-0000-4000-8000-000000000003.json"));
 }
 
+// The document's bytes as they are written: sorted keys, two spaces of indent, text beyond
+// ASCII as it is, control characters and quotes escaped, bad UTF-8 replaced.
+TEST_F(DumpRun, PrintsTheDocumentByteForByte) {
+    struct Case {
+        const char* data;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"dump-data", "document.json"}, Case{"dump-texts", "texts.json"}}) {
+        std::filesystem::remove_all(hud);
+        copyData(c.data);
+        LaunchResult result = run({"--dump"});
+        ASSERT_TRUE(result.succeeded()) << c.data << result.failure << result.errors;
+        EXPECT_EQ(result.output, readAll(fs::path(BC_FIXTURES) / "dump-expected" / c.expected)) << c.data;
+    }
+}
+
 TEST_F(DumpRun, EmptyDataFolder_OneUngroupedEntryAndEmptyLists) {
     LaunchResult result = run();
     ASSERT_TRUE(result.succeeded()) << result.failure << result.errors;
