@@ -336,8 +336,9 @@ SessionRow::SessionRow(const SessionRecord& record, const Live& live, HUDEnviron
     titleRow->addWidget(tag_);
     titleRow->addStretch();
     column->addLayout(titleRow);
-    subtitle_ = ViewStyle::shrinkingLabel("", 13 * k, QFont::Normal, true, this);
-    column->addWidget(subtitle_);
+    subtitle_ = ViewStyle::shrinkingLabel("", 13 * k, QFont::Normal, true);
+    subtitleBox_ = new ViewStyle::LabelBox(subtitle_, this);
+    column->addWidget(subtitleBox_);
     row->addLayout(column, 1);
 
     const std::string id = record.id;
@@ -363,6 +364,7 @@ void SessionRow::setRecord(const SessionRecord& record, const Live& live) {
     tag_->showName(agentTag(record.agent), k);
     mark_->set(live.state, live.unread || record.flagged, k);
     tick();
+    subtitleBox_->relayout();
     RowWidget::update();
 }
 

@@ -163,7 +163,8 @@ public:
     QString title() const;
     QString subtitle() const;
     const StatusMarkView& mark() const { return *mark_; }
-    // Recomputes the subtitle for now and waits for the next tick.
+    // Recomputes the subtitle for now and waits for the next tick. Only the subtitle is
+    // repainted: the row and the list around it are not laid out again.
     void tick();
 
 protected:
@@ -176,6 +177,9 @@ private:
     QLabel* title_;
     AgentTagView* tag_;
     QLabel* subtitle_;
+    // The subtitle's place in the layout: a tick changes only its running time, which
+    // repaints the label alone.
+    ViewStyle::LabelBox* subtitleBox_;
     StatusMarkView* mark_;
     QTimer clock_;
     double k_;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QMenu>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include "Core/WindowTriggers.h"
@@ -42,6 +44,53 @@ TEST_F(RowFixture, SessionRowShowsItsTextsAndFocusesOnClick) {
     QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(100, 20));
     ASSERT_EQ(rig.sent().size(), 1u);
     EXPECT_EQ(rig.sent()[0], AnyTrigger(FocusSession{"s1"}));
+}
+
+// Counts the layout requests that reach a widget.
+struct LayoutRequests : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::LayoutRequest) ++count;
+        return false;
+    }
+};
+
+// The subtitle of a working row ticks every second: each tick repaints its label alone, with no
+// layout pass over the row or the list it stands in; a new record still lays the row out.
+TEST(SessionRowTicks, AnUnchangedRowsTickRepaintsItsSubtitleWithoutALayoutPass) {
+    testing::qtApp();
+    testing::ScreensRig rig;
+    double now = 1042;
+    HUDEnvironment env{rig.hud(), rig.window, rig.nav, rig.drag, {}, [&now] { return now; }, {}, {}};
+    auto live = testing::liveState("working", 1000, std::string("Bash"));
+    auto record = testing::liveRecord("s1", live);
+    QWidget list;
+    auto* column = new QVBoxLayout(&list);
+    auto* row = new SessionRow(record, live, env);
+    column->addWidget(row);
+    column->addWidget(new QLabel("below"));
+    list.resize(300, 120);
+    list.show();
+    QCoreApplication::processEvents();
+    const QRect frame = row->geometry();
+    LayoutRequests requests;
+    list.installEventFilter(&requests);
+    row->installEventFilter(&requests);
+
+    for (const auto& [at, text] : {std::pair{1043.0, "working \u00B7 Bash \u00B7 43s"},
+                                   std::pair{1100.0, "working \u00B7 Bash \u00B7 1m"}}) {
+        now = at;
+        row->tick();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(row->subtitle(), QString::fromUtf8(text));
+    }
+    EXPECT_EQ(requests.count, 0);
+    EXPECT_EQ(row->geometry(), frame);
+
+    auto waiting = testing::liveState("waiting", 1000, std::string("permission"));
+    row->setRecord(testing::liveRecord("s1", waiting), waiting);
+    QCoreApplication::processEvents();
+    EXPECT_GT(requests.count, 0);
 }
 
 TEST_F(RowFixture, FlaggedRowShowsTheUnreadMarkAndItsMenuComesFromTheProvider) {
