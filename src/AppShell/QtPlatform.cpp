@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QPalette>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -14,6 +13,7 @@
 #include "AppShell/PanelController.h"
 #include "Brindlecove/ProgramTrash.h"
 #include "Kernel/Escaped.h"
+#include "TerminalAdapter/SystemPorts.h"
 namespace brindlecove {
 
 std::optional<std::string> QtWorkspace::frontmost() noexcept {
@@ -103,7 +103,9 @@ void QtSetupPlatform::quit() noexcept { QTimer::singleShot(0, qApp, [] { QCoreAp
 void QtDesktop::openLink(const std::string& url) {
     QUrl link(QString::fromStdString(url), QUrl::StrictMode);
     if (!link.isValid() || link.scheme().isEmpty()) return;
-    QDesktopServices::openUrl(link);
+    // Through our own launcher, as every other child: the opener gets the descriptor limit
+    // the program was given, not the raised one it runs with.
+    XdgOpen().open(link.toString(QUrl::FullyEncoded).toStdString());
 }
 
 bool QtDesktop::handlesLink(const std::string& url) {

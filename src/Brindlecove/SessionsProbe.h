@@ -16,6 +16,14 @@ namespace brindlecove {
 class SessionsProbe final : public ProcessProbe {
 public:
     bool isAlive(std::int32_t pid) noexcept override { return processes_.isAlive(pid); }
+    Liveness liveness(std::int32_t pid) noexcept override {
+        switch (processes_.state(pid)) {
+            case ProcessState::running: return Liveness::alive;
+            case ProcessState::ended: return Liveness::gone;
+            case ProcessState::unknown: break;
+        }
+        return Liveness::unknown;
+    }
     bool hasBackgroundShell(std::int32_t pid) noexcept override { return processes_.hasBackgroundShell(pid); }
     double bootTime() noexcept override { return processes_.bootTime(); }
     bool transcriptMoved(const std::string& path, double since) noexcept override {

@@ -1,4 +1,5 @@
-// The program's entry: the data folder's lock is taken, the settings of its earlier names
+// The program's entry: the soft descriptor limit is raised to the hard one (children get the
+// one the program was given), the data folder's lock is taken, the settings of its earlier names
 // are carried over once, then "--dump" prints the state and ends the process at once;
 // otherwise the application runs (or, when another process owns the folder, quits).
 
@@ -17,6 +18,7 @@
 #include "FileAdapter/Paths.h"
 #include "Kernel/DiskSync.h"
 #include "PlatformAdapter/UserDefaults.h"
+#include "SubprocessAdapter/DescriptorLimit.h"
 
 // A standard descriptor the caller left closed is opened on /dev/null: otherwise the
 // first file the program opens would take its number, and the document of "--dump" or
@@ -47,6 +49,9 @@ static brindlecove::FolderLock lockDataFolder() {
 int main(int argc, char** argv) {
     using namespace brindlecove;
     openClosedStandardDescriptors();
+    // Before any thread starts: one pidfd per live session, and the files a sweep reads, must
+    // not run out at the usual soft limit while the hard one allows far more.
+    descriptorLimit::raise();
     const FolderLock lock = lockDataFolder();
     const bool owned = !lock.heldElsewhere();
     if (owned) {

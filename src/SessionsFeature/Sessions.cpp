@@ -217,18 +217,20 @@ bool Sessions::reopenWhenGone(const std::string& id) {
     return true;
 }
 
-bool Sessions::ownsProcess(const std::string& id, std::int32_t pid) {
-    if (!probe_.isAlive(pid)) return false;
+ProcessProbe::Liveness Sessions::ownsProcess(const std::string& id, std::int32_t pid) {
+    using Liveness = ProcessProbe::Liveness;
+    const Liveness liveness = probe_.liveness(pid);
+    if (liveness != Liveness::alive) return liveness;
     const std::optional<ProcessStart> start = probe_.startOf(pid);
-    if (!start) return true;  // nothing more to tell the process by
+    if (!start) return Liveness::alive;  // nothing more to tell the process by
     if (auto known = processes_.find(id); known != processes_.end() && known->second.pid == pid)
-        return known->second.started == start->token;
+        return known->second.started == start->token ? Liveness::alive : Liveness::gone;
     // First seen alive: the session's process started before its file was last written.
     if (auto stamp = stamps_.find(id);
         stamp != stamps_.end() && start->at > stamp->second.modified() + Config::Sessions::pidStartSlack)
-        return false;
+        return Liveness::gone;
     processes_[id] = Process{pid, start->token};
-    return true;
+    return Liveness::alive;
 }
 
 Sweep Sessions::sweep() {
@@ -256,7 +258,10 @@ Sweep Sessions::sweep() {
     } bounds{probe_};
     for (const auto& f : out.files) {
         const auto pid = f.processId();
-        const bool alive = pid ? ownsProcess(f.id(), *pid) : true;
+        const ProcessProbe::Liveness liveness = pid ? ownsProcess(f.id(), *pid) : ProcessProbe::Liveness::alive;
+        // Whether the process runs cannot be told now: the session stays as it is until a sweep can.
+        if (liveness == ProcessProbe::Liveness::unknown) continue;
+        const bool alive = liveness == ProcessProbe::Liveness::alive;
         const std::string* tab = tabTitle(f.tty);
         const bool tabIdle = tab && SessionsRules::isIdle(*tab);
         const bool shell = f.state == "shell" && alive && probe_.hasBackgroundShell(pid.value_or(0));
@@ -401,7 +406,7 @@ void Sessions::terminate(const Session& session) {
     const auto pid = session.processId();
     if (!pid) return;
     // A pid that is no longer the session's process gets no signal.
-    if (!ownsProcess(session.id(), *pid)) return;
+    if (ownsProcess(session.id(), *pid) != ProcessProbe::Liveness::alive) return;
     closingSince_[session.id()] = clock_.now();
     terminal_.close(*pid, session.tty.value_or(""), session.terminal);
 }

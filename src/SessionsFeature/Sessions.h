@@ -91,8 +91,9 @@ private:
     // The scanned tab title of a tty, if any.
     const std::string* tabTitle(const std::optional<std::string>& tty) const;
     // Whether `pid` is still the process of the session `id`: alive, and the same process
-    // the sweep first found (see `processes_`). The sweep's liveness and the close both ask this.
-    bool ownsProcess(const std::string& id, std::int32_t pid);
+    // the sweep first found (see `processes_`); unknown while the system cannot tell whether
+    // it runs. The sweep's liveness and the close both ask this.
+    ProcessProbe::Liveness ownsProcess(const std::string& id, std::int32_t pid);
     // Whether a reopen of the id was asked for less than the lapse ago.
     bool reopenUnderWay(const std::string& id) const;
 

@@ -84,6 +84,12 @@ class ProcessProbe {
 public:
     virtual ~ProcessProbe() = default;
     virtual bool isAlive(std::int32_t pid) noexcept = 0;
+    // Whether the process runs, has ended, or cannot be told now (the system's answer could not
+    // be read): a session is judged only on a clear answer and is asked about again next time.
+    enum class Liveness { alive, gone, unknown };
+    virtual Liveness liveness(std::int32_t pid) noexcept {
+        return isAlive(pid) ? Liveness::alive : Liveness::gone;
+    }
     // Whether a direct child of the process still runs a background shell command.
     virtual bool hasBackgroundShell(std::int32_t pid) noexcept = 0;
     // When the machine booted, seconds since 1970 (0 when unknown).

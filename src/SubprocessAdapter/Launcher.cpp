@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -18,6 +22,7 @@
 #include "Kernel/Descriptor.h"
 #include "Kernel/Escaped.h"
 #include "SubprocessAdapter/CommandPath.h"
+#include "SubprocessAdapter/DescriptorLimit.h"
 
 extern char** environ;
 
@@ -66,60 +71,152 @@ void setNonBlocking(int fd) {
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
-class FileActions {
-public:
-    FileActions() { ok_ = ::posix_spawn_file_actions_init(&actions_) == 0; }
-    ~FileActions() {
-        if (ok_) ::posix_spawn_file_actions_destroy(&actions_);
-    }
-    FileActions(const FileActions&) = delete;
-    FileActions& operator=(const FileActions&) = delete;
-
-    bool ok() const noexcept { return ok_; }
-    posix_spawn_file_actions_t* get() noexcept { return &actions_; }
-
-    void check(int rc) {
-        if (rc != 0) ok_ = false;
-    }
-
-private:
-    posix_spawn_file_actions_t actions_{};
-    bool ok_ = false;
+// What the child does between the clone and its exec, prepared in full by the parent. The
+// child shares our memory until it execs (we wait meanwhile), so it calls only
+// async-signal-safe functions and writes nothing but `error`.
+struct ChildPlan {
+    const char* file = nullptr;
+    char* const* argv = nullptr;
+    char* const* envp = nullptr;
+    const char* workingFolder = "/";
+    // Dup'ed onto 0, 1 and 2; -1: /dev/null.
+    int input = -1;
+    int output = -1;
+    int errors = -1;
+    // The child's limit on open descriptors, when it is to differ from ours.
+    bool setLimit = false;
+    rlimit limit{};
+    // Where the kernel cannot close a range at once, descriptors below this are closed one by one.
+    long closeBelow = 0;
+    // The errno of the step that failed; 0 while none has.
+    std::atomic<int> error{0};
 };
 
-class SpawnAttributes {
+[[noreturn]] void childFailed(ChildPlan& plan) {
+    plan.error.store(errno != 0 ? errno : EINVAL);
+    ::_exit(127);
+}
+
+// `fd` onto `target`, or /dev/null opened with `mode` when there is none.
+bool wire(int fd, int target, int mode) {
+    if (fd >= 0) return ::dup2(fd, target) == target;
+    const int opened = ::open("/dev/null", mode);
+    if (opened < 0) return false;
+    if (opened == target) return true;
+    const bool moved = ::dup2(opened, target) == target;
+    ::close(opened);
+    return moved;
+}
+
+void closeFromThree(const ChildPlan& plan) {
+#ifdef SYS_close_range
+    if (::syscall(SYS_close_range, 3u, ~0u, 0u) == 0) return;
+#endif
+    for (long fd = 3; fd < plan.closeBelow; ++fd) ::close(static_cast<int>(fd));
+}
+
+// The child's side: default dispositions (no handler of ours may run here, and what we ignore
+// the child must not), a process group of its own, the standard three wired, the working
+// folder, nothing else open, the descriptor limit it is to have, an empty mask, the program.
+int childMain(void* argument) {
+    ChildPlan& plan = *static_cast<ChildPlan*>(argument);
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    // The C library refuses its own two signals, which nothing sends to the child.
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &byDefault, nullptr);
+    if (::setpgid(0, 0) != 0) childFailed(plan);
+    if (!wire(plan.input, 0, O_RDONLY) || !wire(plan.output, 1, O_WRONLY) || !wire(plan.errors, 2, O_WRONLY))
+        childFailed(plan);
+    if (::chdir(plan.workingFolder) != 0) childFailed(plan);
+    closeFromThree(plan);
+    if (plan.setLimit && ::setrlimit(RLIMIT_NOFILE, &plan.limit) != 0) childFailed(plan);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(plan.file, plan.argv, plan.envp);
+    childFailed(plan);
+}
+
+// Every signal blocked on this thread, the C library's own among them, from before the clone
+// until the child has exec'd: a handler of ours must never run in the child, on our memory.
+class SignalsHeld {
 public:
-    SpawnAttributes() { ok_ = ::posix_spawnattr_init(&attr_) == 0; }
-    ~SpawnAttributes() {
-        if (ok_) ::posix_spawnattr_destroy(&attr_);
-    }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-
-    bool ok() const noexcept { return ok_; }
-    posix_spawnattr_t* get() noexcept { return &attr_; }
-
-    // The child gets its own process group (so a deadline reaches its
-    // children too), an empty signal mask and default dispositions.
-    void prepare() {
-        sigset_t none;
+    SignalsHeld() {
         sigset_t all;
-        sigemptyset(&none);
         sigfillset(&all);
-        check(::posix_spawnattr_setsigmask(&attr_, &none));
-        check(::posix_spawnattr_setsigdefault(&attr_, &all));
-        check(::posix_spawnattr_setpgroup(&attr_, 0));
-        check(::posix_spawnattr_setflags(
-            &attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP));
+        held_ = ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &all, &previous_, _NSIG / 8) == 0;
     }
+    ~SignalsHeld() {
+        if (held_) ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &previous_, nullptr, _NSIG / 8);
+    }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
 
 private:
-    void check(int rc) {
-        if (rc != 0) ok_ = false;
-    }
-    posix_spawnattr_t attr_{};
-    bool ok_ = false;
+    sigset_t previous_{};
+    bool held_ = false;
 };
+
+// The stack the child runs on until its exec.
+class ChildStack {
+public:
+    static constexpr std::size_t kSize = 256 * 1024;
+    ChildStack() {
+        base_ = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    }
+    ~ChildStack() {
+        if (base_ != MAP_FAILED) ::munmap(base_, kSize);
+    }
+    ChildStack(const ChildStack&) = delete;
+    ChildStack& operator=(const ChildStack&) = delete;
+
+    bool ok() const noexcept { return base_ != MAP_FAILED; }
+    void* top() const noexcept { return static_cast<char*>(base_) + kSize; }
+
+private:
+    void* base_ = MAP_FAILED;
+};
+
+// The child's soft limit: the one asked for, else the one this program was given, never above
+// our hard limit; none when it would be ours anyway.
+std::optional<rlimit> childLimit(const LaunchRequest& request, long& ourSoft) {
+    rlimit ours{};
+    if (::getrlimit(RLIMIT_NOFILE, &ours) != 0) return std::nullopt;
+    ourSoft = ours.rlim_cur == RLIM_INFINITY ? 0 : static_cast<long>(std::min<rlim_t>(ours.rlim_cur, LONG_MAX));
+    const std::optional<std::uint64_t> wanted =
+        request.descriptorLimit ? request.descriptorLimit : descriptorLimit::given();
+    if (!wanted) return std::nullopt;
+    rlimit child = ours;
+    child.rlim_cur = std::min<rlim_t>(static_cast<rlim_t>(*wanted), ours.rlim_max);
+    if (child.rlim_cur == ours.rlim_cur) return std::nullopt;
+    return child;
+}
+
+// Starts the child as the plan says; its pid, or -1 with `failure` set.
+pid_t startChild(ChildPlan& plan, int& failure) {
+    ChildStack stack;
+    if (!stack.ok()) {
+        failure = errno;
+        return -1;
+    }
+    pid_t pid = -1;
+    {
+        SignalsHeld held;
+        // CLONE_VFORK: we go on once the child has exec'd or ended.
+        pid = ::clone(childMain, stack.top(), CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+        failure = pid < 0 ? errno : 0;
+    }
+    if (pid < 0) return -1;
+    if (const int error = plan.error.load(); error != 0) {
+        int ignored = 0;
+        while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+        }
+        failure = error;
+        return -1;
+    }
+    return pid;
+}
 
 // Blocks SIGPIPE on this thread while we write to the child, so that a child
 // that exits without reading its input gives EPIPE instead of ending us. A
@@ -244,32 +341,21 @@ LaunchResult runChild(const LaunchRequest& request) {
     if (request.errors == OutputMode::capture && !err.make())
         return failed("cannot make a pipe: " + errnoText(errno));
 
-    FileActions actions;
-    if (!actions.ok()) return failed("cannot prepare the child");
-    auto* fa = actions.get();
-    if (request.input)
-        actions.check(::posix_spawn_file_actions_adddup2(fa, in.read.get(), 0));
-    else
-        actions.check(::posix_spawn_file_actions_addopen(fa, 0, "/dev/null", O_RDONLY, 0));
-    if (request.output == OutputMode::capture)
-        actions.check(::posix_spawn_file_actions_adddup2(fa, out.write.get(), 1));
-    else
-        actions.check(::posix_spawn_file_actions_addopen(fa, 1, "/dev/null", O_WRONLY, 0));
-    if (request.errors == OutputMode::capture)
-        actions.check(::posix_spawn_file_actions_adddup2(fa, err.write.get(), 2));
-    else
-        actions.check(::posix_spawn_file_actions_addopen(fa, 2, "/dev/null", O_WRONLY, 0));
-    actions.check(::posix_spawn_file_actions_addchdir_np(fa, request.workingFolder.c_str()));
-    actions.check(::posix_spawn_file_actions_addclosefrom_np(fa, 3));
-    if (!actions.ok()) return failed("cannot prepare the child");
-
-    SpawnAttributes attributes;
-    if (attributes.ok()) attributes.prepare();
-    if (!attributes.ok()) return failed("cannot prepare the child");
-
-    pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, file.c_str(), fa, attributes.get(), argv.data(), envp.data());
-    if (rc != 0) return failed("cannot run " + request.program + ": " + errnoText(rc));
+    ChildPlan plan;
+    plan.file = file.c_str();
+    plan.argv = argv.data();
+    plan.envp = envp.data();
+    plan.workingFolder = request.workingFolder.c_str();
+    plan.input = request.input ? in.read.get() : -1;
+    plan.output = request.output == OutputMode::capture ? out.write.get() : -1;
+    plan.errors = request.errors == OutputMode::capture ? err.write.get() : -1;
+    if (auto limit = childLimit(request, plan.closeBelow)) {
+        plan.setLimit = true;
+        plan.limit = *limit;
+    }
+    int failure = 0;
+    const pid_t pid = startChild(plan, failure);
+    if (pid < 0) return failed("cannot run " + request.program + ": " + errnoText(failure));
 
     LaunchResult result;
     result.started = true;

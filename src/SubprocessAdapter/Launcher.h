@@ -1,10 +1,11 @@
 #pragma once
 
-// The one way this program starts a child process: posix_spawn with an
-// argument vector (never a shell), an explicit environment and working
-// folder, standard input from given bytes or /dev/null, standard output and
-// standard error captured or discarded, and an optional deadline after which
-// the child's process group gets SIGTERM and, after a short grace, SIGKILL.
+// The one way this program starts a child process: an argument vector (never
+// a shell), an explicit environment and working folder, standard input from
+// given bytes or /dev/null, standard output and standard error captured or
+// discarded, the soft descriptor limit the program was given (not the raised
+// one it runs with), and an optional deadline after which the child's process
+// group gets SIGTERM and, after a short grace, SIGKILL.
 //
 // Both pipes are read while standard input is written, so a child that
 // writes a lot before reading all of its input cannot deadlock us. Every
@@ -13,6 +14,7 @@
 // A run never throws and never raises SIGPIPE in the caller.
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -49,6 +51,9 @@ struct LaunchRequest {
     double grace = 1.0;
     // Captured bytes kept per stream; more is read and dropped (`truncated`).
     std::size_t captureLimit = 16 * 1024 * 1024;
+    // The child's soft limit on open descriptors (never above our hard limit); none: the one
+    // this program was given at start (see DescriptorLimit.h), else our own.
+    std::optional<std::uint64_t> descriptorLimit;
 
     bool operator==(const LaunchRequest&) const = default;
 };

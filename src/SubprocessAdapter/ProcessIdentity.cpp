@@ -60,27 +60,40 @@ std::vector<pid_t> processIds(const std::string& procRoot) {
     return out;
 }
 
-std::optional<ProcessStat> readProcessStat(pid_t pid, const std::string& procRoot) noexcept {
-    if (pid < 1) return std::nullopt;
+StatRead readProcessStatWhy(pid_t pid, const std::string& procRoot) noexcept {
+    StatRead out;
+    if (pid < 1) {
+        out.error = ESRCH;
+        return out;
+    }
     try {
         const std::string path = procRoot + "/" + std::to_string(pid) + "/stat";
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) return std::nullopt;
+        if (fd < 0) {
+            out.error = errno;
+            return out;
+        }
         char buffer[1024];
         std::size_t have = 0;
         for (;;) {
             ssize_t n = ::read(fd, buffer + have, sizeof buffer - have);
             if (n < 0 && errno == EINTR) continue;
+            if (n < 0) out.error = errno;
             if (n <= 0) break;
             have += static_cast<std::size_t>(n);
             if (have == sizeof buffer) break;
         }
         ::close(fd);
-        return parseProcessStat(std::string_view(buffer, have));
+        if (out.error == 0) out.stat = parseProcessStat(std::string_view(buffer, have));
     } catch (...) {
         BC_ESCAPED();
-        return std::nullopt;
+        out.error = ENOMEM;
     }
+    return out;
+}
+
+std::optional<ProcessStat> readProcessStat(pid_t pid, const std::string& procRoot) noexcept {
+    return readProcessStatWhy(pid, procRoot).stat;
 }
 
 bool processRuns(pid_t pid, const std::function<std::optional<ProcessStat>()>& readStat) {
@@ -91,6 +104,18 @@ bool processRuns(pid_t pid, const std::function<std::optional<ProcessStat>()>& r
 
 bool processRuns(pid_t pid, const std::string& procRoot) noexcept {
     return processRuns(pid, [&] { return readProcessStat(pid, procRoot); });
+}
+
+ProcessState processState(pid_t pid, const std::function<StatRead()>& readStat) {
+    // Never 0 or a negative id: those would signal whole process groups.
+    if (pid < 1 || ::kill(pid, 0) != 0) return ProcessState::ended;
+    const StatRead read = readStat();
+    if (read.stat) return read.stat->zombie() ? ProcessState::ended : ProcessState::running;
+    // No entry: the process ended meanwhile, when signal 0 now finds none too (a table that is
+    // not there at all tells nothing).
+    if ((read.error == ENOENT || read.error == ESRCH) && ::kill(pid, 0) != 0 && errno == ESRCH)
+        return ProcessState::ended;
+    return ProcessState::unknown;
 }
 
 }  // namespace brindlecove

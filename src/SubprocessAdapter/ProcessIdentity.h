@@ -42,6 +42,14 @@ std::vector<pid_t> processIds(const std::string& procRoot = "/proc");
 // table cannot be read. `procRoot` is where the process table is mounted.
 std::optional<ProcessStat> readProcessStat(pid_t pid, const std::string& procRoot = "/proc") noexcept;
 
+// A read of /proc/<pid>/stat that says why it failed: `error` is the errno of the open or read
+// (0 when what was read is not a stat line).
+struct StatRead {
+    std::optional<ProcessStat> stat;
+    int error = 0;
+};
+StatRead readProcessStatWhy(pid_t pid, const std::string& procRoot = "/proc") noexcept;
+
 // Whether a process with that id exists and has not exited: signal 0 reaches it and its stat
 // does not show it as a zombie. Ids below 1 never exist (signalling them would reach whole
 // process groups). `readStat` gives the stat, asked after the signal reached the process; a
@@ -49,5 +57,12 @@ std::optional<ProcessStat> readProcessStat(pid_t pid, const std::string& procRoo
 bool processRuns(pid_t pid, const std::function<std::optional<ProcessStat>()>& readStat);
 // The same, reading /proc/<pid>/stat under `procRoot`.
 bool processRuns(pid_t pid, const std::string& procRoot = "/proc") noexcept;
+
+// What can be told of a process now: `ended` when signal 0 finds none (or one of another user)
+// or its stat shows it exited (a zombie, or the entry gone with it); `unknown` when the stat
+// cannot be read for another reason (no descriptor free, no permission, not a stat line), so
+// that nothing is concluded from a failed read. `readStat` as for `processRuns`.
+enum class ProcessState { running, ended, unknown };
+ProcessState processState(pid_t pid, const std::function<StatRead()>& readStat);
 
 }  // namespace brindlecove

@@ -197,10 +197,10 @@ bool parseStampWithFraction(std::string_view t, double& seconds) noexcept {
     return true;
 }
 
-std::optional<ProcessStat> Processes::statOf(std::int32_t pid) {
-    if (!sweeping_) return readProcessStat(pid, procRoot);
+StatRead Processes::readOf(std::int32_t pid) {
+    if (!sweeping_) return readProcessStatWhy(pid, procRoot);
     auto known = stats_.find(pid);
-    if (known == stats_.end()) known = stats_.emplace(pid, readProcessStat(pid, procRoot)).first;
+    if (known == stats_.end()) known = stats_.emplace(pid, readProcessStatWhy(pid, procRoot)).first;
     return known->second;
 }
 
@@ -210,6 +210,15 @@ bool Processes::isAlive(std::int32_t pid) noexcept {
     } catch (...) {
         BC_ESCAPED();
         return processRuns(pid, procRoot);
+    }
+}
+
+ProcessState Processes::state(std::int32_t pid) noexcept {
+    try {
+        return processState(pid, [&] { return readOf(pid); });
+    } catch (...) {
+        BC_ESCAPED();
+        return processState(pid, [&] { return readProcessStatWhy(pid, procRoot); });
     }
 }
 

@@ -33,6 +33,9 @@ public:
     // another user (EPERM) counts as not alive, and so does a zombie (exited, not
     // yet reaped). Ids below 1 are never alive.
     bool isAlive(std::int32_t pid) noexcept;
+    // As `isAlive`, but a process whose stat cannot be read (no descriptor free, no
+    // permission) is `unknown` rather than running.
+    ProcessState state(std::int32_t pid) noexcept;
     // Whether a direct child's command line contains "shell-snapshots". A child whose
     // command line is empty matches nothing: a zombie, and also a child caught inside
     // its exec, whose new arguments the kernel has not set yet (briefly, just after the
@@ -69,13 +72,15 @@ public:
     static constexpr std::int64_t kReadBack = 4 << 20;
 
 private:
-    // The stat of `pid`; within a sweep read once and kept until it ends.
-    std::optional<ProcessStat> statOf(std::int32_t pid);
+    // The stat of `pid`, or why it could not be read; within a sweep read once and kept
+    // until it ends.
+    StatRead readOf(std::int32_t pid);
+    std::optional<ProcessStat> statOf(std::int32_t pid) { return readOf(pid).stat; }
     void forgetSweep() noexcept;
 
     bool sweeping_ = false;
     // The sweep's facts, each read once.
-    std::unordered_map<std::int32_t, std::optional<ProcessStat>> stats_;
+    std::unordered_map<std::int32_t, StatRead> stats_;
     std::unordered_map<std::int32_t, bool> shells_;
     std::optional<double> boot_;
 };

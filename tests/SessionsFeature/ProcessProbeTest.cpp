@@ -18,6 +18,7 @@
 #include "Kernel/Json.h"
 #include "SubprocessAdapter/ProcessIdentity.h"
 #include "SubprocessAdapter/ProcessProbe.h"
+#include "support/NoFreeDescriptors.h"
 #include "support/ScratchFolder.h"
 
 extern char** environ;
@@ -104,6 +105,39 @@ TEST_F(ProcessProbeTest, IsAlive_AZombieHasExited) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(::kill(child.pid, 0), 0) << "still in the table";
     EXPECT_FALSE(probe.isAlive(child.pid));
+}
+
+// Nothing is concluded from a table entry that cannot be read: the process is neither running
+// nor ended, while one that signal 0 no longer finds has ended however the read went.
+TEST_F(ProcessProbeTest, State_AnUnreadableEntryIsUnknownNeverEnded) {
+    Child live({"/bin/sleep", "30"});
+    ASSERT_GT(live.pid, 0);
+    Child ended({"/bin/sleep", "30"});
+    ASSERT_GT(ended.pid, 0);
+    const pid_t gone = ended.pid;
+    ended.reap();
+    // A table of our own: the live process's stat is a folder (a read that fails), and there
+    // is no entry at all for this test's own process, which still runs.
+    fs::create_directories(dir / "proc" / std::to_string(live.pid) / "stat");
+    Processes odd;
+    odd.procRoot = (dir / "proc").string();
+
+    EXPECT_EQ(probe.state(live.pid), ProcessState::running);
+    EXPECT_EQ(probe.state(gone), ProcessState::ended);
+    EXPECT_EQ(probe.state(0), ProcessState::ended);
+    EXPECT_EQ(odd.state(live.pid), ProcessState::unknown);
+    EXPECT_EQ(odd.state(::getpid()), ProcessState::unknown);
+    EXPECT_EQ(odd.state(gone), ProcessState::ended);
+    EXPECT_TRUE(odd.isAlive(live.pid));  // a yes or no question still answers as before
+    ProcessState full = ProcessState::running, fullGone = ProcessState::running;
+    {
+        testing::NoFreeDescriptors none;  // the stat cannot be opened (EMFILE)
+        full = probe.state(live.pid);
+        fullGone = probe.state(gone);
+    }
+    EXPECT_EQ(full, ProcessState::unknown);
+    EXPECT_EQ(fullGone, ProcessState::ended);
+    EXPECT_EQ(probe.state(live.pid), ProcessState::running);  // asked again once it can be read
 }
 
 // The start identifies the process: it stays the same while the process lives, and it lies

@@ -171,6 +171,52 @@ TEST_F(SessionsSweepTest, AReusedPidCountsAsGoneAndIsNeverSignalled) {
     EXPECT_EQ(terminal.calls.size(), 1u);
 }
 
+// A process the system cannot answer for (its table entry unreadable) keeps its session as it is:
+// nothing is judged on a failed read, whatever the verdict would be, and it is asked again.
+TEST_F(SessionsSweepTest, AProcessThatCannotBeToldAboutKeepsItsSessionUntilASweepCan) {
+    const double t = now();
+    auto gone = makeSession("gone", "working", t - 5, t - 100);
+    gone.pid = 201;
+    auto abandoned = makeSession("abandoned", "working", t - 5, t - 100);
+    abandoned.pid = 202;
+    abandoned.starting = true;
+    auto ambient = makeSession("ambient", "working", t - 5, t - 100);
+    ambient.pid = 203;
+    ambient.kind = "ambient";
+    ambient.updated = t - 3601;
+    auto shell = makeSession("shell", "shell", t - 5, t - 100);
+    shell.pid = 204;
+    auto perm = makeSession("answered", "waiting", t - 5, t - 100);
+    perm.pid = 205;
+    perm.detail = "permission";
+    perm.transcript = "/t/answered.jsonl";
+    source.files = {gone, abandoned, ambient, shell, perm};
+    probe.moved = {"/t/answered.jsonl"};
+    probe.unknown = {201, 202, 203, 204, 205};
+    tabsScanned = false;
+    auto& m = make();
+
+    Sweep held = m.sweep();
+    EXPECT_TRUE(held.gone.empty());
+    EXPECT_TRUE(held.abandoned.empty());
+    EXPECT_TRUE(held.quiet.empty());
+    EXPECT_TRUE(held.answered.empty());
+    EXPECT_EQ(held.files, source.files);  // still listed as they are
+    EXPECT_TRUE(probe.shellAsked.empty());
+    EXPECT_TRUE(probe.movedAsked.empty());
+    m.terminate(gone);
+    EXPECT_TRUE(terminal.calls.empty());  // no signal to a process that cannot be told
+
+    // The next sweep can tell: each gets its verdict.
+    probe.unknown.clear();
+    probe.alive = {203, 204, 205};
+    Sweep told = m.sweep();
+    EXPECT_EQ(told.gone, Ids{"gone"});
+    EXPECT_EQ(told.abandoned, (Ids{"abandoned", "ambient"}));
+    EXPECT_EQ(told.quiet, Ids{"shell"});
+    EXPECT_EQ(told.answered, Ids{"answered"});
+}
+
 TEST_F(SessionsSweepTest, APidFirstSeenStartedAfterTheFileWasWrittenIsNotTheSessions) {
     const double t = now();
     auto s = makeSession("s", "working", t - 50, t - 100);

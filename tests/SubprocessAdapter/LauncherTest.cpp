@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -289,6 +290,33 @@ TEST(Launcher, Descriptors_OnlyTheStandardThreeReachTheChild) {
     // The glob is read by the shell itself: 0, 1, 2, and perhaps the
     // descriptor it opened for the listing.
     EXPECT_TRUE(result.output == "0 1 2 " || result.output == "0 1 2 3 ") << result.output;
+}
+
+TEST(Launcher, DescriptorLimit_TheChildGetsTheOneAskedForWithinOurHardLimit) {
+    rlimit ours{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &ours), 0);
+    ASSERT_GT(ours.rlim_max, 100u);
+    struct Case {
+        const char* what;
+        std::optional<std::uint64_t> asked;
+        rlim_t seen;
+    };
+    const Case cases[] = {
+        {"lower than ours", 100, 100},
+        {"above our hard limit", static_cast<std::uint64_t>(ours.rlim_max) + 1000, ours.rlim_max},
+        // This test program never raised its limit: children inherit ours.
+        {"none", std::nullopt, ours.rlim_cur},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = shell("ulimit -Sn; ulimit -Hn");
+        r.descriptorLimit = c.asked;
+        auto result = Launcher().run(r);
+        EXPECT_EQ(result.output, std::to_string(c.seen) + "\n" + std::to_string(ours.rlim_max) + "\n");
+        rlimit after{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &after), 0);
+        EXPECT_EQ(after.rlim_cur, ours.rlim_cur);  // ours is left as it was
+    }
 }
 
 TEST(Launcher, Signals_ChildStartsWithDefaultsEvenWhenWeIgnoreThem) {

@@ -90,6 +90,11 @@ public:
         aliveAsked.push_back(pid);
         return alive.count(pid) > 0;
     }
+    Liveness liveness(std::int32_t pid) noexcept override {
+        if (!unknown.count(pid)) return isAlive(pid) ? Liveness::alive : Liveness::gone;
+        aliveAsked.push_back(pid);
+        return Liveness::unknown;
+    }
     bool hasBackgroundShell(std::int32_t pid) noexcept override {
         shellAsked.push_back(pid);
         if (!sweeping) ++shellOutsideSweep;
@@ -118,6 +123,7 @@ public:
     }
 
     std::set<std::int32_t> alive, shells;
+    std::set<std::int32_t> unknown;  // whether these run cannot be told (ahead of `alive`)
     std::set<std::string> moved;
     std::map<std::int32_t, ProcessStart> starts;  // none: the start cannot be told
     double boot = 0;
