@@ -369,6 +369,10 @@ def one_owner(x):
                "the HUD to archive the ended session", timeout=20)
 
 
+class Skip(Exception):
+    """A scenario that cannot show anything on this machine (the test is skipped, status 77)."""
+
+
 SCENARIOS = {f.__name__: f for f in (drag_to_group, menu_while_offer_expires, rename_while_file_changes,
                                      swipe_to_bin, drag_panel, hot_keys, every_desktop, activation, wake,
                                      one_owner)}
@@ -387,6 +391,9 @@ def main(argv):
         with XSession(work, program) as x:
             SCENARIOS[name](x)
             x.assert_alive("the end of " + name)
+    except Skip as e:
+        print("skipped: %s" % e, file=sys.stderr)
+        return 77
     except Failure as e:
         print("FAILED %s: %s\n(screenshots and logs in %s)" % (name, e, work), file=sys.stderr)
         return 1

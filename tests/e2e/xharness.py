@@ -17,6 +17,7 @@ raises. Every process the session started is ended when it closes.
 import ctypes
 import json
 import os
+import resource
 import select
 import shutil
 import signal
@@ -71,10 +72,17 @@ class XSession:
         self.close()
         return False
 
-    def _spawn(self, argv, env=None, log=None, **kw):
+    def _spawn(self, argv, env=None, log=None, descriptors=None, **kw):
+        """`descriptors`: the (soft, hard) limit on open descriptors the child starts with."""
         out = open(os.path.join(self.workdir, log), "wb") if log else subprocess.DEVNULL
+
+        def prepare():
+            _end_with_parent()
+            if descriptors:
+                resource.setrlimit(resource.RLIMIT_NOFILE, descriptors)
+
         p = subprocess.Popen(argv, env=env or self.env(), stdout=out, stderr=subprocess.STDOUT if log else out,
-                             start_new_session=True, preexec_fn=_end_with_parent, **kw)
+                             start_new_session=True, preexec_fn=prepare, **kw)
         self.processes.append(p)
         return p
 
@@ -121,10 +129,13 @@ class XSession:
         r = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
         return r.returncode == 0 and "window id" in r.stdout
 
-    def start(self, log="program.log", probe=True):
-        """Starts the program; waits until its panel shows (and the view probe reports it)."""
-        env = self.env(BRINDLECOVE_VIEW_PROBE=self.probe_file) if probe else self.env()
-        self.app = self._spawn([self.program], env=env, log=log)
+    def start(self, log="program.log", probe=True, env=None, descriptors=None):
+        """Starts the program; waits until its panel shows (and the view probe reports it).
+        `env`: variables to add; `descriptors`: the (soft, hard) descriptor limit it is given."""
+        env = self.env(**(env or {}))
+        if probe:
+            env["BRINDLECOVE_VIEW_PROBE"] = self.probe_file
+        self.app = self._spawn([self.program], env=env, log=log, descriptors=descriptors)
         self.wait_for(self.window_shown, "the HUD window", timeout=30)
         if probe:
             self.wait_for(self.panel, "the HUD panel in the view probe", timeout=30)
