@@ -85,20 +85,31 @@ void Dispatcher::handle(const Envelope& envelope) {
     const std::vector<AnyStep>* steps = plan.steps();
     if (!steps) return;  // nothing to do: no publish
 
+    runSteps(envelope, *steps);
+    publish();
+    // The plan's last part, planned against what its first part left.
+    if (const Plan::Then* then = plan.then()) {
+        const std::vector<AnyStep> more = (*then)(snapshot_);
+        if (more.empty()) return;
+        runSteps(envelope, more);
+        publish();
+    }
+}
+
+void Dispatcher::runSteps(const Envelope& envelope, const std::vector<AnyStep>& steps) {
     // Steps on the ledger itself first, then a save, then the rest; the list is
     // fixed before the first step runs.
     bool changedRecord = false;
-    for (const AnyStep& step : *steps) {
+    for (const AnyStep& step : steps) {
         if (!step || !step.changesRecord()) continue;
         runStep(envelope, step);
         changedRecord = true;
     }
     if (changedRecord) store_.save(ledger_);
-    for (const AnyStep& step : *steps) {
+    for (const AnyStep& step : steps) {
         if (step && step.changesRecord()) continue;
         runStep(envelope, step);
     }
-    publish();
 }
 
 void Dispatcher::refuse(const Envelope& envelope, Rejection reason) {

@@ -5,6 +5,8 @@
 // its line in the flow table, plans against the current snapshot, runs the
 // plan's steps on the objects registered for their ports, traces each run or
 // refusal, reports problems, and publishes a new snapshot when the ledger changed.
+// A plan's last part, when it has one, is planned against that snapshot and run
+// in the same handling.
 //
 //   Dispatcher dispatcher(registry, ledger, store, trace, clock);
 //   dispatcher.registerTarget<Today>(bridge, SubsystemName::today);
@@ -91,6 +93,7 @@ private:
 
     void handle(const Envelope& envelope);
     void refuse(const Envelope& envelope, Rejection reason);
+    void runSteps(const Envelope& envelope, const std::vector<AnyStep>& steps);
     void runStep(const Envelope& envelope, const AnyStep& step);
     std::optional<EnvelopeID> rootOf(const std::optional<TraceID>& cause) const;
     void remember(TraceID run, EnvelopeID root);

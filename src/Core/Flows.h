@@ -171,6 +171,8 @@ struct Replaced {
     Plan plan(const SessionReplaced& replaced, const Snapshot& snapshot) const;
 };
 
+// Tends the places, keeps groups on the Desk and reloads the features; then hands the
+// companion the unread finished turns of the reloaded snapshot.
 struct Refresh {
     using TriggerType = Scanned;
     const DeskManager& desk;

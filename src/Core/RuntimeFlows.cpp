@@ -56,10 +56,14 @@ Plan Refresh::plan(const Scanned& scanned, const Snapshot& snapshot) const {
     } else {
         steps.emplace_back(ReloadFeatures{});
     }
-    // The turns as they were before the reload.
-    auto turns = unreadTurns(snapshot);
-    if (!turns.empty()) steps.emplace_back(ReviewTurns{std::move(turns)});
-    return Plan::run(std::move(steps));
+    // The turns as the reload found them: a turn that ended since the last scan is
+    // reviewed by the look that saw it end.
+    return Plan::run(std::move(steps), [](const Snapshot& reloaded) {
+        std::vector<AnyStep> review;
+        auto turns = unreadTurns(reloaded);
+        if (!turns.empty()) review.emplace_back(ReviewTurns{std::move(turns)});
+        return review;
+    });
 }
 
 Plan Tabs::plan(const TabsScanned& tabs, const Snapshot&) const {

@@ -45,7 +45,8 @@ struct Recorded {
         if (!undo) return planned;
         std::vector<AnyStep> recorded = *steps;
         recorded.emplace_back(RememberClick::from(*undo));
-        return Plan::run(std::move(recorded));
+        const Plan::Then* then = planned.then();
+        return Plan::run(std::move(recorded), then ? *then : Plan::Then{});
     }
 
     // The inner plan, recording nothing; nothing for a trigger of another type.

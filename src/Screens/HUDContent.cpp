@@ -67,6 +67,10 @@ HUDContent::HUDContent(HUDEnvironment& env, QWidget* parent) : QWidget(parent), 
     stack_->addWidget(scroll_);
     outer->addWidget(content_);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { reportFrames(); });
+    // The layout places rows after they were reported, and a panel shown again reports
+    // nothing by itself: the frames follow what the widgets do.
+    for (QWidget* w : {static_cast<QWidget*>(this), content_, static_cast<QWidget*>(scroll_), scroll_->viewport(), body_})
+        w->installEventFilter(this);
 
     if (env.hooks.widthGrip) {
         grip_ = env.hooks.widthGrip(
@@ -188,11 +192,35 @@ void HUDContent::remeasure() {
     remeasuring_ = false;
 }
 
+bool HUDContent::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide: reportFramesSoon(); break;
+        default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HUDContent::reportFramesSoon() {
+    if (framesDue_) return;
+    framesDue_ = true;
+    QPointer<HUDContent> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->framesDue_) self->reportFrames();
+    });
+}
+
 void HUDContent::reportFrames() {
+    framesDue_ = false;
     QWidget* window = this->window();
     RowFrames::Map frames;
     if (list_) {
         for (RowWidget* row : list_->rows()) {
+            // Watched from the row up to the list's body: a section above that grows moves
+            // the rows below it without moving them inside their own container.
+            for (QWidget* w = row; w && w != body_; w = w->parentWidget()) w->installEventFilter(this);
             const ListRow* entry = nullptr;
             for (QWidget* w = row; w && !entry; w = w->parentWidget()) entry = qobject_cast<const ListRow*>(w);
             if (entry && entry->lifted()) continue;  // dragged away to another section

@@ -10,7 +10,8 @@
 // high as the window model's sizing allows. It redraws on the next turn of
 // the event loop after any of the four models announces a change (`refresh()`
 // redraws at once), acknowledges the shown place's needs, reports the rows'
-// frames and the list's viewport to the window model, offers the panel's
+// frames and the list's viewport to the window model (again whenever the layout
+// or the window system moves, sizes, shows or hides them), offers the panel's
 // context menu, and is 6 points wider than its rounded content for the width
 // grip on its left edge (the grip itself comes from the `widthGrip` hook and
 // calls `gripDrag` / `gripEnd`).
@@ -72,9 +73,14 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Rows, their containers and the viewport that move, resize, show or hide
+    // report the frames again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void schedule();
+    // One report of the frames on the next turn; more calls before it add nothing.
+    void reportFramesSoon();
     void runChangeHandlers();
 
     HUDEnvironment& env_;
@@ -93,6 +99,7 @@ private:
     std::optional<double> listFixed_;
     double natural_ = 0;
     bool scheduled_ = false;
+    bool framesDue_ = false;
     bool appeared_ = false;
     PlaceID lastTab_;
     Snapshot lastSnapshot_;

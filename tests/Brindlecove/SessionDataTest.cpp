@@ -20,6 +20,7 @@
 #include "StorageSubsystem/FileStorage.h"
 #include "Kernel/Config.h"
 #include "support/NoFreeDescriptors.h"
+#include "support/ModelFakes.h"
 #include "support/ScratchFolder.h"
 #include "support/SessionsFeatureFakes.h"
 
@@ -47,6 +48,7 @@ struct Program {
     SessionsClock clock{kNow};
     HeadlessDialogs dialogs;
     std::shared_ptr<CountingProbe> probe = std::make_shared<CountingProbe>();
+    CompanionService::Models models;
     std::unique_ptr<StorageAccess> storage;
     std::unique_ptr<Wiring> app;
 
@@ -70,7 +72,7 @@ struct Program {
                                   [](const std::string&) { return false; },
                                   std::nullopt,
                                   probe,
-                                  CompanionService::Models{},
+                                  models,
                                   brindlecove::Program::standardRuntime()};
         app = std::make_unique<Wiring>(*storage, std::move(platform));
     }
@@ -256,6 +258,29 @@ TEST(SessionData, ReopenFromClosed_KeepsTheEntryUntilTheSessionIsLiveAgain) {
     EXPECT_TRUE(p.app->closed->visible().empty());
     EXPECT_FALSE(p.app->closed->state().saved.count("h"));
     EXPECT_EQ(p.rowIds(), std::vector<std::string>{"h"});
+}
+
+// A turn that ends is read by the companion in the look that sees it end, not a change later.
+TEST(SessionData, TurnThatEndsIsReviewedByTheLookThatFindsIt) {
+    Program p;
+    auto model = std::make_shared<ReplyingModel>(ModelReply{speaking("Ready."), std::nullopt});
+    p.models = {{CompanionMode::local, model}};
+    p.defaults.setString("companionMode", "local");
+    p.write(p.paths.claudeProjects() / "-src-t" / "t.jsonl",
+            *ScratchRead(fs::path(BC_FIXTURES) / "turn-claude-tools" / "transcript.jsonl"));
+    p.live("t", "working");
+    p.launch();
+    p.look(Look::Why::start);
+    p.worker.runPending();
+    ASSERT_TRUE(model->users().empty());
+
+    p.live("t", "done");
+    p.look(Look::Why::files);
+    p.worker.runPending();
+    p.main.runPending();
+    ASSERT_EQ(model->users().size(), 1u);
+    EXPECT_NE(model->users()[0].find("Session name: "), std::string::npos);
+    EXPECT_EQ(p.app->companion->notices().count("t"), 1u);
 }
 
 }  // namespace

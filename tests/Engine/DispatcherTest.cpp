@@ -249,6 +249,44 @@ TEST_F(DispatcherTest, TriggerSentFromAPortCallWaitsForThePlanAndItsPublish) {
     EXPECT_EQ(b[6], "received m3 Poke root=m3");
 }
 
+// The last part of a plan sees what its first part did, within the same handling: before
+// any trigger that the first part's steps sent.
+TEST_F(DispatcherTest, PlansLastPartIsPlannedAgainstTheSnapshotItsStepsLeft) {
+    std::vector<std::vector<std::string>> seenAfter;
+    build([&](const Poke& p, const Snapshot& before) {
+        if (p.text != "outer") return Plan::run({Write{p.text}});
+        EXPECT_TRUE(before.order().empty());
+        return Plan::run({Write{"reload"}, SetOrder{{"a"}}}, [&](const Snapshot& after) {
+            seenAfter.push_back(after.order());
+            return std::vector<AnyStep>{Write{"review " + after.order().front()},
+                                        SetOrder{{after.order().front(), "b"}}};
+        });
+    });
+    std::vector<std::string> events;
+    dispatcher->onSnapshot = [&](const Snapshot& s) { events.push_back("publish " + s.order().front()); };
+    notebook.then = [&](const std::string& text) {
+        events.push_back("note " + text);
+        if (text == "reload") {
+            ledger.setOrder({"reloaded"});  // as a reload settles the ledger from the features
+            dispatcher->send(Poke{"inner"});
+        }
+    };
+    dispatcher->send(Poke{"outer"});
+
+    EXPECT_EQ(seenAfter, (std::vector<std::vector<std::string>>{{"reloaded"}}));
+    EXPECT_EQ(events, (std::vector<std::string>{"note reload", "publish reloaded", "note review reloaded",
+                                                "publish reloaded", "note inner"}));
+    EXPECT_EQ(ledger.order(), (std::vector<std::string>{"reloaded", "b"}));
+    auto b = briefs();
+    ASSERT_EQ(b.size(), 7u);
+    EXPECT_EQ(b[1], "ran s1 SetOrder on=core done for=m1");
+    EXPECT_EQ(b[2], "ran s2 Write on=today done for=m1");
+    EXPECT_EQ(b[3], "ran s3 SetOrder on=core done for=m1");
+    EXPECT_EQ(b[4], "ran s4 Write on=today done for=m1");
+    EXPECT_EQ(b[5], "received m2 Poke root=m2");
+    EXPECT_EQ(store.saves, 2);
+}
+
 TEST_F(DispatcherTest, CallbacksMaySendToo) {
     build([](const Poke& p, const Snapshot&) {
         if (p.text == "bad") return Plan::rejected(Rejection::noFlow("Poke"));

@@ -79,7 +79,7 @@ TEST(RuntimeFlows, LookAsksForTheReportItsReasonNeeds) {
                     Snapshot());
 }
 
-TEST(RuntimeFlows, ScannedTendsPinsReloadsThenReviewsTheTurnsBeforeTheReload) {
+TEST(RuntimeFlows, ScannedTendsPinsReloadsThenReviewsTheTurnsTheReloadFound) {
     // Work (members on the Desk, not pinned there) gets a pin; Chores (only a live ambient
     // member on the Desk) and Side (already pinned) get none.
     const std::vector<AnyStep> tendAndPin{KeepTranscript{"cab2"}, RefreshTranscripts{},
@@ -90,13 +90,31 @@ TEST(RuntimeFlows, ScannedTendsPinsReloadsThenReviewsTheTurnsBeforeTheReload) {
         steps.insert(steps.end(), tail.begin(), tail.end());
         return steps;
     };
-    ReviewTurns review{{TurnToRead{"fix", Agent::claude, "Fix tests", 1200}}};
-    expectPlans({{"plain", Scanned{false}, withTail({ReloadFeatures{}, review}), {"tending"}},
-                 {"audited", Scanned{true}, withTail({Audited<ReloadFeatures>{}, review})}},
+    expectPlans({{"plain", Scanned{false}, withTail({ReloadFeatures{}}), {"tending"}},
+                 {"audited", Scanned{true}, withTail({Audited<ReloadFeatures>{}})}},
                 fixtureSnapshot());
 
+    // The review is planned against the reloaded snapshot, whatever the scan's snapshot held:
+    // a turn that ended since the last scan is reviewed by the look that saw it end.
     auto noTurns = fixtureWith("fix", [](SessionRecord& r) { r.life = Life::ended(1); });
-    expectPlans({{"no unread turn: no review", Scanned{false}, withTail({ReloadFeatures{}})}}, noTurns);
+    const ReviewTurns review{{TurnToRead{"fix", Agent::claude, "Fix tests", 1200}}};
+    struct Case {
+        const char* what;
+        Snapshot scanned, reloaded;
+        std::vector<AnyStep> then;
+    };
+    const Case cases[] = {
+        {"the turn ended in the reload", noTurns, fixtureSnapshot(), {review}},
+        {"unread before and after", fixtureSnapshot(), fixtureSnapshot(), {review}},
+        {"read or ended in the reload: no review", fixtureSnapshot(), noTurns, {}},
+    };
+    for (const Case& c : cases) {
+        DeskFake desk;
+        FlowRegistry registry = Flows::registry(desk);
+        const Plan plan = planOf(registry, Scanned{false}, c.scanned);
+        ASSERT_NE(plan.then(), nullptr) << c.what;
+        EXPECT_EQ(describe((*plan.then())(c.reloaded)), describe(c.then)) << c.what;
+    }
 }
 
 TEST(RuntimeFlows, StaysOnDeskPinsGroupsWithAnEndedMemberThere) {

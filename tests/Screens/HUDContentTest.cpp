@@ -6,6 +6,7 @@
 #include "Screens/HUDContent.h"
 #include "Screens/Header.h"
 #include "Screens/PlaceList.h"
+#include "Screens/SessionRow.h"
 #include "support/QtApp.h"
 #include "support/ScreensFixture.h"
 #include "support/ScreensRig.h"
@@ -100,6 +101,52 @@ TEST_F(ContentFixture, RowsReportTheirFramesWithinTheViewport) {
     content.refresh();
     ASSERT_TRUE(rig.window.viewport());
     EXPECT_EQ(rig.window.rowFrames().size(), 2u);
+}
+
+// The frames the companion points at are where the rows are on screen, once the layout has
+// placed them: also after rows are added above, a group header appears, or the panel shows.
+TEST_F(ContentFixture, ReportedFramesFollowTheRowsWhereverTheLayoutPutsThem) {
+    using testing::liveRecord;
+    using testing::liveState;
+    QWidget panel;
+    auto* content = new HUDContent(env, &panel);
+    auto expectFramesMatch = [&](const char* what) {
+        // Settled: every pending layout and event has run.
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        ASSERT_NE(content->list(), nullptr) << what;
+        std::size_t shown = 0;
+        for (RowWidget* row : content->list()->rows()) {
+            const QPoint at = row->mapTo(&panel, QPoint(0, 0));
+            auto it = rig.window.rowFrames().find(row->id());
+            ASSERT_NE(it, rig.window.rowFrames().end()) << what << ": " << row->id();
+            EXPECT_EQ(it->second, (Rect{double(at.x()), double(at.y()), double(row->width()), double(row->height())}))
+                << what << ": " << row->id();
+            ++shown;
+        }
+        EXPECT_EQ(rig.window.rowFrames().size(), shown) << what;
+    };
+    panel.show();
+    expectFramesMatch("shown");
+
+    rig.hud().show(testing::screensSnapshot({liveRecord("n1", liveState("working")),
+                                             liveRecord("n2", liveState("working")),
+                                             liveRecord("w", liveState("waiting", 10)),
+                                             liveRecord("d", liveState("done"))}));
+    expectFramesMatch("two rows added above");
+
+    rig.hud().show(testing::screensSnapshot(
+        {liveRecord("n1", liveState("working"), PlaceID::desk, "Work"), liveRecord("n2", liveState("working")),
+         liveRecord("w", liveState("waiting", 10)), liveRecord("d", liveState("done"))},
+        {testing::project("Work", {"n1"})}));
+    expectFramesMatch("a group above the rest");
+
+    panel.hide();
+    rig.hud().show(testing::screensSnapshot({liveRecord("w", liveState("waiting", 10)),
+                                             liveRecord("n3", liveState("working")),
+                                             liveRecord("d", liveState("done"))}));
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    panel.show();
+    expectFramesMatch("changed while hidden, then shown");
 }
 
 TEST(ShowButtonTest, HitsOnlyTheCircle) {

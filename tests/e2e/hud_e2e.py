@@ -19,7 +19,7 @@ import time
 import uuid
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xharness import Failure, XSession, centre  # noqa: E402
+from xharness import Failure, Skip, centre, run_scenario  # noqa: E402,F401 (Skip: for the other scripts)
 
 
 def rows(x):
@@ -369,39 +369,13 @@ def one_owner(x):
                "the HUD to archive the ended session", timeout=20)
 
 
-class Skip(Exception):
-    """A scenario that cannot show anything on this machine (the test is skipped, status 77)."""
-
-
 SCENARIOS = {f.__name__: f for f in (drag_to_group, menu_while_offer_expires, rename_while_file_changes,
                                      swipe_to_bin, drag_panel, hot_keys, every_desktop, activation, wake,
                                      one_owner)}
 
 
 def main(argv):
-    if len(argv) != 4 or argv[2] not in SCENARIOS:
-        print("usage: hud_e2e.py <program> <%s> <work folder>" % "|".join(SCENARIOS), file=sys.stderr)
-        return 2
-    program, name, work = argv[1:]
-    missing = [t for t in ("Xvfb", "xdotool", "openbox") if not shutil.which(t)]
-    if missing:
-        print("skipped: no " + ", ".join(missing), file=sys.stderr)
-        return 77
-    try:
-        with XSession(work, program) as x:
-            SCENARIOS[name](x)
-            x.assert_alive("the end of " + name)
-    except Skip as e:
-        print("skipped: %s" % e, file=sys.stderr)
-        return 77
-    except Failure as e:
-        print("FAILED %s: %s\n(screenshots and logs in %s)" % (name, e, work), file=sys.stderr)
-        return 1
-    except AssertionError as e:
-        print("FAILED %s: %s\n(screenshots and logs in %s)" % (name, e, work), file=sys.stderr)
-        return 1
-    print("ok " + name)
-    return 0
+    return run_scenario(argv, SCENARIOS)
 
 
 if __name__ == "__main__":

@@ -22,12 +22,17 @@ import select
 import shutil
 import signal
 import subprocess
+import sys
 import time
 import uuid
 
 
 class Failure(Exception):
     pass
+
+
+class Skip(Exception):
+    """The scenario cannot run on this machine: its exit status is 77."""
 
 
 def _end_with_parent():
@@ -345,3 +350,30 @@ class XSession:
 
 def centre(widget_or_item):
     return _centre(widget_or_item["rect"])
+
+
+def run_scenario(argv, scenarios, tools=("Xvfb", "xdotool", "openbox")):
+    """`<script> <program> <scenario> <work folder>`: runs one scenario in a session of its own.
+
+    The exit status: 0 when it holds, 1 when it fails, 2 for a wrong call, 77 when it cannot run here."""
+    script = os.path.basename(argv[0]) if argv else "e2e"
+    if len(argv) != 4 or argv[2] not in scenarios:
+        print("usage: %s <program> <%s> <work folder>" % (script, "|".join(scenarios)), file=sys.stderr)
+        return 2
+    program, name, work = argv[1:]
+    missing = [t for t in tools if not shutil.which(t)]
+    if missing:
+        print("skipped: no " + ", ".join(missing), file=sys.stderr)
+        return 77
+    try:
+        with XSession(work, program) as x:
+            scenarios[name](x)
+            x.assert_alive("the end of " + name)
+    except Skip as e:
+        print("skipped: %s" % e, file=sys.stderr)
+        return 77
+    except (Failure, AssertionError) as e:
+        print("FAILED %s: %s\n(screenshots and logs in %s)" % (name, e, work), file=sys.stderr)
+        return 1
+    print("ok " + name)
+    return 0
