@@ -20,7 +20,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from hud_e2e import row_of  # noqa: E402
-from xharness import Failure, Skip, run_scenario  # noqa: E402
+from xharness import Failure, Skip, centre, run_scenario  # noqa: E402
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
 
@@ -193,7 +193,25 @@ def companion_beside_row(x):
         model.close()
 
 
-SCENARIOS = {f.__name__: f for f in (companion_beside_row,)}
+def ambient_opens(x):
+    """A click on the ambient header shows the ambient rows; another hides them again."""
+    ids = [x.live_session("s%d" % i, "/tmp/e2e/proj%d" % i, state="working") for i in range(2)]
+    ambient = [x.live_session("a%d" % i, "/tmp/e2e/chore%d" % i, state="working", kind="ambient",
+                              updated=time.time()) for i in range(2)]
+    x.start()
+    x.wait_for(lambda: all(row_of(x, i) for i in ids), "the rows")
+    header = x.wait_for(lambda: x.widget(text="Ambient \u00B7 2", window=x.panel()), "the ambient header")
+    assert not any(row_of(x, i) for i in ambient), "the section starts closed"
+    x.click(centre(header))
+    x.wait_for(lambda: all(row_of(x, i) for i in ambient), "the ambient rows to show")
+    x.assert_alive("opening the ambient section")
+
+    header = x.widget(text="Ambient \u00B7 2", window=x.panel())
+    x.click(centre(header))
+    x.wait_for(lambda: not any(row_of(x, i) for i in ambient), "the ambient rows to hide")
+
+
+SCENARIOS = {f.__name__: f for f in (companion_beside_row, ambient_opens)}
 
 
 def main(argv):
