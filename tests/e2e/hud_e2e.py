@@ -19,7 +19,7 @@ import time
 import uuid
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xharness import Failure, Skip, centre, run_scenario  # noqa: E402,F401 (Skip: for the other scripts)
+from xharness import Failure, Skip, centre, run_scenario  # noqa: E402,F401 (Skip is used by the other scripts)
 
 
 def rows(x):
