@@ -31,6 +31,16 @@ LaunchRequest shell(std::string script) {
     return r;
 }
 
+// A child still running at its deadline, whose SIGTERM ends it long before the grace is out.
+LaunchRequest sleeperPastItsDeadline() {
+    LaunchRequest r;
+    r.program = "/bin/sleep";
+    r.arguments = {"30"};
+    r.deadline = 0.2;
+    r.grace = 10;
+    return r;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -324,14 +334,23 @@ TEST(Launcher, Signals_ChildStartsWithDefaultsEvenWhenWeIgnoreThem) {
     struct sigaction previous {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGTERM, &ignore, &previous);
-    LaunchRequest r;
-    r.program = "/bin/sleep";
-    r.arguments = {"30"};
-    r.deadline = 0.2;
-    r.grace = 10;
-    auto result = Launcher().run(r);
+    auto result = Launcher().run(sleeperPastItsDeadline());
     sigaction(SIGTERM, &previous, nullptr);
     EXPECT_EQ(result.signal, SIGTERM);  // not SIGKILL: the child did not inherit our SIG_IGN
+}
+
+TEST(Launcher, Signals_ChildStartsWithAnEmptyMaskAndOursIsKept) {
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigset_t previous;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &term, &previous), 0);
+    auto result = Launcher().run(sleeperPastItsDeadline());
+    sigset_t after;
+    ::pthread_sigmask(SIG_SETMASK, &previous, &after);
+    EXPECT_EQ(result.signal, SIGTERM);  // not blocked in the child, so no SIGKILL after the grace
+    EXPECT_EQ(sigismember(&after, SIGTERM), 1);  // this thread's mask is as it was
+    EXPECT_EQ(sigismember(&after, SIGINT), sigismember(&previous, SIGINT));
 }
 
 TEST(Launcher, Threads_RunManyChildrenAtOnce) {
