@@ -1,6 +1,7 @@
 #include "AppShell/StatusItem.h"
 
 #include "Screens/MenuBuilder.h"
+#include "Screens/ViewStyle.h"
 
 #include <QCursor>
 #include <QHBoxLayout>
@@ -86,7 +87,7 @@ void StatusItem::repaint() {
         font.setBold(true);
         font.setPixelSize(14);
         p.setFont(font);
-        p.setPen(QColor(0xff, 0x3b, 0x30));
+        p.setPen(ViewStyle::red());
         p.drawText(QRect(h, 0, w - h, h), Qt::AlignVCenter | Qt::AlignLeft, title_);
     }
     p.end();

@@ -56,7 +56,7 @@ private:
     std::function<StatusMenuItems()> menu_;
     QSystemTrayIcon* tray_ = nullptr;
     QString title_;
-    QString toolTip_ = QString::fromUtf8(StatusMenu::kToolTip);
+    QString toolTip_ = QString::fromStdString(StatusMenu::toolTip(HotKeyHints::all()));
     int changes_ = 0;
 };
 

@@ -47,8 +47,7 @@ namespace StatusMenu {
 // The status item's text: the count when at least 1, else nothing (only the icon).
 std::string countTitle(int unread);
 
-inline constexpr const char* kToolTip = "Show or hide Brindlecove  Ctrl+Alt+Super+H";
-// The tool tip offering the H key only when it works.
+// The tool tip, "Show or hide Brindlecove  Ctrl+Alt+Super+H", offering the H key only when it works.
 std::string toolTip(const HotKeyHints& keys);
 
 // A terminal that can open new tabs: its name and bundle identifier.

@@ -13,6 +13,7 @@
 #include "Screens/MenuBuilder.h"
 #include "Screens/ViewStyle.h"
 #include "ScreensModel/RowText.h"
+#include "WindowFeature/PanelGeometry.h"
 
 namespace brindlecove {
 
@@ -78,7 +79,7 @@ DormantRow::DormantRow(const SessionRecord& record, const Life::Ended& ended, HU
     titleRow->addWidget(tag_);
     titleRow->addStretch();
     column->addLayout(titleRow);
-    subtitle_ = ViewStyle::shrinkingLabel(DormantText::subtitle(ended, env.time()), 13 * k, QFont::Normal, true, text);
+    subtitle_ = ViewStyle::shrinkingLabel(DormantText::subtitle(ended, env.time()), TextScale::body(k), QFont::Normal, true, text);
     column->addWidget(subtitle_);
     auto* dim = new QGraphicsOpacityEffect(text);
     dim->setOpacity(0.55);
@@ -110,7 +111,7 @@ void DormantRow::setRecord(const SessionRecord& record, const Life::Ended& ended
     title_->setFont(ViewStyle::font(14 * k, QFont::DemiBold));
     tag_->showName(record.agent != Agent::claude ? std::optional<std::string>("Codex") : std::nullopt, k);
     ViewStyle::setLine(subtitle_, DormantText::subtitle(ended, env_.time()));
-    subtitle_->setFont(ViewStyle::font(13 * k));
+    subtitle_->setFont(ViewStyle::font(TextScale::body(k)));
     mark_->setScale(k);
     mark_->setAccessibleName(QString::fromStdString(DormantText::markLabel(ended)));
     resume_->setVisible(DormantText::showsResume(ended));

@@ -56,7 +56,7 @@ HUDContent::HUDContent(HUDEnvironment& env, QWidget* parent) : QWidget(parent), 
     auto* bodyStack = new QVBoxLayout(body_);
     bodyStack->setContentsMargins(0, 0, 0, 0);
     bodyStack->setSpacing(0);
-    hintView_ = ViewStyle::label("", 13 * env.k(), QFont::Normal, true, body_);
+    hintView_ = ViewStyle::label("", TextScale::body(env.k()), QFont::Normal, true, body_);
     hintView_->setObjectName("emptyHint");
     hintView_->setContentsMargins(8, 8, 8, 8);
     hintView_->setWordWrap(true);  // a long hint wraps rather than widening the panel
@@ -143,7 +143,7 @@ void HUDContent::refresh() {
     }
     if (place && !list_) {
         ViewStyle::setLine(hintView_, place->emptyHint);
-        hintView_->setFont(ViewStyle::font(13 * k));
+        hintView_->setFont(ViewStyle::font(TextScale::body(k)));
         hintView_->show();
         hint_ = hintView_;
     } else {

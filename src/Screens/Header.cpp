@@ -14,6 +14,7 @@
 #include "Screens/SessionRow.h"
 #include "Screens/ViewLife.h"
 #include "Screens/ViewStyle.h"
+#include "WindowFeature/PanelGeometry.h"
 
 namespace brindlecove {
 
@@ -57,7 +58,8 @@ void AlertBadge::setCount(int count, double k) {
     setFont(ViewStyle::font(9.5 * k, QFont::Bold));
     setMinimumSize(whole(14 * k), whole(14 * k));
     setContentsMargins(whole(3.5 * k), 0, whole(3.5 * k), 0);
-    setStyleSheet(QString("color: white; background: rgb(255,59,48); border-radius: %1px;").arg(7 * k));
+    setStyleSheet(
+        QString("color: white; background: %1; border-radius: %2px;").arg(ViewStyle::red().name()).arg(7 * k));
     adjustSize();
 }
 
@@ -109,7 +111,7 @@ void TabLabel::build() {
     setFixedWidth(up(width_));
     row->setContentsMargins(whole(6 * k), whole(2 * k), 0, whole(2 * k));
     row->setSpacing(0);
-    auto* title = ViewStyle::label(tab_.title, 13 * k, tab_.on ? QFont::DemiBold : QFont::Normal, false, this);
+    auto* title = ViewStyle::label(tab_.title, TextScale::body(k), tab_.on ? QFont::DemiBold : QFont::Normal, false, this);
     title->setObjectName("title");
     title->setFixedWidth(up(TabFit::width(tab_.title, tab_.on, k, measure_)));
     title->setTone(tab_.on ? ViewStyle::kPrimary : 0.85);
@@ -344,7 +346,7 @@ void Header::refresh() {
 
     lead_->setCurrentWidget(hovered_ ? static_cast<QWidget*>(hint_) : tabsRow_->parentWidget());
     if (hovered_) {
-        hint_->setFont(ViewStyle::font(13 * k, QFont::DemiBold));
+        hint_->setFont(ViewStyle::font(TextScale::body(k), QFont::DemiBold));
         ViewStyle::setLine(hint_, *hovered_);
         for (auto& [place, badge] : badges_)
             if (badge) badge->hide();
@@ -406,9 +408,9 @@ void Header::refresh() {
 
     hidden_ = layout.hidden;
     if (!hidden_.empty()) {
-        more_->setFont(ViewStyle::font(13 * k));
-        // As wide as the fitting counts it: the title's width and 14k.
-        more_->setFixedWidth(up(up(env_.textMeasure()(HeaderHints::more, 13 * k, false)) + 14 * k));
+        more_->setFont(ViewStyle::font(TextScale::body(k)));
+        // As wide as the fitting counts it.
+        more_->setFixedWidth(up(TabFit::moreWidth(k, env_.textMeasure())));
         tabsRow_->addWidget(more_);
         more_->show();
         if (layout.moreAlert >= 1) {

@@ -9,6 +9,7 @@
 #include "Screens/ViewStyle.h"
 #include "ScreensModel/HUD.h"
 #include "ScreensModel/OfferRules.h"
+#include "WindowFeature/PanelGeometry.h"
 
 namespace brindlecove {
 
@@ -28,7 +29,7 @@ OfferLabel::OfferLabel(const UndoEntry& offer, double k, std::function<void()> u
     button_ = new QToolButton(this);
     button_->setObjectName("undo");
     button_->setText(OfferRules::undoTitle);
-    button_->setFont(ViewStyle::font(13 * k, QFont::DemiBold));
+    button_->setFont(ViewStyle::font(TextScale::body(k), QFont::DemiBold));
     button_->setAutoRaise(true);
     button_->setFocusPolicy(Qt::NoFocus);
     QPalette accent = button_->palette();
@@ -39,7 +40,7 @@ OfferLabel::OfferLabel(const UndoEntry& offer, double k, std::function<void()> u
         if (undo) undo();
     });
 
-    text_ = ViewStyle::label("", 13 * k, QFont::Normal, true, this);
+    text_ = ViewStyle::label("", TextScale::body(k), QFont::Normal, true, this);
     text_->setObjectName("did");
     const QString did = QString::fromStdString(offer_.did);
     const double room = OfferRules::textRoom(k, button_->sizeHint().width());

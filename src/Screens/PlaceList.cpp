@@ -24,6 +24,7 @@
 #include "Screens/SessionRow.h"
 #include "Screens/ViewLife.h"
 #include "Screens/ViewStyle.h"
+#include "WindowFeature/PanelGeometry.h"
 
 namespace brindlecove {
 
@@ -58,7 +59,7 @@ PlaceBarView::PlaceBarView(const PlaceID& place, const BarInfo& bar, HUDEnvironm
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 3, 8, 3);
     row->setSpacing(6);
-    note_ = ViewStyle::shrinkingLabel("", 13 * env.k(), QFont::DemiBold, true, this);
+    note_ = ViewStyle::shrinkingLabel("", TextScale::body(env.k()), QFont::DemiBold, true, this);
     row->addWidget(note_);
     row->addStretch(1);
     button_ = new QPushButton(this);
@@ -77,7 +78,7 @@ void PlaceBarView::setBar(const PlaceID& place, const BarInfo& bar) {
     } else {
         it->second.update(bar);
     }
-    note_->setFont(ViewStyle::font(13 * env_.k(), QFont::DemiBold));
+    note_->setFont(ViewStyle::font(TextScale::body(env_.k()), QFont::DemiBold));
     button_->setVisible(bar.button.has_value());
     show(it->second);
 }
@@ -105,7 +106,7 @@ void PlaceBarView::clicked() {
 void PlaceBarView::show(const PlaceBarState& state) {
     ViewStyle::setLine(note_, state.note());
     if (auto title = state.button()) button_->setText(MenuBuilder::title(*title));
-    button_->setStyleSheet(state.red() ? "color: rgb(255,59,48);" : "");
+    button_->setStyleSheet(state.red() ? QString("color: %1;").arg(ViewStyle::red().name()) : QString());
 }
 
 // ---- AmbientSection
@@ -383,7 +384,7 @@ QWidget* PlaceList::noGroupHeader(PlaceSections::NoGroup kind) {
             header->setObjectName("noGroupDrop");
             auto* row = new QHBoxLayout(header);
             row->setContentsMargins(8, 4, 8, 0);
-            row->addWidget(ViewStyle::shrinkingLabel(noGroupTitle, 13 * k, QFont::Bold, true, header));
+            row->addWidget(ViewStyle::shrinkingLabel(noGroupTitle, TextScale::body(k), QFont::Bold, true, header));
             row->addStretch(1);
             if (env_.hooks.noGroupDrop) env_.hooks.noGroupDrop(header);
             return header;
@@ -395,7 +396,7 @@ QWidget* PlaceList::noGroupHeader(PlaceSections::NoGroup kind) {
         auto* row = new QHBoxLayout(h);
         row->setContentsMargins(8, 4, 8, 0);
         row->setSpacing(6);
-        row->addWidget(ViewStyle::shrinkingLabel(noGroupTitle, 13 * k, QFont::Bold, true, h));
+        row->addWidget(ViewStyle::shrinkingLabel(noGroupTitle, TextScale::body(k), QFont::Bold, true, h));
         row->addStretch(1);
         if (env_.hooks.noGroupMenu) {
             h->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -452,7 +453,7 @@ void PlaceList::refresh(const PlaceInfo& place) {
         const ProjectRecord& project = group.project;
         QWidget* header = entry("group:" + project.name, [&]() -> QWidget* {
             QWidget* h = env_.hooks.groupHeader ? env_.hooks.groupHeader(project, place) : nullptr;
-            if (!h) h = ViewStyle::shrinkingLabel(project.name, 13 * k, QFont::Bold, true);
+            if (!h) h = ViewStyle::shrinkingLabel(project.name, TextScale::body(k), QFont::Bold, true);
             h->setObjectName(QString::fromStdString("group-" + project.name));
             if (env_.hooks.groupDrop) env_.hooks.groupDrop(h, project.name);
             return h;

@@ -9,6 +9,7 @@
 #include "Screens/MenuBuilder.h"
 #include "Screens/NewSessionPlus.h"
 #include "Screens/ViewStyle.h"
+#include "WindowFeature/PanelGeometry.h"
 
 namespace brindlecove {
 
@@ -17,7 +18,7 @@ ProjectHeader::ProjectHeader(const MenuContext& context, ProjectRecord project, 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 0);
     row->setSpacing(6);
-    name_ = ViewStyle::shrinkingLabel(project_.name, 13 * k, QFont::Bold, false, this);
+    name_ = ViewStyle::shrinkingLabel(project_.name, TextScale::body(k), QFont::Bold, false, this);
     row->addWidget(name_);
     row->addSpacing(4);
     row->addStretch(1);
@@ -31,7 +32,7 @@ void ProjectHeader::setProject(const ProjectRecord& project, double k) {
     project_ = project;
     if (k != k_) {
         k_ = k;
-        name_->setFont(ViewStyle::font(13 * k, QFont::Bold));
+        name_->setFont(ViewStyle::font(TextScale::body(k), QFont::Bold));
         plus_->setScale(k);
     }
     // The "+" may now start elsewhere (the group got a folder, its first member changed).

@@ -18,6 +18,7 @@
 #include "Screens/ViewLife.h"
 #include "Screens/ViewStyle.h"
 #include "ScreensModel/RowText.h"
+#include "WindowFeature/PanelGeometry.h"
 
 namespace brindlecove {
 
@@ -336,7 +337,7 @@ SessionRow::SessionRow(const SessionRecord& record, const Live& live, HUDEnviron
     titleRow->addWidget(tag_);
     titleRow->addStretch();
     column->addLayout(titleRow);
-    subtitle_ = ViewStyle::shrinkingLabel("", 13 * k, QFont::Normal, true);
+    subtitle_ = ViewStyle::shrinkingLabel("", TextScale::body(k), QFont::Normal, true);
     subtitleBox_ = new ViewStyle::LabelBox(subtitle_, this);
     column->addWidget(subtitleBox_);
     row->addLayout(column, 1);
@@ -358,7 +359,7 @@ void SessionRow::setRecord(const SessionRecord& record, const Live& live) {
     if (k != k_) {
         k_ = k;
         title_->setFont(ViewStyle::font(14 * k, QFont::DemiBold));
-        subtitle_->setFont(ViewStyle::font(13 * k));
+        subtitle_->setFont(ViewStyle::font(TextScale::body(k)));
     }
     ViewStyle::setLine(title_, record.title);
     tag_->showName(agentTag(record.agent), k);

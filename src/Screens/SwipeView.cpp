@@ -15,6 +15,7 @@
 #include "Screens/ViewLife.h"
 #include "Screens/ViewStyle.h"
 #include "ScreensModel/Navigation.h"
+#include "WindowFeature/PanelGeometry.h"
 
 namespace brindlecove {
 
@@ -187,12 +188,12 @@ SwipeToIncinerateView::SwipeToIncinerateView(QWidget* content, std::string id, N
 
     SwipeCatcherApp::shared();  // the application's catcher reads the gestures
     const double scale = k_ ? k_() : 1.0;
-    button_->setFont(ViewStyle::font(13 * scale, QFont::DemiBold));
+    button_->setFont(ViewStyle::font(TextScale::body(scale), QFont::DemiBold));
     button_->setFlat(true);
     button_->setFocusPolicy(Qt::NoFocus);
-    button_->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: rgb(255, 59, 48); color: white; border: none; border-radius: 6px;"
-        " padding: 0px; }"));
+    button_->setStyleSheet(QString("QPushButton { background-color: %1; color: white; border: none; border-radius: 6px;"
+                                   " padding: 0px; }")
+                               .arg(ViewStyle::red().name()));
     button_->hide();
     // The button takes its own click, so the row under it never sees it.
     NotARowClick::mark(button_);

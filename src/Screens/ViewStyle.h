@@ -34,6 +34,7 @@ inline constexpr double kTertiary = 0.3;
 QColor secondary(const QWidget* w, double opacity = 1);
 // The palette's text colour at a tone (kPrimary, kSecondary, kTertiary or any opacity).
 QColor tone(const QWidget* w, double tone);
+// The one red: alerts, badges, the Eject button, a confirmation awaited (#ff3b30).
 QColor red();
 QColor orange();
 QColor green();

@@ -63,7 +63,7 @@ int TabBadges::unseen(const Snapshot& snapshot, const std::map<PlaceID, Navigati
 }
 
 double TabFit::width(const std::string& text, bool bold, double k, const TextMeasure& measure) {
-    return std::ceil(measure(text, 13 * k, bold));
+    return std::ceil(measure(text, TextScale::body(k), bold));
 }
 
 double TabFit::summaryWidth(const std::vector<TabStatus::Count>& summary, double k, const TextMeasure& measure) {
@@ -75,8 +75,12 @@ double TabFit::summaryWidth(const std::vector<TabStatus::Count>& summary, double
     return sum + 8 * k * static_cast<double>(summary.size() - 1);
 }
 
+double TabFit::moreWidth(double k, const TextMeasure& measure) {
+    return width(HeaderHints::more, false, k, measure) + 14 * k;
+}
+
 TabFit::Fit TabFit::fit(const std::vector<double>& widths, std::optional<std::size_t> selected, double room,
-                        double moreTitle, double k) {
+                        double moreWidth) {
     const std::size_t n = widths.size();
     Fit f;
     const double all = (n == 0 ? 0 : static_cast<double>(n - 1) * PanelGeometry::headerSpacing) +
@@ -85,7 +89,7 @@ TabFit::Fit TabFit::fit(const std::vector<double>& widths, std::optional<std::si
         for (std::size_t i = 0; i < n; ++i) f.shown.push_back(i);
         return f;
     }
-    double used = std::ceil(moreTitle) + 14 * k + PanelGeometry::headerSpacing;
+    double used = moreWidth + PanelGeometry::headerSpacing;
     if (selected && *selected < n) {
         f.shown.push_back(*selected);
         used += widths[*selected];
@@ -178,7 +182,7 @@ HeaderRules::Layout HeaderRules::layout() const {
     std::vector<double> widths;
     for (std::size_t i = 0; i < places.size(); ++i) widths.push_back(tabWidth(places[i], sel && i == *sel));
     const double room = PanelGeometry::tabRoom(window_.width(), k_, 3, 0);
-    const auto fit = TabFit::fit(widths, sel, room, measure_(HeaderHints::more, 13 * k_, false), k_);
+    const auto fit = TabFit::fit(widths, sel, room, TabFit::moreWidth(k_, measure_));
     Layout out;
     for (auto i : fit.shown) out.shown.push_back(tab(places[i]));
     for (auto i : fit.hidden) {

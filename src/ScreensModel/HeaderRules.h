@@ -55,22 +55,23 @@ struct Fit {
     std::vector<std::size_t> hidden;  // ascending; under "More"
     bool more() const noexcept { return !hidden.empty(); }
 };
-// Which tabs show in `room`; `moreTitle` is the measured width of "More" (not rounded).
-Fit fit(const std::vector<double>& widths, std::optional<std::size_t> selected, double room, double moreTitle,
-        double k);
+// The "More" button's width: its title's, rounded up, and 14k.
+double moreWidth(double k, const TextMeasure& measure);
+// Which tabs show in `room`, beside a "More" button `moreWidth` wide when some do not.
+Fit fit(const std::vector<double>& widths, std::optional<std::size_t> selected, double room, double moreWidth);
 }  // namespace TabFit
 
 namespace HeaderHints {
-inline constexpr const char* eye = "Invisible  Ctrl+Alt+Super+I  \u00B7  Right-click: Skittish  Ctrl+Alt+Super+S";
-// Shown only where a tray can bring the panel back.
-inline constexpr const char* hide = "Hide to tray  Ctrl+Alt+Super+H";
-inline constexpr const char* skittishItem = "Skittish mode  Ctrl+Alt+Super+S";
 inline constexpr const char* more = "More";
 // "Minimize  Ctrl+Alt+Super+M" or "Expand  Ctrl+Alt+Super+M".
 std::string stub(const PanelMode& mode);
-// The same texts offering only the hot keys that work (every key when `keys` is none).
+// The texts offering only the hot keys that work (every key when `keys` is none), each key
+// written by `HotKeyHints::keyText`:
+// "Invisible  Ctrl+Alt+Super+I  ·  Right-click: Skittish  Ctrl+Alt+Super+S".
 std::string eyeTip(const HotKeyHints* keys);
+// "Hide to tray  Ctrl+Alt+Super+H", shown only where a tray can bring the panel back.
 std::string hideTip(const HotKeyHints* keys);
+// "Skittish mode  Ctrl+Alt+Super+S".
 std::string skittishTitle(const HotKeyHints* keys);
 std::string stub(const PanelMode& mode, const HotKeyHints* keys);
 // "hare" while skittish, else "eye.slash".

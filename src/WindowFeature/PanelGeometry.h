@@ -104,6 +104,9 @@ struct TextScale {
 
     // A size written "n k" in the layouts: n times k points.
     constexpr double operator()(double n) const noexcept { return n * k; }
+    // The point size of the body text at scale `k`: tab titles, row subtitles, group and
+    // project names, the hints and the offers.
+    static constexpr double body(double k) noexcept { return 13 * k; }
     bool operator==(const TextScale&) const = default;
 };
 

@@ -270,7 +270,7 @@ TEST(AppDelegateTest, TextsOfferOnlyTheHotKeysThePlatformAccepted) {
     LaunchRig::turn();
     EXPECT_EQ(eye->toolTip().toStdString(), "Invisible  Ctrl+Alt+Super+I  \u00B7  Right-click: Skittish");
     EXPECT_EQ(d.content->findChild<QToolButton*>("stub")->toolTip().toStdString(), "Minimize");
-    EXPECT_EQ(d.menuBar->toolTip().toStdString(), StatusMenu::kToolTip);
+    EXPECT_EQ(d.menuBar->toolTip().toStdString(), "Show or hide Brindlecove  Ctrl+Alt+Super+H");
     EXPECT_EQ(skittishLabel(), "");
     EXPECT_EQ(rig.hotKeyLog.size(), 2u);
 }

@@ -101,7 +101,7 @@ TEST(StatusMenuTest, AHotKeyThatDoesNotWorkIsOfferedNowhere) {
     HotKeyHints keys;
     EXPECT_EQ(StatusMenu::toolTip(keys), "Show or hide Brindlecove");
     keys.set('H', true);
-    EXPECT_EQ(StatusMenu::toolTip(keys), StatusMenu::kToolTip);
+    EXPECT_EQ(StatusMenu::toolTip(keys), "Show or hide Brindlecove  Ctrl+Alt+Super+H");
 }
 
 TEST(StatusMenuTest, SmallestMenuLeavesOutProblemTerminalsSetupAndUpdates) {

@@ -16,10 +16,10 @@ using namespace testing;
 double eightPerChar(const std::string& text, double, bool) { return 8.0 * static_cast<double>(text.size()); }
 
 TEST(HeaderFit, AllTabsShowWhenTheyFit) {
-    const auto f = TabFit::fit({60, 60, 60, 40}, 0, 244, 30, 1);  // 220 + 18 = 238
+    const auto f = TabFit::fit({60, 60, 60, 40}, 0, 244, 44);  // 220 + 18 = 238
     EXPECT_EQ(f.shown, (std::vector<std::size_t>{0, 1, 2, 3}));
     EXPECT_FALSE(f.more());
-    EXPECT_TRUE(TabFit::fit({}, std::nullopt, 0, 30, 1).shown.empty());
+    EXPECT_TRUE(TabFit::fit({}, std::nullopt, 0, 44).shown.empty());
 }
 
 TEST(HeaderFit, FittingStopsAtTheFirstTabThatDoesNotFit) {
@@ -35,12 +35,12 @@ TEST(HeaderFit, FittingStopsAtTheFirstTabThatDoesNotFit) {
         {std::nullopt, {0, 1}, {2, 3}},
     };
     for (const auto& c : cases) {
-        const auto f = TabFit::fit(widths, c.selected, 244, 30, 1);
+        const auto f = TabFit::fit(widths, c.selected, 244, 44);
         EXPECT_EQ(f.shown, c.shown);
         EXPECT_EQ(f.hidden, c.hidden);
     }
     // A selected tab wider than the room still shows; every other goes under "More".
-    const auto wide = TabFit::fit({60, 400, 80}, 1, 244, 30, 1);
+    const auto wide = TabFit::fit({60, 400, 80}, 1, 244, 44);
     EXPECT_EQ(wide.shown, (std::vector<std::size_t>{1}));
     EXPECT_EQ(wide.hidden, (std::vector<std::size_t>{0, 2}));
 }
@@ -51,6 +51,8 @@ TEST(HeaderFit, WidthsRoundUpAndAddTheirPieces) {
     };
     EXPECT_EQ(TabFit::width("Desk", false, 1, measure), 26);
     EXPECT_EQ(TabFit::width("Desk", true, 1, measure), 29);
+    // "More": its title at 1.25 (32.5, rounded up) and 14k.
+    EXPECT_EQ(TabFit::moreWidth(1.25, measure), 33 + 17.5);
     // unread 1 and working 2: (3 + 6 + ceil(6)) + (3 + 15 + ceil(6)) + 8.
     const std::vector<TabStatus::Count> summary{{TabStatus::Kind::unread, 1}, {TabStatus::Kind::working, 2}};
     EXPECT_EQ(TabFit::summaryWidth(summary, 1, measure), 47);
@@ -139,7 +141,7 @@ TEST_F(HeaderFixture, SelectingFoldsTheTabOnScreenAndOpensAnyOther) {
 }
 
 TEST(HeaderHintsTest, ExactTexts) {
-    EXPECT_STREQ(HeaderHints::hide, "Hide to tray  Ctrl+Alt+Super+H");
+    EXPECT_EQ(HeaderHints::hideTip(nullptr), "Hide to tray  Ctrl+Alt+Super+H");
     EXPECT_EQ(HeaderHints::stub(Expanded{}), "Minimize  Ctrl+Alt+Super+M");
     EXPECT_EQ(HeaderHints::stub(Minimized{}), "Expand  Ctrl+Alt+Super+M");
     EXPECT_STREQ(HeaderHints::eyeSymbol(true), "hare");
