@@ -14,6 +14,8 @@ import http.server
 import json
 import os
 import shutil
+import struct
+import subprocess
 import sys
 import threading
 import time
@@ -55,6 +57,89 @@ def x_windows(x):
         except (KeyError, ValueError):
             continue
     return out
+
+
+# ---- the screen's pixels
+
+class Screen:
+    """The root window's pixels, read from `xwd` (ZPixmap, 24 or 32 bits per pixel)."""
+
+    def __init__(self, x):
+        data = subprocess.run(["xwd", "-root", "-silent"], env=x.env(), capture_output=True, timeout=20,
+                              check=True).stdout
+        fields = struct.unpack(">25I", data[:100])
+        header_size, pixmap_format, width, height = fields[0], fields[2], fields[4], fields[5]
+        byte_order, bits_per_pixel, bytes_per_line, ncolors = fields[7], fields[11], fields[12], fields[19]
+        masks = fields[14:17]
+        if pixmap_format != 2 or bits_per_pixel not in (24, 32):
+            raise Skip("the screen's pixels are in a form this test cannot read (%d, %d bpp)"
+                       % (pixmap_format, bits_per_pixel))
+        self.width, self.height = width, height
+        self.bytes = bits_per_pixel // 8
+        self.line = bytes_per_line
+        self.order = "little" if byte_order == 0 else "big"
+        self.shifts = [(m, (m & -m).bit_length() - 1) for m in masks]
+        self.pixels = data[header_size + 12 * ncolors:]
+
+    def rgb(self, px, py):
+        at = py * self.line + px * self.bytes
+        value = int.from_bytes(self.pixels[at:at + self.bytes], self.order)
+        return tuple(((value & m) >> shift) / 255.0 for m, shift in self.shifts)
+
+    def colours(self, rect):
+        x0, y0, w, h = rect
+        return [self.rgb(px, py) for py in range(max(0, y0), min(self.height, y0 + h))
+                for px in range(max(0, x0), min(self.width, x0 + w))]
+
+
+def luminance(rgb):
+    def linear(c):
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(c) for c in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(rect, screen):
+    """The background's luminance (the commonest colour) and the contrast of the text drawn on it."""
+    colours = screen.colours(rect)
+    counts = {}
+    for c in colours:
+        counts[c] = counts.get(c, 0) + 1
+    background = luminance(max(counts, key=counts.get))
+    text = max((luminance(c) for c in colours), key=lambda lum: abs(lum - background))
+    lighter, darker = max(background, text), min(background, text)
+    return background, (lighter + 0.05) / (darker + 0.05)
+
+
+# ---- menus
+
+def menu_item_anywhere(x, text):
+    for w in x.windows():
+        if w.get("class") != "QMenu":
+            continue
+        for item in w.get("items", []):
+            if item["text"].replace("&", "") == text and item["enabled"]:
+                return item
+    return None
+
+
+def choose_in_menus(x, path):
+    """Opens the submenus of `path` one after another and clicks its last item."""
+    for i, text in enumerate(path):
+        item = x.wait_for(lambda: menu_item_anywhere(x, text), "the menu item " + text)
+        if i + 1 < len(path):
+            x.move(centre(item))
+        else:
+            x.click(centre(item))
+    x.wait_for(lambda: x.menu() is None, "the menus to close")
+
+
+def open_panel_menu(x):
+    """The panel's own menu, from a right click on the header's empty stretch."""
+    header = x.widget(name="header", window=x.panel())
+    eye = x.widget(name="eye", window=x.panel())
+    x.click((eye["rect"][0] - 20, header["rect"][1] + header["rect"][3] // 2), button=3)
+    return x.wait_for(x.menu, "the panel's menu")
 
 
 # ---- a stand-in for the local model server
@@ -211,11 +296,91 @@ def ambient_opens(x):
     x.wait_for(lambda: not any(row_of(x, i) for i in ambient), "the ambient rows to hide")
 
 
-SCENARIOS = {f.__name__: f for f in (companion_beside_row, ambient_opens)}
+def dark_at_once(x):
+    """Dark, chosen while the program runs, darkens the panel and keeps every text readable."""
+    ids = [x.live_session("s%d" % i, "/tmp/e2e/proj%d" % i, state="working") for i in range(2)]
+    write_defaults(x, {"appearance": "light"})
+    x.start()
+    x.wait_for(lambda: all(row_of(x, i) for i in ids), "the rows")
+
+    def texts():
+        """The panel's secondary texts: a row's subtitle and an unselected tab's title."""
+        row = row_of(x, ids[0])
+        subtitle = [w for w in x.widgets(x.panel()) if w.get("class") == "QLabel"
+                    and w.get("text", "").startswith("not in a terminal") and w["rect"][1] >= row["rect"][1]]
+        tab = [w for w in x.widgets(x.panel()) if w.get("name") == "title" and w.get("text") == "Drawer"]
+        return {"subtitle": subtitle[0]["rect"], "unselected tab": tab[0]["rect"]} if subtitle and tab else None
+
+    def looks(dark):
+        rects = texts()
+        if not rects:
+            return None
+        screen = Screen(x)
+        out = {what: contrast(rect, screen) for what, rect in rects.items()}
+        for background, ratio in out.values():
+            if (background < 0.2) != dark or ratio < 3.0:
+                return None
+        return out
+    x.wait_for(lambda: looks(False), "light texts on a light panel", timeout=10)
+
+    open_panel_menu(x)
+    choose_in_menus(x, ["Brindlecove", "Appearance", "Dark"])
+    x.assert_alive("choosing Dark")
+    try:
+        x.wait_for(lambda: looks(True), "readable texts on a dark panel", timeout=10)
+    except Failure as e:
+        screen = Screen(x)
+        raise Failure("%s: %s" % (e, {what: contrast(rect, screen) for what, rect in (texts() or {}).items()}))
+
+
+SETUP_TITLE = "Set up Brindlecove"
+
+
+def setup_window(x):
+    """The setup window's X id, once the program shows it and it has the keyboard."""
+    r = x.run(["xdotool", "search", "--onlyvisible", "--pid", str(x.app.pid), "--name", "^%s$" % SETUP_TITLE],
+              check=False)
+    ids = r.stdout.split()
+    if not ids or not windows_with(x, SETUP_TITLE):
+        return None
+    x.run(["xdotool", "windowactivate", ids[0]], check=False)
+    active = x.run(["xdotool", "getactivewindow"], check=False).stdout.strip()
+    return ids[0] if active == ids[0] else None
+
+
+def setup_gone(x):
+    r = x.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % SETUP_TITLE], check=False)
+    return not r.stdout.split() and not windows_with(x, SETUP_TITLE)
+
+
+def return_closes_setup(x):
+    """Return closes the setup window, whichever of its controls has the focus."""
+    # Without a data folder of its own the program is the installed one: its first start asks to
+    # set up the hooks (in the session's own home folder), then shows the setup window.
+    env = x.env(BRINDLECOVE_VIEW_PROBE=x.probe_file)
+    env.pop("HUD_ROOT")
+    x.app = x._spawn([x.program], env=env, log="program.log")
+    asking = x.wait_for(x.window_shown, "the question whether to set up", timeout=30)
+    x.xdotool("windowactivate", "--sync", asking)
+    x.key("Return")  # its default button: Set Up
+    x.wait_for(x.panel, "the HUD panel", timeout=30)
+    for tabs in (0, 1, 2, 3):
+        if tabs:
+            open_panel_menu(x)
+            choose_in_menus(x, ["Brindlecove", "Setup\u2026"])
+        x.wait_for(lambda: setup_window(x), "the setup window with the keyboard", timeout=20)
+        for _ in range(tabs):
+            x.key("Tab")
+        x.key("Return")
+        x.wait_for(lambda: setup_gone(x), "the setup window to close after %d tabs and Return" % tabs)
+        x.assert_alive("closing the setup window")
+
+
+SCENARIOS = {f.__name__: f for f in (companion_beside_row, ambient_opens, dark_at_once, return_closes_setup)}
 
 
 def main(argv):
-    return run_scenario(argv, SCENARIOS, tools=("Xvfb", "xdotool", "openbox", "xwininfo"))
+    return run_scenario(argv, SCENARIOS, tools=("Xvfb", "xdotool", "openbox", "xwininfo", "xwd"))
 
 
 if __name__ == "__main__":
