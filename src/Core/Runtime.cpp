@@ -135,6 +135,11 @@ StepResult StartSession::run(SessionRuntime& runtime) const noexcept {
     return StepResult::done();
 }
 
+StepResult PinOnDesk::run(Today& today) const noexcept {
+    today.pinProject(project, PlaceID::desk, true);
+    return StepResult::done();
+}
+
 StepResult ReloadFeatures::run(Today& today) const noexcept {
     today.reloadAll();
     today.settle();

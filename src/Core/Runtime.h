@@ -281,6 +281,17 @@ struct StartSession {
     BC_RECORD(StartSession)
 };
 
+// Pins a project on the Desk and leaves the ledger alone: planned only ahead of a reload in the
+// same plan, whose settle brings every such pin into the ledger at once.
+struct PinOnDesk {
+    static constexpr std::string_view kTraceName = "PinOnDesk";
+    using Target = Today;
+    std::string project;
+    static constexpr auto fields() { return std::tuple{field("project", &PinOnDesk::project)}; }
+    StepResult run(Today& today) const noexcept;
+    BC_RECORD(PinOnDesk)
+};
+
 // Reloads the live and closed sessions from their files, then settles.
 struct ReloadFeatures {
     static constexpr std::string_view kTraceName = "ReloadFeatures";

@@ -42,8 +42,7 @@ std::vector<AnyStep> Refresh::staysOnDesk(const Snapshot& snapshot) {
         if (std::find(places.begin(), places.end(), PlaceID::desk) != places.end()) continue;
         bool hasDeskRow = std::any_of(project.sessions.begin(), project.sessions.end(),
                                       [&](const std::string& id) { return onDesk.count(id) > 0; });
-        if (hasDeskRow)
-            steps.emplace_back(HandOver<PinProject>{PinProject{project.name, PlaceID::desk, true}});
+        if (hasDeskRow) steps.emplace_back(PinOnDesk{project.name});
     }
     return steps;
 }

@@ -44,6 +44,7 @@ std::vector<StepCase> allSteps() {
         stepCase(HandOver<PinProject>{{"Web", "desk", true}},
                  R"({"trigger":{"name":"Web","on":true,"place":"desk"}})",
                  {"pinProject(Web, desk, true)", "settle()"}),
+        stepCase(PinOnDesk{"Web"}, R"({"project":"Web"})", {"pinProject(Web, desk, true)"}),
         // Session runtime
         stepCase(ScanSessions{ScanReport::audited}, R"({"report":"audited"})", {"scan(audited)"}),
         stepCase(ArchiveSession{"a", 1714564800.5}, R"({"at":1714564800.5,"session":"a"})",

@@ -88,6 +88,7 @@ TEST(TraceNames, EveryStepHasItsCatalogueNameAndPort) {
         {EraseSession{}, "EraseSession", today},
         {CarryOver{}, "CarryOver", today},
         {Settle{}, "Settle", today},
+        {PinOnDesk{}, "PinOnDesk", today},
         {ReloadFeatures{}, "ReloadFeatures", today},
         {Audited<ReloadFeatures>{}, "Audited<ReloadFeatures>", today},
         {HandOver<FocusSession>{}, "HandOver<FocusSession>", today},

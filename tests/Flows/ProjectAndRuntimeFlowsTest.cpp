@@ -84,7 +84,7 @@ TEST(RuntimeFlows, ScannedTendsPinsReloadsThenReviewsTheTurnsTheReloadFound) {
     // member on the Desk) and Side (already pinned) get none.
     const std::vector<AnyStep> tendAndPin{KeepTranscript{"cab2"}, RefreshTranscripts{},
                                           KeepForever{"bin2", false},
-                                          HandOver<PinProject>{{"Work", PlaceID::desk, true}}};
+                                          PinOnDesk{"Work"}};
     auto withTail = [&](std::vector<AnyStep> tail) {
         auto steps = tendAndPin;
         steps.insert(steps.end(), tail.begin(), tail.end());
@@ -122,7 +122,7 @@ TEST(RuntimeFlows, StaysOnDeskPinsGroupsWithAnEndedMemberThere) {
     auto ambientApi =
         fixtureWith("api", [](SessionRecord& r) { std::get<Live>(r.life.value).ambient = true; });
     EXPECT_EQ(describe(Refresh::staysOnDesk(ambientApi)),
-              describe(std::vector<AnyStep>{HandOver<PinProject>{{"Work", PlaceID::desk, true}}}));
+              describe(std::vector<AnyStep>{PinOnDesk{"Work"}}));
 
     Ledger ledger = fixtureLedger();
     auto projects = ledger.projects();
