@@ -17,9 +17,8 @@ import sys
 import uuid
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import hud_e2e  # noqa: E402
-from hud_e2e import Skip, row_of  # noqa: E402
-from xharness import Failure  # noqa: E402
+from hud_e2e import row_of  # noqa: E402
+from xharness import Failure, Skip, run_scenario  # noqa: E402
 
 HOOK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "Brindlecove", "resources",
                     "hooks", "report.sh")
@@ -139,5 +138,4 @@ SCENARIOS = {f.__name__: f for f in (many_sessions, child_descriptor_limit)}
 
 
 if __name__ == "__main__":
-    hud_e2e.SCENARIOS = SCENARIOS
-    sys.exit(hud_e2e.main(sys.argv))
+    sys.exit(run_scenario(sys.argv, SCENARIOS))
