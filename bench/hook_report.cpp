@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Kernel/Folders.h"
 #include "SubprocessAdapter/Launcher.h"
 
 namespace {
@@ -21,10 +22,7 @@ namespace {
 using namespace brindlecove;
 namespace fs = std::filesystem;
 
-fs::path hooks() {
-    std::error_code ec;
-    return fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "share" / "brindlecove" / "hooks";
-}
+fs::path hooks() { return folders::resources() / "hooks"; }
 
 struct Scratch {
     fs::path home = fs::temp_directory_path() / ("bc-bench-hook-" + std::to_string(::getpid()));

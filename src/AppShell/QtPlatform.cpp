@@ -13,6 +13,7 @@
 #include "AppShell/PanelController.h"
 #include "Brindlecove/ProgramTrash.h"
 #include "Kernel/Escaped.h"
+#include "Kernel/Folders.h"
 #include "TerminalAdapter/SystemPorts.h"
 namespace brindlecove {
 
@@ -79,7 +80,7 @@ void QtSetupPlatform::log(const std::string& message) noexcept {
 
 bool QtSetupPlatform::movesToTrash() noexcept {
     try {
-        return ProgramTrash::allowed(ProgramTrash::executable(), ProgramTrash::resources());
+        return ProgramTrash::allowed(folders::executable(), folders::resources());
     } catch (...) {
         BC_ESCAPED();
         return false;
@@ -89,7 +90,7 @@ bool QtSetupPlatform::movesToTrash() noexcept {
 void QtSetupPlatform::moveToTrash(std::function<void(bool moved)> done) noexcept {
     bool moved = false;
     try {
-        moved = ProgramTrash::move(ProgramTrash::executable(), ProgramTrash::resources());
+        moved = ProgramTrash::move(folders::executable(), folders::resources());
     } catch (...) {
         BC_ESCAPED();
     }

@@ -14,7 +14,6 @@
 #include "Brindlecove/Setup.h"
 #include "Kernel/Descriptor.h"
 #include "Kernel/Folders.h"
-#include "SessionLogFeature/LogBuilder.h"
 
 namespace brindlecove::ProgramTrash {
 
@@ -82,14 +81,6 @@ std::optional<fs::path> reserve(const fs::path& trash, const fs::path& entry, fs
 }
 
 }  // namespace
-
-fs::path executable() {
-    std::error_code ec;
-    auto exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : exe;
-}
-
-fs::path resources() { return LogBuilder::resourcesFolder(); }
 
 fs::path homeTrash() {
     return folders::dataHome() / "Trash";

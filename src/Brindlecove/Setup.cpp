@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "SessionLogFeature/LogBuilder.h"
+#include "Kernel/Folders.h"
 
 namespace brindlecove {
 
@@ -42,7 +42,7 @@ bool Setup::trashable(const std::filesystem::path& executable, const std::filesy
 }
 
 std::optional<std::filesystem::path> Setup::bundled() {
-    return bundledIn(LogBuilder::resourcesFolder(), std::getenv("HUD_ROOT") != nullptr);
+    return bundledIn(folders::resources(), std::getenv("HUD_ROOT") != nullptr);
 }
 
 }  // namespace brindlecove

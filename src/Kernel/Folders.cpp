@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <system_error>
 #include <vector>
 
 namespace brindlecove::folders {
@@ -37,6 +38,14 @@ fs::path configHome() { return absoluteVariable("XDG_CONFIG_HOME").value_or(home
 fs::path dataHome() { return absoluteVariable("XDG_DATA_HOME").value_or(home() / ".local" / "share"); }
 
 std::optional<fs::path> runtime() { return absoluteVariable("XDG_RUNTIME_DIR"); }
+
+fs::path executable() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe;
+}
+
+fs::path resources() { return (executable().parent_path().parent_path() / "share" / "brindlecove").lexically_normal(); }
 
 fs::path hudIn(const fs::path& home) { return home / ".claude" / "hud"; }
 

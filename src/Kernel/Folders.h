@@ -27,6 +27,13 @@ std::filesystem::path dataHome();
 // $XDG_RUNTIME_DIR; none when unset or not absolute.
 std::optional<std::filesystem::path> runtime();
 
+// The running program's executable (/proc/self/exe); empty when it cannot be told.
+std::filesystem::path executable();
+// The program's resources (the hook, its setup script, the session-log script): the folder
+// "share/brindlecove" beside the executable's folder, as the build folder and an
+// installation lay them out (<prefix>/bin/brindlecove, <prefix>/share/brindlecove).
+std::filesystem::path resources();
+
 // The folder the hook is installed in and writes to, below the home folder (also the
 // data folder when HUD_ROOT names none). The shell lines that write there name it as
 // "$HOME/" followed by this.

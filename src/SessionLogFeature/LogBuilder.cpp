@@ -2,6 +2,7 @@
 #include <system_error>
 
 #include "Kernel/Escaped.h"
+#include "Kernel/Folders.h"
 
 namespace brindlecove {
 
@@ -27,20 +28,9 @@ std::filesystem::path LogBuilder::scriptIn(const std::filesystem::path& resource
     return executableFolder / "log" / "sessions.py";
 }
 
-std::filesystem::path LogBuilder::executableFolder() {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    return exe.parent_path();
-}
-
-std::filesystem::path LogBuilder::resourcesFolder() {
-    return (executableFolder().parent_path() / "share" / "brindlecove").lexically_normal();
-}
-
 const std::filesystem::path& LogBuilder::script() {
     std::call_once(scriptOnce_, [this] {
-        script_ = setup_.script ? *setup_.script : scriptIn(resourcesFolder(), executableFolder());
+        script_ = setup_.script ? *setup_.script : scriptIn(folders::resources(), folders::executable().parent_path());
     });
     return script_;
 }

@@ -74,9 +74,6 @@ public:
     // `executableFolder` + "log/sessions.py".
     static std::filesystem::path scriptIn(const std::filesystem::path& resources,
                                           const std::filesystem::path& executableFolder);
-    // The folder of this process's executable, and the resources beside it.
-    static std::filesystem::path executableFolder();
-    static std::filesystem::path resourcesFolder();
 
     // Starts the program and waits: true when it exited with status 0.
     bool succeeds(const std::string& program, const std::vector<std::string>& arguments) const noexcept;

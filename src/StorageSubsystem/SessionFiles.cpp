@@ -21,6 +21,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The hidden name a live file is moved aside to once its history copy is written, until the
+// copy is synced: ".<file>.archived" beside it, never listed as a session.
+constexpr std::string_view kAsideHead = ".", kAsideTail = ".archived";
+
+fs::path asideOf(const fs::path& live) {
+    return live.parent_path() / (std::string(kAsideHead) + live.filename().string() + std::string(kAsideTail));
+}
+
+// The live file's name that a moved-aside name stands for; none for any other name.
+std::optional<std::string> liveNameOf(std::string_view name) {
+    if (name.size() <= kAsideHead.size() + kAsideTail.size() || !name.starts_with(kAsideHead) ||
+        !name.ends_with(kAsideTail))
+        return std::nullopt;
+    std::string live(name.substr(kAsideHead.size(), name.size() - kAsideHead.size() - kAsideTail.size()));
+    constexpr std::string_view json = ".json";  // "<id>.json"
+    if (live.size() <= json.size() || !files::isJsonName(live)) return std::nullopt;
+    return live;
+}
+
 // The bytes of a session or history file, within the cap.
 std::optional<std::string> readSessionFile(const fs::path& path) {
     return files::readRegular(path, kSessionFileCap);
@@ -290,7 +309,7 @@ void SessionFiles::archive(const std::string& id, double now) noexcept {
         StateWrites::shared().wrote(*to, copied, copied ? 0 : errno, StateWrites::Kind::archive);
         if (!copied) return;
         // Moved aside at once (a hidden name, never listed), removed once the copy is synced.
-        fs::path aside = from->parent_path() / ("." + from->filename().string() + ".archived");
+        const fs::path aside = asideOf(*from);
         if (::rename(from->c_str(), aside.c_str()) != 0) return;  // a later sweep tries again
         if (!batch_) batch_ = std::make_shared<ArchiveBatch>();
         batch_->add(aside, paths_.history());
@@ -301,12 +320,10 @@ void SessionFiles::archive(const std::string& id, double now) noexcept {
 
 void SessionFiles::recoverArchived(const Paths& paths) noexcept {
     try {
-        constexpr std::string_view head = ".", tail = ".json.archived";
         for (const std::string& name : files::entryNames(paths.sessions())) {
-            if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
-                name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
-                continue;
-            const std::string file = name.substr(head.size(), name.size() - head.size() - tail.size() + 5);
+            const auto live = liveNameOf(name);
+            if (!live) continue;
+            const std::string& file = *live;
             const fs::path aside = paths.sessions() / name;
             const fs::path copy = paths.history() / file;
             const fs::path back = paths.sessions() / file;

@@ -71,5 +71,12 @@ TEST(Folders, XdgFoldersCountOnlyWhenAbsolute) {
     }
 }
 
+TEST(Folders, ResourcesLieInShareBesideTheExecutablesFolder) {
+    const fs::path exe = folders::executable();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_TRUE(fs::exists(exe));
+    EXPECT_EQ(folders::resources(), exe.parent_path().parent_path() / "share" / "brindlecove");
+}
+
 }  // namespace
 }  // namespace brindlecove

@@ -176,8 +176,6 @@ TEST(LogBuilderScript, BundledResourceElseLogFolderBesideTheExecutable) {
     EXPECT_EQ(LogBuilder::scriptIn(folder / "share", folder / "bin"), folder / "bin" / "log" / "sessions.py");
     folder.write("share/sessions.py", "");
     EXPECT_EQ(LogBuilder::scriptIn(folder / "share", folder / "bin"), folder / "share" / "sessions.py");
-    EXPECT_EQ(LogBuilder::resourcesFolder(),
-              LogBuilder::executableFolder().parent_path() / "share" / "brindlecove");
 }
 
 // --- The session-log script itself --------------------------------------------
