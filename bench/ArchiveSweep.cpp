@@ -108,7 +108,9 @@ void Archive_TenThousandGone(benchmark::State& state) {
         HeadlessDialogs dialogs;
         ParsedFiles parsed;
         StorageAccess storage = StorageAccess::files(Paths::fromEnvironment(), parsed);
-        auto app = std::make_unique<Wiring>(storage, Program::platform(*defaults, main, worker, clock, dialogs));
+        Program::Desktop desktop;
+        auto app =
+            std::make_unique<Wiring>(storage, Program::platform(*defaults, main, worker, clock, dialogs, desktop));
         diskSync::fileSystemOf(root);
         state.ResumeTiming();
 

@@ -293,6 +293,7 @@ struct Bench {
     SerialQueue worker;
     SystemClock clock;
     HeadlessDialogs dialogs;
+    brindlecove::Program::Desktop desktop;
     ParsedFiles parsed;
     StorageAccess storage = StorageAccess::files(Paths::fromEnvironment(), parsed);
     std::unique_ptr<Wiring> app;
@@ -313,7 +314,7 @@ struct Bench {
         delete defaults;
     }
     static Wiring::Platform platformOf(Bench& p) {
-        return brindlecove::Program::platform(*p.defaults, p.main, p.worker, p.clock, p.dialogs);
+        return brindlecove::Program::platform(*p.defaults, p.main, p.worker, p.clock, p.dialogs, p.desktop);
     }
 
     // One look; its main-thread time and the read calls it made.

@@ -13,6 +13,8 @@ left="$(cd "$scratch" && find . -mindepth 1 -maxdepth 1 | sort)"
 if [ -n "$left" ]; then
   echo "$(basename "$program") left these in its temporary folder:"
   echo "$left"
+  # What they hold, so the test that wrote them can be found.
+  (cd "$scratch" && find . -mindepth 2 -printf '%TT %p\n' | sort | head -40)
   [ "$status" -eq 0 ] && status=1
 fi
 exit "$status"

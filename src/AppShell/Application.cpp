@@ -91,14 +91,15 @@ int Application::run(int argc, char** argv) {
     auto* clock = new SystemClock();
     auto* dialogs = new QtDialogs();
     auto* parsed = new ParsedFiles();
+    auto* desktop = new Program::Desktop();
     auto* storage = new StorageAccess(StorageAccess::files(Paths::fromEnvironment(), *parsed));
-    Wiring::Platform platform = Program::platform(*defaults, *main, *worker, *clock, *dialogs);
+    Wiring::Platform platform = Program::platform(*defaults, *main, *worker, *clock, *dialogs, *desktop);
     auto* app = new Wiring(*storage, std::move(platform));
 
     auto* instance = new LocalInstance();
     auto* setupPlatform = new QtSetupPlatform(*instance);
     auto* keys = new X11HotKeys();
-    auto* workspace = new QtWorkspace();
+    auto* workspace = new QtWorkspace(desktop->applications);
     // Followed before the launch, so the first scans know what is in front; told to the loop once it runs.
     auto* delegateRef = new AppDelegate*(nullptr);
     auto* front = new X11Activation(*main, [delegateRef] {

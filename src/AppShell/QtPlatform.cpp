@@ -29,7 +29,7 @@ bool QtWorkspace::menuOpen() noexcept { return brindlecove::menuOpen(); }
 
 std::set<std::string> QtWorkspace::running() noexcept {
     try {
-        return (catalogue_ ? *catalogue_ : static_cast<ApplicationCatalogue&>(LocalApplications::shared())).running();
+        return catalogue_.running();
     } catch (...) {
         BC_ESCAPED();
         return {};

@@ -21,8 +21,8 @@ namespace brindlecove {
 
 class QtWorkspace final : public Workspace {
 public:
-    // Over the process-wide catalogue, or one of the caller's.
-    explicit QtWorkspace(ApplicationCatalogue* catalogue = nullptr) : catalogue_(catalogue) {}
+    // Over the desktop's applications (which outlive the workspace).
+    explicit QtWorkspace(ApplicationCatalogue& catalogue) : catalogue_(catalogue) {}
     std::optional<std::string> frontmost() noexcept override;
 
     // Where the frontmost application comes from (the active window's); none: no application.
@@ -31,7 +31,7 @@ public:
     bool menuOpen() noexcept override;
 
 private:
-    ApplicationCatalogue* catalogue_;
+    ApplicationCatalogue& catalogue_;
 };
 
 class QtSetupPlatform final : public SetupPlatform {

@@ -13,6 +13,7 @@
 #include "RuntimeSubsystem/Runtime.h"
 #include "StorageSubsystem/FileStorage.h"
 #include "StorageSubsystem/ReadOnlyStorage.h"
+#include "TerminalAdapter/OsascriptEngine.h"
 
 namespace brindlecove {
 
@@ -22,8 +23,10 @@ RuntimeMaker Program::standardRuntime() {
     };
 }
 
+Program::Desktop::Desktop() : scripts(std::make_shared<OsascriptEngine>()) {}
+
 Wiring::Platform Program::platform(UserDefaults& defaults, Executor& main, Executor& worker, const Clock& clock,
-                                   Dialogs& dialogs) {
+                                   Dialogs& dialogs, Desktop& desktop) {
     return Wiring::Platform{
         .defaults = defaults,
         .main = main,
@@ -32,9 +35,10 @@ Wiring::Platform Program::platform(UserDefaults& defaults, Executor& main, Execu
         .dialogs = dialogs,
         .home = folders::home().string(),
         .bundled = Setup::bundled(),
-        .hosts = Terminals::all(),
-        .installed = Terminals::isInstalled,
+        .hosts = Terminals::standard(desktop.scripts),
+        .installed = Terminals::installedIn(desktop.applications),
         .runtime = standardRuntime(),
+        .applications = &desktop.applications,
     };
 }
 
@@ -53,13 +57,14 @@ bool Program::dump(bool readOnly) {
     auto* clock = new SystemClock();
     auto* dialogs = new HeadlessDialogs();
     auto* parsed = new ParsedFiles();
+    auto* desktop = new Desktop();
     const Paths paths = Paths::fromEnvironment();
     auto* storage = new StorageAccess(readOnly ? StorageAccess([paths, parsed] {
         return std::make_unique<ReadOnlyStorage>(std::make_unique<FileStorage>(FileStorage::asItIs(paths, *parsed)),
                                                  paths);
     })
                                                : StorageAccess::files(paths, *parsed));
-    Wiring::Platform platform = Program::platform(*defaults, *main, *worker, *clock, *dialogs);
+    Wiring::Platform platform = Program::platform(*defaults, *main, *worker, *clock, *dialogs, *desktop);
     auto* app = new Wiring(*storage, std::move(platform));
     auto toStdout = [](std::string_view text) { return std::fwrite(text.data(), 1, text.size(), stdout) == text.size(); };
     JsonStream out(toStdout);

@@ -4,6 +4,8 @@
 // queues and clock, and the program's runtime, as the entry point builds them.
 
 #include "Brindlecove/Wiring.h"
+#include "TerminalAdapter/AppleScript.h"
+#include "TerminalAdapter/Applications.h"
 
 namespace brindlecove {
 
@@ -12,9 +14,19 @@ namespace Program {
 // The session runtime over the sessions model, sending into the dispatcher.
 RuntimeMaker standardRuntime();
 
-// The process's platform for the composition root: the real terminals, setup folder and runtime.
+// The desktop's applications, and the one script runner through which every terminal host
+// talks to its application (so no two scripts ever run at once): made by the entry point,
+// handed down, and kept until the process ends (a focus request may still run then).
+struct Desktop {
+    LocalApplications applications;
+    AppleScript scripts;
+    Desktop();
+};
+
+// The process's platform for the composition root: the real terminals over `desktop`, setup
+// folder and runtime.
 Wiring::Platform platform(UserDefaults& defaults, Executor& main, Executor& worker, const Clock& clock,
-                          Dialogs& dialogs);
+                          Dialogs& dialogs, Desktop& desktop);
 
 // Whether the arguments (after the program's name) hold exactly "--dump".
 bool wantsDump(int argc, const char* const* argv);

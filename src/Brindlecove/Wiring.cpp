@@ -46,11 +46,13 @@ Wiring::Wiring(AppStorage& storage, Platform given)
     const Clock& clock = platform.clock;
 
     // 1-4: the terminal hosts, the permission cache, the empty ledger, the undo history.
+    if (!platform.installed) platform.installed = [](const std::string&) { return false; };
     terminal = platform.terminalPlatform
                    ? std::make_unique<Terminals>(platform.hosts, platform.defaults, platform.installed,
                                                  *platform.terminalPlatform)
                    : std::make_unique<Terminals>(platform.hosts, platform.defaults, platform.installed);
-    permissions = std::make_unique<Permissions>(platform.defaults);
+    permissions = std::make_unique<Permissions>(
+        platform.defaults, platform.applications ? Permissions::over(*platform.applications) : Permissions::Platform{});
     undo = std::make_unique<UndoService>();
 
     // 5: the migration, before any store is read.

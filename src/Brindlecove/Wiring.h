@@ -76,8 +76,8 @@ public:
         std::string home;
         // The hooks folder of the program's resources, or none (see `Setup::bundled`).
         std::optional<std::filesystem::path> bundled;
-        Terminals::Hosts hosts = Terminals::all();
-        Terminals::Installed installed = Terminals::isInstalled;
+        Terminals::Hosts hosts = {};          // none: no terminal host
+        Terminals::Installed installed = {};  // none: no host installed
         std::optional<Terminals::Platform> terminalPlatform = {};
         std::shared_ptr<ProcessProbe> probe = {};             // none: the real one
         std::optional<CompanionService::Models> models = {};  // none: Ollama for local, HaikuCLI for haiku
@@ -86,6 +86,8 @@ public:
         // can be driven here): without tab titles the sweep settles a "shell" turn on the
         // process probe alone.
         std::optional<bool> tabsScanned{};
+        // The desktop's applications the permissions ask about (none: no application runs).
+        ApplicationCatalogue* applications = nullptr;
     };
 
     Wiring(AppStorage& storage, Platform platform);

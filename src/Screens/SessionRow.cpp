@@ -263,6 +263,11 @@ void DotsClock::remove(QWidget* dots) {
     if (dots_.empty()) timer_.stop();
 }
 
+void DotsClock::rest() {
+    dots_.clear();
+    timer_.stop();
+}
+
 void DotsClock::arm() {
     if (dots_.empty() || timer_.isActive()) return;
     timer_.start(static_cast<int>(std::ceil(untilNextStep(monotonicSeconds()) * 1000)));

@@ -129,6 +129,9 @@ public:
 
     void add(QWidget* dots);
     void remove(QWidget* dots);
+    // Forgets every dot and stops (for tests: dots one test left on screen are not stepped
+    // in the next; their own hiding or deletion later removes nothing).
+    void rest();
 
 private:
     DotsClock();

@@ -18,7 +18,7 @@ FileStorage::FileStorage(const MigratedFolder& folder, std::shared_ptr<TraceFile
     : paths_(folder.paths()),
       ownParsed_(parsed ? nullptr : std::make_shared<ParsedFiles>()),
       parsed_(parsed ? parsed : ownParsed_.get()),
-      ledger_(LedgerFile::shared(folder)),
+      ledger_(LedgerFile::open(folder)),
       trace_(std::move(trace)) {}
 
 void FileStorage::removeLeftovers(const Paths& paths, double now) {

@@ -72,7 +72,7 @@ private:
     Paths paths_;
     std::shared_ptr<ParsedFiles> ownParsed_;
     ParsedFiles* parsed_;
-    std::shared_ptr<LedgerFile> ledger_;
+    std::shared_ptr<LedgerFile> ledger_;  // the folder's ledger, one for every ledger store given
     std::shared_ptr<TraceFile> trace_;
 };
 

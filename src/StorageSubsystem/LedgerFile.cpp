@@ -2,9 +2,6 @@
 
 #include "FileAdapter/FileOps.h"
 
-#include <map>
-#include <mutex>
-
 #include "StorageSubsystem/LedgerMerge.h"
 
 namespace brindlecove {
@@ -20,18 +17,11 @@ MigratedFolder MigratedFolder::asItIs(const Paths& paths) {
     return MigratedFolder(paths, !files::entryExists(paths.ledger()));
 }
 
-std::shared_ptr<LedgerFile> LedgerFile::shared(const MigratedFolder& folder) {
-    static std::mutex lock;
-    static std::map<std::filesystem::path, std::weak_ptr<LedgerFile>> open;
-    std::lock_guard<std::mutex> guard(lock);
-    std::filesystem::path url = folder.paths().ledger();
-    auto& slot = open[url];
-    if (auto file = slot.lock()) return file;
-    std::shared_ptr<LedgerFile> file(new LedgerFile(url));
+std::shared_ptr<LedgerFile> LedgerFile::open(const MigratedFolder& folder) {
+    std::shared_ptr<LedgerFile> file(new LedgerFile(folder.paths().ledger()));
     if (folder.mergePending())
         file->held_.holdBack(LedgerMerge::merged(folder.paths()),
                              "the older state files wait to be merged until the data folder can be backed up");
-    slot = file;
     return file;
 }
 

@@ -41,17 +41,17 @@ private:
     bool mergePending_ = false;
 };
 
-// The one in-memory copy of state/ledger.json: read once, when it is first
-// opened, and written whole only when a save changes the state. A change made
-// to the file by another process meanwhile is not seen and is replaced by the
-// next changing save. Used on the main thread only.
+// The in-memory copy of state/ledger.json: read once, when it is opened, and
+// written whole only when a save changes the state. A change made to the file
+// by another process (or another open copy) meanwhile is not seen and is
+// replaced by the next changing save. Used on the main thread only.
 class LedgerFile {
 public:
-    // The ledger file object of a migrated data folder: one per data folder,
-    // shared by every ledger store, kept while anything holds it. While the merge
-    // is pending it holds the merged state in memory and writes nothing, so the
-    // ledger stays absent and the next start merges.
-    static std::shared_ptr<LedgerFile> shared(const MigratedFolder& folder);
+    // The ledger file of a migrated data folder, read now. Its owner (the storage over
+    // the folder, one per folder in the program) hands it to every ledger store, so they
+    // all see one state. While the merge is pending it holds the merged state in memory
+    // and writes nothing, so the ledger stays absent and the next start merges.
+    static std::shared_ptr<LedgerFile> open(const MigratedFolder& folder);
 
     LedgerFile(const LedgerFile&) = delete;
     LedgerFile& operator=(const LedgerFile&) = delete;

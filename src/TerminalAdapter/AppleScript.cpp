@@ -18,12 +18,6 @@ AppleScript::~AppleScript() {
     if (worker_.joinable()) worker_.join();
 }
 
-AppleScript& AppleScript::shared() {
-    // Never destroyed: a focus request may still be running when the program ends.
-    static AppleScript* const instance = new AppleScript(std::make_shared<OsascriptEngine>());
-    return *instance;
-}
-
 void AppleScript::setEngine(std::shared_ptr<ScriptEngine> engine) noexcept {
     std::lock_guard guard(lock_);
     engine_ = std::move(engine);

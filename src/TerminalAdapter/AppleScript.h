@@ -49,10 +49,6 @@ public:
     AppleScript(const AppleScript&) = delete;
     AppleScript& operator=(const AppleScript&) = delete;
 
-    // The process-wide runner, made on first use with the osascript engine
-    // and its default settings, and kept until the program ends.
-    static AppleScript& shared();
-
     // Swaps the engine, between two runs.
     void setEngine(std::shared_ptr<ScriptEngine> engine) noexcept;
 

@@ -44,11 +44,6 @@ LocalApplications::LocalApplications(std::vector<Application> table, ProcessName
       locate_(locate ? std::move(locate) : Locate(locateOnPath)),
       spawn_(spawn ? std::move(spawn) : Spawn(spawnDetached)) {}
 
-LocalApplications& LocalApplications::shared() {
-    static LocalApplications* catalogue = new LocalApplications();
-    return *catalogue;
-}
-
 const LocalApplications::Application* LocalApplications::find(const std::string& bundleID) const noexcept {
     for (const Application& app : table_)
         if (app.bundleID == bundleID) return &app;

@@ -52,9 +52,6 @@ public:
     explicit LocalApplications(std::vector<Application> table = known(), ProcessNamed processNamed = {},
                                Locate locate = {}, Spawn spawn = {});
 
-    // The process-wide catalogue with the default table and tests.
-    static LocalApplications& shared();
-
     bool isInstalled(const std::string& bundleID) noexcept override;
     bool isRunning(const std::string& bundleID) noexcept override;
     void launchHidden(const std::string& bundleID) noexcept override;

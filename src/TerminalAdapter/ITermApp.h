@@ -79,7 +79,7 @@ public:
         Pane pane;
     };
 
-    explicit ITermApp(ScriptRunner& runner = AppleScript::shared())
+    explicit ITermApp(ScriptRunner& runner)
         : runner_(&runner), panes_(std::make_shared<Panes>()) {}
 
     std::string bundleID() const override { return kBundleID; }

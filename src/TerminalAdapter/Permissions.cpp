@@ -27,25 +27,20 @@ std::int32_t Permissions::appleEvents(ApplicationCatalogue& catalogue, const std
     return catalogue.isRunning(bundleID) ? kAllowedStatus : kNotRunningStatus;
 }
 
-std::int32_t Permissions::appleEvents(const std::string& bundleID, bool ask) {
-    return appleEvents(LocalApplications::shared(), bundleID, ask);
+Permissions::Platform Permissions::over(ApplicationCatalogue& catalogue) {
+    Platform platform;
+    platform.check = [&catalogue](const std::string& b, bool ask) { return appleEvents(catalogue, b, ask); };
+    platform.isRunning = [&catalogue](const std::string& b) { return catalogue.isRunning(b); };
+    platform.launch = [&catalogue](const std::string& b) { catalogue.launchHidden(b); };
+    return platform;
 }
-
-bool Permissions::running(const std::string& bundleID) {
-    return LocalApplications::shared().isRunning(bundleID);
-}
-
-void Permissions::launchHidden(const std::string& bundleID) {
-    LocalApplications::shared().launchHidden(bundleID);
-}
-
-Permissions::Permissions(UserDefaults& defaults) : Permissions(defaults, Platform{}) {}
 
 Permissions::Permissions(UserDefaults& defaults, Platform platform)
     : check_(platform.check ? std::move(platform.check)
-                            : Check([](const std::string& b, bool ask) { return appleEvents(b, ask); })),
-      isRunning_(platform.isRunning ? std::move(platform.isRunning) : IsRunning(running)),
-      launch_(platform.launch ? std::move(platform.launch) : Launch(launchHidden)),
+                            : Check([](const std::string&, bool) { return kNotRunningStatus; })),
+      isRunning_(platform.isRunning ? std::move(platform.isRunning)
+                                    : IsRunning([](const std::string&) { return false; })),
+      launch_(platform.launch ? std::move(platform.launch) : Launch([](const std::string&) {})),
       defaults_(defaults),
       clock_(platform.clock ? std::move(platform.clock) : std::make_shared<MonotonicClock>()),
       sleep_(platform.sleep ? std::move(platform.sleep)

@@ -51,7 +51,8 @@ public:
     static constexpr int kLaunchChecks = 50;
     static constexpr std::chrono::milliseconds kLaunchPause{100};
 
-    // What the permissions are answered from; empty callables take the defaults below.
+    // What the permissions are answered from; with empty callables no application runs
+    // (see `over` for the desktop's).
     struct Platform {
         Check check;
         IsRunning isRunning;
@@ -67,15 +68,13 @@ public:
     // whenever it runs, so a running application answers 0 and any other
     // -600, as a system that allows this program would; an empty identifier
     // (no address can be made of it) answers -600.
-    static std::int32_t appleEvents(const std::string& bundleID, bool ask);
     static std::int32_t appleEvents(ApplicationCatalogue& catalogue, const std::string& bundleID, bool ask);
-    // The default isRunning and launch, over the shared application catalogue.
-    static bool running(const std::string& bundleID);
-    static void launchHidden(const std::string& bundleID);
+    // The check, isRunning and launch over the applications of `catalogue` (which outlives
+    // the permissions).
+    static Platform over(ApplicationCatalogue& catalogue);
 
     static std::string defaultsKey(const std::string& bundleID) { return "permission." + bundleID; }
 
-    explicit Permissions(UserDefaults& defaults);
     Permissions(UserDefaults& defaults, Platform platform);
 
     // The answer without prompting; may call the check (outside the lock).

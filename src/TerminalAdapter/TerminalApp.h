@@ -27,7 +27,7 @@ public:
     static constexpr const char* kName = "Terminal";
     static constexpr const char* kTermProgram = "Apple_Terminal";
 
-    explicit TerminalApp(ScriptRunner& runner = AppleScript::shared()) noexcept : runner_(&runner) {}
+    explicit TerminalApp(ScriptRunner& runner) noexcept : runner_(&runner) {}
 
     std::string bundleID() const override { return kBundleID; }
     std::string name() const override { return kName; }

@@ -30,13 +30,12 @@ constexpr std::size_t kClosingWorkers = 4;
 
 }  // namespace
 
-const Terminals::Hosts& Terminals::all() {
-    static const Hosts* hosts = new Hosts{std::make_shared<TerminalApp>(), std::make_shared<ITermApp>()};
-    return *hosts;
+Terminals::Hosts Terminals::standard(ScriptRunner& scripts) {
+    return {std::make_shared<TerminalApp>(scripts), std::make_shared<ITermApp>(scripts)};
 }
 
-bool Terminals::isInstalled(const std::string& bundleID) {
-    return LocalApplications::shared().isInstalled(bundleID);
+Terminals::Installed Terminals::installedIn(ApplicationCatalogue& applications) {
+    return [&applications](const std::string& bundleID) { return applications.isInstalled(bundleID); };
 }
 
 Terminals::Terminals(Hosts hosts, UserDefaults& defaults, Installed installed)
@@ -49,7 +48,7 @@ Terminals::Terminals(Hosts hosts, UserDefaults& defaults, Installed installed, P
       blocked([](const std::string&) {}),
       hosts_(std::move(hosts)),
       defaults_(defaults),
-      installed_(installed ? std::move(installed) : Installed(isInstalled)),
+      installed_(installed ? std::move(installed) : Installed([](const std::string&) { return false; })),
       scriptProgram_(platform.scriptProgram.empty() ? OsascriptSettings{}.program : std::move(platform.scriptProgram)),
       signals_(platform.signals ? std::move(platform.signals) : std::make_shared<SystemSignals>()),
       links_(platform.links ? std::move(platform.links) : std::make_shared<XdgOpen>()),

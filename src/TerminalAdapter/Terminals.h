@@ -24,6 +24,7 @@
 #include "PlatformAdapter/UserDefaults.h"
 #include "SessionsFeature/Session.h"
 #include "SessionsFeature/SessionsPorts.h"
+#include "TerminalAdapter/Applications.h"
 #include "TerminalAdapter/SystemPorts.h"
 #include "TerminalAdapter/TerminalHost.h"
 
@@ -49,6 +50,8 @@ struct OpenItem {
     bool operator==(const OpenItem&) const = default;
 };
 
+class ScriptRunner;
+
 class Terminals final : public SessionTerminal {
 public:
     using Hosts = std::vector<std::shared_ptr<TerminalHost>>;
@@ -70,13 +73,14 @@ public:
         std::string scriptProgram;
     };
 
-    // Terminal, then iTerm2 (with its own pane table): Terminal wins ties of
-    // tty ownership and is the fallback owner. Made once.
-    static const Hosts& all();
-    // Whether the application catalogue knows the application as installed.
-    static bool isInstalled(const std::string& bundleID);
+    // Terminal, then iTerm2 (with its own pane table), both talking through `scripts`:
+    // Terminal wins ties of tty ownership and is the fallback owner.
+    static Hosts standard(ScriptRunner& scripts);
+    // Whether `applications` knows the application as installed.
+    static Installed installedIn(ApplicationCatalogue& applications);
 
-    Terminals(Hosts hosts, UserDefaults& defaults, Installed installed = isInstalled);
+    // `installed` empty: no host is installed.
+    Terminals(Hosts hosts, UserDefaults& defaults, Installed installed);
     Terminals(Hosts hosts, UserDefaults& defaults, Installed installed, Platform platform);
     ~Terminals() override;
     Terminals(const Terminals&) = delete;

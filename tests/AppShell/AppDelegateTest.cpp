@@ -17,6 +17,8 @@
 #include "Screens/TimerScheduler.h"
 #include "support/QtApp.h"
 #include "support/ScratchFolder.h"
+#include "TerminalAdapter/AppleScript.h"
+#include "TerminalAdapter/Applications.h"
 
 namespace brindlecove {
 namespace {
@@ -71,7 +73,7 @@ struct LaunchRig {
             .dialogs = dialogs,
             .home = folder.str(),
             .bundled = std::nullopt,  // setup is off
-            .hosts = Terminals::all(),
+            .hosts = Terminals::standard(scripts),
             .installed = [](const std::string&) { return false; },
             .models = CompanionService::Models{},
         };
@@ -110,7 +112,9 @@ struct LaunchRig {
     CountingDialogs dialogs;
     TimerScheduler scheduler;
     StubHotKeys keys;
-    QtWorkspace workspace;
+    LocalApplications applications{{}};  // knows no application
+    QtWorkspace workspace{applications};
+    AppleScript scripts{nullptr};  // runs no script
     FakeDesktop desktop;
     std::function<void()> reveal;
     int quits = 0;

@@ -7,6 +7,7 @@
 #include "PlatformAdapter/ManualExecutor.h"
 #include "support/BrindlecoveFakes.h"
 #include "support/ScratchFolder.h"
+#include "TerminalAdapter/AppleScript.h"
 
 namespace brindlecove::testing {
 namespace {
@@ -59,6 +60,7 @@ struct WiringFixture : ::testing::Test {
     ManualExecutor worker;
     SessionsClock clock{1714600000};
     HeadlessDialogs dialogs;
+    AppleScript scripts{nullptr};  // runs no script
     MemoryStorage storage;
     std::unique_ptr<Wiring> app;
     int published = 0;
@@ -70,7 +72,7 @@ struct WiringFixture : ::testing::Test {
         s2.tty = "";
         storage.sessionFiles = {s1, s2};
         Wiring::Platform platform{defaults,     main,         worker,           clock, dialogs,
-                                  "/home/dana", bundled,      Terminals::all(), {},    std::nullopt,
+                                  "/home/dana", bundled,      Terminals::standard(scripts), {},    std::nullopt,
                                   nullptr,      std::nullopt, nullptr};
         platform.installed = [](const std::string&) { return false; };
         platform.probe = std::make_shared<CountingProbe>();

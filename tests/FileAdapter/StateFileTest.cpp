@@ -5,6 +5,7 @@
 
 #include "FileAdapter/JsonFile.h"
 #include "StorageSubsystem/StorageTestFolder.h"
+#include "support/StateWritesAtRest.h"
 
 namespace brindlecove {
 namespace {
@@ -28,14 +29,13 @@ TEST(JSONFile, Save_EscapesSlashesCreatesTheFolderAndReadsBack) {
 TEST(JSONFile, Save_OfANonFiniteNumberWritesNothing) {
     StorageTestFolder dir;
     JSONFile<std::map<std::string, double>> file{dir / "seen.json"};
-    StateWrites::shared().reset();
+    testing::StateWritesAtRest writes;
     ASSERT_TRUE(file.save({{"a", 1.5}}));
-    EXPECT_FALSE(StateWrites::shared().anyFailed());
+    EXPECT_FALSE(writes->anyFailed());
     EXPECT_FALSE(file.save({{"a", std::numeric_limits<double>::infinity()}}));
     EXPECT_FALSE(file.save({{"a", std::numeric_limits<double>::quiet_NaN()}}));
     EXPECT_EQ(StorageTestFolder::read(file.url), R"({"a":1.5})");
-    EXPECT_TRUE(StateWrites::shared().anyFailed()) << "a save that could not be written is a failed save";
-    StateWrites::shared().reset();
+    EXPECT_TRUE(writes->anyFailed()) << "a save that could not be written is a failed save";
 }
 
 TEST(JSONFile, Read_TellsMissingFromDamaged) {

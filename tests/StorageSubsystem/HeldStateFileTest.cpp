@@ -10,6 +10,7 @@
 #include "SessionsFeature/SessionsState.h"
 #include "StorageSubsystem/FileNames.h"
 #include "StorageTestFolder.h"
+#include "support/StateWritesAtRest.h"
 
 namespace brindlecove {
 namespace {
@@ -73,21 +74,20 @@ TEST(HeldStateFile, NonFiniteState_KeepsTheOldFileAndTheChangeInMemory) {
     StorageTestFolder dir;
     auto path = dir.write("s.json", R"({"seen":{"a":1}})");
     HeldStateFile<SessionsState> held(path);
-    StateWrites::shared().reset();
+    testing::StateWritesAtRest writes;
     std::vector<StateWrites::Failure> told;
-    StateWrites::shared().setListener([&](const StateWrites::Failure& f) { told.push_back(f); });
+    writes->setListener([&](const StateWrites::Failure& f) { told.push_back(f); });
     held.change([](SessionsState& s) { s.seen["a"] = std::numeric_limits<double>::infinity(); });
     EXPECT_EQ(StorageTestFolder::read(path), R"({"seen":{"a":1}})");
     EXPECT_TRUE(std::isinf(held.state().seen.at("a")));
     // A failed save, told like one (once), and the program's exit says so.
-    EXPECT_TRUE(StateWrites::shared().anyFailed());
+    EXPECT_TRUE(writes->anyFailed());
     held.change([](SessionsState& s) { s.seen["b"] = 2; });
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].file, path);
     // Once the number is finite again the whole state is written.
     held.change([](SessionsState& s) { s.seen["a"] = 3; });
     EXPECT_EQ(Json::parse(StorageTestFolder::read(path).value_or("{}"))["seen"], Json::parse(R"({"a":3,"b":2})"));
-    StateWrites::shared().reset();
 }
 
 TEST(HeldStateFile, FailedWrite_KeepsTheChangeAndTheNextChangeWritesTheWhole) {

@@ -34,7 +34,7 @@ struct LedgerTest : ::testing::Test {
     void plantMigrated() { dir.write("hud/state/.migrated-from-defaults", ""); }
 
     std::shared_ptr<LedgerFile> open() {
-        return LedgerFile::shared(MigratedFolder::migrate(paths, {}, nullptr, kNow));
+        return LedgerFile::open(MigratedFolder::migrate(paths, {}, nullptr, kNow));
     }
 
     void age(const fs::path& p) {
@@ -132,9 +132,10 @@ TEST_F(LedgerTest, ChangingSave_WritesTheWholeStateWithTheOtherPartsAsLoaded) {
     expected.closed.saved.insert("s2");
     EXPECT_EQ(*written, expected);
     EXPECT_EQ(*written, ledger->state());
-    // Every store sees the change at once.
+    // Every store on the ledger sees the change at once, and the next opening reads it.
+    EXPECT_EQ(ClosedInLedger(ledger).load().saved, (std::set<std::string>{"s1", "s2"}));
     EXPECT_EQ(
-        ClosedInLedger(LedgerFile::shared(MigratedFolder::migrate(paths, {}, nullptr, kNow))).load().saved,
+        ClosedInLedger(LedgerFile::open(MigratedFolder::migrate(paths, {}, nullptr, kNow))).load().saved,
         (std::set<std::string>{"s1", "s2"}));
 }
 
@@ -193,14 +194,14 @@ TEST_F(LedgerTest, NonFiniteNumber_StopsTheSaveAndTheOldFileStays) {
     EXPECT_EQ(StorageTestFolder::read(paths.ledger()), kLedger);
 }
 
-TEST_F(LedgerTest, Shared_IsOneObjectPerFolderWhileHeldAndReadsAfreshWhenReopened) {
+TEST_F(LedgerTest, Open_ReadsTheFileAfreshEachTime) {
     plantMigrated();
     dir.write("hud/state/ledger.json", kLedger);
     auto first = open();
-    EXPECT_EQ(open().get(), first.get());
     ClosedInLedger(first).save(ClosedState({}, {"x"}, {}));
-    first.reset();
-    EXPECT_EQ(open()->state().closed.discarded, std::set<std::string>{"x"});
+    auto second = open();
+    EXPECT_NE(second.get(), first.get());
+    EXPECT_EQ(second->state().closed.discarded, std::set<std::string>{"x"});
 }
 
 }  // namespace

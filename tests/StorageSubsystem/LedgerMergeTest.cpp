@@ -8,6 +8,7 @@
 #include "StorageSubsystem/Backup.h"
 #include "StorageSubsystem/LedgerFile.h"
 #include "StorageTestFolder.h"
+#include "support/StateWritesAtRest.h"
 
 namespace brindlecove {
 namespace {
@@ -51,13 +52,13 @@ TEST_F(LedgerMergeTest, NewInstallation_StateFilesMarkerBackupThenTheEmptyLedger
     auto copy = dir.path() / backups()[0];
     EXPECT_TRUE(fs::exists(copy / "state/window.json"));
     EXPECT_FALSE(fs::exists(copy / "state/ledger.json"));
-    EXPECT_EQ(LedgerFile::shared(migrated)->state(), LedgerState{});
+    EXPECT_EQ(LedgerFile::open(migrated)->state(), LedgerState{});
 }
 
 TEST_F(LedgerMergeTest, OlderFiles_AreJoinedAndTheFirstStoreSeesThem) {
     plantOlderFiles();
     dir.write("hud/state/.migrated-from-defaults", "");
-    auto ledger = LedgerFile::shared(MigratedFolder::migrate(paths, {}, nullptr, kNow));
+    auto ledger = LedgerFile::open(MigratedFolder::migrate(paths, {}, nullptr, kNow));
     const LedgerState& s = ledger->state();
     EXPECT_EQ(s.version, 1);
     EXPECT_EQ(s.sessions.order, (std::vector<std::string>{"a", "b"}));
@@ -99,25 +100,25 @@ TEST_F(LedgerMergeTest, BackupNameTaken_NoMergeAndTheLedgerStaysAbsentUntilALate
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 
     // Meanwhile the program sees the merged state, and its changes stay in memory only.
-    StateWrites::shared().reset();
+    testing::StateWritesAtRest writes;
     ::testing::internal::CaptureStderr();
-    auto ledger = LedgerFile::shared(migrated);
+    auto ledger = LedgerFile::open(migrated);
     EXPECT_EQ(ledger->state().sessions.order, (std::vector<std::string>{"a", "b"}));
     SessionsState changed = ledger->state().sessions;
     changed.order.push_back("c");
     SessionsInLedger(ledger).save(changed);
     EXPECT_EQ(SessionsInLedger(ledger).load().order.size(), 3u);
     EXPECT_FALSE(fs::exists(paths.ledger()));
-    EXPECT_TRUE(StateWrites::shared().anyFailed()) << "a save that was needed did not happen";
+    EXPECT_TRUE(writes->anyFailed()) << "a save that was needed did not happen";
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("state/ledger.json"), std::string::npos);
-    StateWrites::shared().reset();
+    writes->reset();
     ledger.reset();
 
     // A start a minute later backs up under a new name, and merges.
     auto later = MigratedFolder::migrate(paths, {}, nullptr, kNow + 60);
     EXPECT_FALSE(later.mergePending());
     ASSERT_EQ(backups().size(), 2u);
-    EXPECT_EQ(LedgerFile::shared(later)->state().sessions.order, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(LedgerFile::open(later)->state().sessions.order, (std::vector<std::string>{"a", "b"}));
     EXPECT_TRUE(fs::exists(paths.ledger()));
 }
 

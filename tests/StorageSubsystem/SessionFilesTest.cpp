@@ -13,6 +13,7 @@
 #include "PlatformAdapter/ManualExecutor.h"
 #include "StorageTestFolder.h"
 #include "support/NoFreeDescriptors.h"
+#include "support/StateWritesAtRest.h"
 
 namespace brindlecove {
 namespace {
@@ -333,9 +334,9 @@ TEST_F(SessionFilesTest, FilesAboveTheCapOrTooDeep_AreUnreadableAndNeverRead) {
 }
 
 TEST_F(SessionFilesTest, Archive_KeepsTheLiveFileWhenHistoryCannotBeWrittenAndTellsItOnce) {
-    StateWrites::shared().reset();
+    testing::StateWritesAtRest writes;
     std::vector<StateWrites::Failure> told;
-    StateWrites::shared().setListener([&](const StateWrites::Failure& f) { told.push_back(f); });
+    writes->setListener([&](const StateWrites::Failure& f) { told.push_back(f); });
     std::string second = kWaiting;
     second.replace(second.find("\"s1\""), 4, "\"s2\"");
     dir.write("sessions/s1.json", kWaiting);
@@ -350,7 +351,7 @@ TEST_F(SessionFilesTest, Archive_KeepsTheLiveFileWhenHistoryCannotBeWrittenAndTe
     EXPECT_EQ(told[0].file, ended("s1.json"));
     EXPECT_EQ(told[0].reason, "Not a directory");
     EXPECT_EQ(told[0].kind, StateWrites::Kind::archive);
-    EXPECT_TRUE(StateWrites::shared().anyFailed());
+    EXPECT_TRUE(writes->anyFailed());
     // Once a copy is written again, a new failure is told again.
     fs::remove(dir / "history");
     files.archive("s1", 3);
@@ -364,13 +365,12 @@ TEST_F(SessionFilesTest, Archive_KeepsTheLiveFileWhenHistoryCannotBeWrittenAndTe
         EXPECT_EQ(told[1].reason, "Permission denied");
         EXPECT_TRUE(fs::exists(live("s2.json")));
     }
-    StateWrites::shared().reset();
 }
 
 TEST_F(SessionFilesTest, Listing_AFolderThatCannotBeListedIsToldUntilItCanBe) {
-    StateWrites::shared().reset();
+    testing::StateWritesAtRest writes;
     std::vector<StateWrites::Failure> told;
-    StateWrites::shared().setListener([&](const StateWrites::Failure& f) { told.push_back(f); });
+    writes->setListener([&](const StateWrites::Failure& f) { told.push_back(f); });
     dir.write("sessions/s1.json", kWaiting);
     HistoryFiles history(Paths(dir.path(), "/home/u"), cache);
     {
@@ -390,7 +390,6 @@ TEST_F(SessionFilesTest, Listing_AFolderThatCannotBeListedIsToldUntilItCanBe) {
         files.listing();
     }
     EXPECT_EQ(told.size(), 3u) << "recovered, then failed again";
-    StateWrites::shared().reset();
 }
 
 TEST_F(SessionFilesTest, Archive_ReplacesAPlantedLinkInHistory) {

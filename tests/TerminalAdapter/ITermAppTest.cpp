@@ -16,7 +16,8 @@ using Row = ITermApp::Row;
 const std::string kFocusAction = "select s\nselect t\nselect w\nactivate";
 
 TEST(ITermApp, Identity) {
-    ITermApp iterm;
+    RecordingScriptRunner runner;
+    ITermApp iterm(runner);
     const TerminalHost& host = iterm;
     EXPECT_EQ(host.bundleID(), "com.googlecode.iterm2");
     EXPECT_EQ(host.name(), "iTerm");

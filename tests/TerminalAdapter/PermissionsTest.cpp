@@ -179,18 +179,32 @@ TEST(Permissions, SlowerPlainCheckKeepsTheAskedAnswer) {
     EXPECT_EQ(f.defaults.string("permission.com.apple.Terminal"), "allowed");
 }
 
-TEST(Permissions, DefaultCheckAnswersFromTheCatalogue) {
-    LocalApplications apps({{"com.apple.Terminal", "Terminal"}},
-                           [](const std::string& name) { return name == "Terminal"; });
+TEST(Permissions, OverACatalogueItsApplicationsAnswerAndWithoutOneNoneRuns) {
+    std::vector<std::string> spawned;
+    LocalApplications apps(
+        {{"com.apple.Terminal", "Terminal"}, {"com.googlecode.iterm2", "iTerm2"}},
+        [](const std::string& name) { return name == "Terminal"; },
+        [](const std::string& program) -> std::optional<std::string> { return "/opt/bin/" + program; },
+        [&](const std::string& file) { spawned.push_back(file); });
     EXPECT_EQ(Permissions::appleEvents(apps, "com.apple.Terminal", false), 0);
     EXPECT_EQ(Permissions::appleEvents(apps, "com.googlecode.iterm2", true), -600);
     EXPECT_EQ(Permissions::appleEvents(apps, "", false), -600);
     ScratchFolder folder;
     UserDefaults defaults(folder.path(), "app.brindlecoveapp");
-    Permissions::Platform platform;
-    platform.accessibilityTrusted = false;
-    EXPECT_FALSE(Permissions(defaults, platform).accessibility());
-    EXPECT_TRUE(Permissions(defaults).accessibility());
+    Permissions::Platform platform = Permissions::over(apps);
+    platform.sleep = [](std::chrono::milliseconds) {};
+    Permissions desktop(defaults, platform);
+    EXPECT_EQ(desktop.automation("com.apple.Terminal"), Permission::allowed);
+    desktop.ask("com.googlecode.iterm2");  // not running: started through the catalogue
+    EXPECT_EQ(spawned, std::vector<std::string>{"/opt/bin/iTerm2"});
+
+    UserDefaults otherDefaults(folder / "other", "app.brindlecoveapp");
+    Permissions none(otherDefaults, {});
+    EXPECT_NE(none.automation("com.apple.Terminal"), Permission::allowed);
+    EXPECT_TRUE(none.accessibility());
+    Permissions::Platform untrusted;
+    untrusted.accessibilityTrusted = false;
+    EXPECT_FALSE(Permissions(defaults, untrusted).accessibility());
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ const std::vector<std::string> kThreeCommands = {R"(cd '/tmp/a "b"' && claude)",
 const std::vector<std::string> kOddTtys = {"/dev/ttys003", R"(odd"tty\)"};
 
 TEST(TerminalApp, Identity) {
-    TerminalApp terminal;
+    RecordingScriptRunner runner;
+    TerminalApp terminal(runner);
     const TerminalHost& host = terminal;
     EXPECT_EQ(host.bundleID(), "com.apple.Terminal");
     EXPECT_EQ(host.name(), "Terminal");

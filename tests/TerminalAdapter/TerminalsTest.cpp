@@ -128,7 +128,7 @@ TEST(TerminalsOpener, OpenersAreInstalledHostsThatOpenTabs) {
 
     ScratchFolder folder;
     UserDefaults defaults(folder.path(), "app.brindlecoveapp");
-    Terminals listingOnly({std::make_shared<ListingOnlyHost>(kTerminalName)}, defaults);
+    Terminals listingOnly({std::make_shared<ListingOnlyHost>(kTerminalName)}, defaults, {});
     EXPECT_EQ(listingOnly.opener(), nullptr);
     EXPECT_TRUE(listingOnly.openers().empty());
 }
@@ -144,7 +144,7 @@ TEST(TerminalsFocus, AllowedHostFocusesRefusedHostIsBlocked) {
 
     ScratchFolder folder;
     UserDefaults defaults(folder.path(), "app.brindlecoveapp");
-    Terminals listingOnly({std::make_shared<ListingOnlyHost>(kTerminalName)}, defaults);
+    Terminals listingOnly({std::make_shared<ListingOnlyHost>(kTerminalName)}, defaults, {});
     listingOnly.focus("/dev/ttys001", std::nullopt);  // cannot focus: nothing happens
 }
 

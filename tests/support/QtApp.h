@@ -5,10 +5,14 @@
 // the one application. Without an XDG_RUNTIME_DIR, the toolkit's runtime folder
 // is one of the program's own under TMPDIR, removed when the program ends.
 //
-// The views' application-wide state (the menu, drag and swipe under way, the
-// retired widgets, an asked-for reorder motion) belongs to the one application,
-// so `ViewsAtRest` resets it at the end of every test: what one test leaves
-// under way never reaches the next, whatever order the tests run in.
+// The views' application-wide objects belong to the one application and live as
+// long as it does, so `ViewsAtRest` brings them to rest at the end of every test:
+// what one test leaves under way never reaches the next, whatever order the tests
+// run in. `ViewLife`: the open menu is closed, the drag and the swipe under way end,
+// an asked-for reorder motion is taken and the retired widgets are deleted;
+// `SwipeCatcherApp`: its gesture run ends; `DotsClock`: it forgets the dots left on
+// screen and stops. `MenuTracking` holds nothing of a test's but the connections of
+// its live tooltips, each of which goes with its tooltip.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +23,7 @@
 #include <string>
 #include <system_error>
 
+#include "Screens/SessionRow.h"
 #include "Screens/SwipeView.h"
 #include "Screens/ViewLife.h"
 
@@ -35,6 +40,7 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ViewLife::sweep();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DotsClock::shared().rest();
     }
 };
 
