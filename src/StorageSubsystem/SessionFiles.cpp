@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include <condition_variable>
 #include <mutex>
 #include <set>
 
@@ -96,9 +97,17 @@ std::optional<double> number(const Json& object, const char* key) {
 // listed, and leaves the live name free for a session resumed under the same id), and one
 // sync of the copies' file system on the sync thread makes the whole batch durable before
 // the moved-aside files go. One batch per live-file store: it holds the sync thread, so the
-// thread outlives the store and finishes the batch's queued settle, which shares only its list.
+// thread outlives the store; its queued settle shares only its list. The batch settles what
+// it holds before it goes (so nothing of the store's still changes the data folder once the
+// store is gone, when its owner may remove the folder): that waits for a settle under way on
+// the sync thread, and syncs on the calling thread, only at the store's end.
 class ArchiveBatch {
 public:
+    ArchiveBatch() = default;
+    ArchiveBatch(const ArchiveBatch&) = delete;
+    ArchiveBatch& operator=(const ArchiveBatch&) = delete;
+    ~ArchiveBatch() { settle(*pending_); }
+
     // Removes `aside` once the copies in `historyFolder` written so far are synced.
     void add(const fs::path& aside, const fs::path& historyFolder) {
         bool post = false;
@@ -114,17 +123,21 @@ public:
 private:
     struct Pending {
         std::mutex lock;
+        std::condition_variable settled;
         std::vector<std::pair<fs::path, fs::path>> unsynced;
         bool queued = false;
+        bool settling = false;  // a settle is under way (one at a time)
     };
 
-    // On the sync thread: everything added before this point goes in one batch.
+    // Everything added before this point goes in one batch (on the sync thread, or at the end).
     static void settle(Pending& pending) {
         std::vector<std::pair<fs::path, fs::path>> batch;
         {
-            std::lock_guard<std::mutex> hold(pending.lock);
+            std::unique_lock<std::mutex> hold(pending.lock);
+            pending.settled.wait(hold, [&] { return !pending.settling; });
             batch.swap(pending.unsynced);
             pending.queued = false;
+            pending.settling = true;
         }
         std::set<fs::path> folders;
         for (const auto& entry : batch) folders.insert(entry.second);
@@ -134,6 +147,11 @@ private:
         // A copy that could not be synced keeps its moved-aside original.
         for (const auto& [aside, folder] : batch)
             if (synced.count(folder)) files::removeEntry(aside);
+        {
+            std::lock_guard<std::mutex> hold(pending.lock);
+            pending.settling = false;
+        }
+        pending.settled.notify_all();
     }
 
     std::shared_ptr<Pending> pending_ = std::make_shared<Pending>();

@@ -228,6 +228,28 @@ TEST_F(SessionFilesTest, Archive_ManyInOneBatchShareOneSyncOffTheCallersThread) 
     diskSync::useExecutor(nullptr);
 }
 
+// The store's owner may remove the data folder once the store is gone: nothing queued by the
+// store changes the folder after that (a removal racing the owner's would fail it).
+TEST_F(SessionFilesTest, Archive_TheStoreSettlesWhatItMovedAsideBeforeItGoes) {
+    ManualExecutor syncs;
+    diskSync::useExecutor(&syncs);
+    for (const char* id : {"a", "b"})
+        dir.write(std::string("sessions/") + id + ".json",
+                  std::string(R"({"session_id":")") + id + R"(","state":"done","since":1,"started":1})");
+    {
+        SessionFiles store(Paths(dir.path(), "/home/u"), cache);
+        store.archive("a", 5);
+        store.archive("b", 5);
+        EXPECT_EQ(StorageTestFolder::names(dir / "sessions").size(), 2u);  // both moved aside
+    }
+    EXPECT_TRUE(StorageTestFolder::names(dir / "sessions").empty()) << "settled as the store went";
+    EXPECT_EQ(StorageTestFolder::names(dir / "history"), (std::vector<std::string>{"a.json", "b.json"}));
+    dir.write("sessions/.a.json.archived", "a later file of the same name");
+    EXPECT_EQ(syncs.runPending(), 1u);  // the queued job finds nothing left to do
+    EXPECT_EQ(StorageTestFolder::names(dir / "sessions"), std::vector<std::string>{".a.json.archived"});
+    diskSync::useExecutor(nullptr);
+}
+
 // A crash or power loss after an archive moved the live file aside, before its batch was
 // synced: at the next start the session is live again unless its history copy is whole.
 TEST_F(SessionFilesTest, RecoverArchived_BringsBackWhatHasNoWholeHistoryCopy) {

@@ -4,6 +4,7 @@
 // everything in it when the test ends, together with the data folder backups a
 // test made of it beside it ("<folder>.bak-…" and their unfinished ".<folder>.bak-…").
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@ inline void removeScratch(const std::filesystem::path& folder) {
             if (it->is_directory(ec) && !it->is_symlink(ec))
                 fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(top, ec);
+        if (ec) std::fprintf(stderr, "could not remove %s: %s\n", top.c_str(), ec.message().c_str());
     };
     const std::string name = folder.filename().string();
     std::error_code ec;
