@@ -1,6 +1,7 @@
 #include "Screens/ClickGlow.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -39,7 +40,18 @@ ClickGlow::~ClickGlow() {
     if (qApp) qApp->removeEventFilter(this);
 }
 
-void ClickGlow::paint(QPainter& painter) const {
+namespace {
+// The pointer is over the row itself (or one of its controls), not over a window above it.
+bool pointerOver(const QWidget* row) {
+    if (!row->isVisible()) return false;
+    const QWidget* under = QApplication::widgetAt(QCursor::pos());
+    return under && (under == row || row->isAncestorOf(under));
+}
+}  // namespace
+
+void ClickGlow::paint(QPainter& painter) {
+    // While a menu holds the pointer the tint stays as it was.
+    if (!QApplication::activePopupWidget()) hovered_ = pointerOver(row_);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(row_->rect()), 6, 6);
     const QColor ink = row_->palette().color(QPalette::WindowText);

@@ -36,8 +36,11 @@ public:
     void setAction(std::function<void()> action) { action_ = std::move(action); }
     bool hovered() const noexcept { return hovered_; }
     double flash() const noexcept { return flash_; }
-    // Fills the row's rounded shape with the hover tint and the flash.
-    void paint(QPainter& painter) const;
+    // Fills the row's rounded shape with the hover tint and the flash. The tint
+    // is the pointer's at that moment: a row that moved away from under a
+    // resting pointer (into a group from its own menu) loses it, and the row
+    // that came under it takes it, before the pointer moves again.
+    void paint(QPainter& painter);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

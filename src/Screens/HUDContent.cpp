@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -296,6 +297,12 @@ ShowButton::ShowButton(double size, std::function<void()> show, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setToolTip("Show the HUD");
     setFixedSize(sizeHint());
+    // A soft shadow all round (no offset), drawn in the room its window leaves around the circle.
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setColor(QColor(0, 0, 0, 84));  // black at 0.33
+    shadow->setBlurRadius(2);
+    shadow->setOffset(0, 0);
+    setGraphicsEffect(shadow);
     connect(this, &QAbstractButton::clicked, this, [show = std::move(show)] {
         if (show) show();
     });
@@ -315,8 +322,6 @@ void ShowButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 84));
-    p.drawEllipse(QRectF(0, 1, size_, size_));
     p.setBrush(palette().color(QPalette::Highlight));
     p.drawEllipse(QRectF(0, 0, size_, size_));
     p.setPen(Qt::white);

@@ -79,6 +79,8 @@ void PlaceBarView::setBar(const PlaceID& place, const BarInfo& bar) {
         it->second.update(bar);
     }
     note_->setFont(ViewStyle::font(TextScale::body(env_.k()), QFont::DemiBold));
+    // A small control: its text at 11k, as the system's small buttons have it.
+    button_->setFont(ViewStyle::font(kSmallControl * env_.k()));
     button_->setVisible(bar.button.has_value());
     show(it->second);
 }

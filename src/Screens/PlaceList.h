@@ -37,6 +37,8 @@ class PlaceBarView : public QWidget {
     Q_OBJECT
 public:
     PlaceBarView(const PlaceID& place, const BarInfo& bar, HUDEnvironment& env, QWidget* parent = nullptr);
+    // The button's text size (times k): a small control.
+    static constexpr double kSmallControl = 11;
     // Shows a place's bar (the same place's newer bar, or another place's) in place.
     void setBar(const PlaceID& place, const BarInfo& bar);
     QString note() const { return note_->text(); }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -35,6 +37,52 @@ TEST(ClickGlowWidget, ClickRunsTheActionOnceButNotThroughAMarkedControl) {
     // Outside the row, in the same window.
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(20, 70));
     EXPECT_EQ(rowClicks, 1);
+}
+
+// A row that paints only its glow, over an opaque background.
+class GlowRow : public QWidget {
+public:
+    explicit GlowRow(QWidget* parent) : QWidget(parent), glow(new ClickGlow(this, {})) {}
+    ClickGlow* glow;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        glow->paint(p);
+    }
+};
+
+TEST(ClickGlowWidget, TheHoverTintFollowsTheRowsUnderAPointerAtRestWhenTheyMove) {
+    testing::qtApp();
+    QWidget window;
+    window.setGeometry(100, 100, 200, 120);
+    auto* a = new GlowRow(&window);
+    auto* b = new GlowRow(&window);
+    a->setGeometry(0, 0, 200, 40);
+    b->setGeometry(0, 40, 200, 40);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QColor plain = b->grab().toImage().pixelColor(20, 20);
+
+    // The pointer rests on the first row.
+    QCursor::setPos(a->mapToGlobal(QPoint(20, 20)));
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(a, &enter);
+    EXPECT_NE(a->grab().toImage().pixelColor(20, 20), plain);
+    EXPECT_TRUE(a->glow->hovered());
+
+    // It moves below the second row (into a group, from its own menu); the pointer has not moved.
+    a->setGeometry(0, 40, 200, 40);
+    b->setGeometry(0, 0, 200, 40);
+    EXPECT_EQ(a->grab().toImage().pixelColor(20, 20), plain);
+    EXPECT_FALSE(a->glow->hovered());
+    EXPECT_NE(b->grab().toImage().pixelColor(20, 20), plain);
+    EXPECT_TRUE(b->glow->hovered());
+
+    // The pointer leaves the window: no tint anywhere.
+    QCursor::setPos(window.mapToGlobal(QPoint(20, 100)));
+    EXPECT_EQ(b->grab().toImage().pixelColor(20, 20), plain);
 }
 
 }  // namespace

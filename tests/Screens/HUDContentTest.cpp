@@ -149,6 +149,32 @@ TEST_F(ContentFixture, ReportedFramesFollowTheRowsWhereverTheLayoutPutsThem) {
     expectFramesMatch("changed while hidden, then shown");
 }
 
+TEST(ShowButtonTest, ItsShadowIsSoftAllRoundWithoutOffset) {
+    testing::qtApp();
+    // As the panel shows it: the button 6 smaller than its window, centred.
+    QWidget window;
+    window.setAttribute(Qt::WA_TranslucentBackground);
+    window.setFixedSize(42, 42);
+    auto* button = new ShowButton(36, [] {}, &window);
+    button->move(3, 3);
+    window.show();
+    const QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    auto alpha = [&](int x, int y) { return qAlpha(image.pixel(x, y)); };
+    const QColor centre = image.pixelColor(21, 10);
+    EXPECT_EQ(centre.alpha(), 255);
+    // Just outside the circle, on every side alike: a faint black.
+    const int above = alpha(21, 2), below = alpha(21, 39), left = alpha(2, 21), right = alpha(39, 21);
+    EXPECT_GT(above, 0);
+    EXPECT_LT(above, 84);
+    EXPECT_NEAR(below, above, 2);
+    EXPECT_NEAR(left, above, 2);
+    EXPECT_NEAR(right, above, 2);
+    const QRgb ring = image.pixel(21, 2);
+    EXPECT_LT(qRed(ring) + qGreen(ring) + qBlue(ring), 30);
+    // Its window's corners stay clear.
+    EXPECT_EQ(alpha(0, 0), 0);
+}
+
 TEST(ShowButtonTest, HitsOnlyTheCircle) {
     testing::qtApp();
     int shown = 0;

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "Core/WindowTriggers.h"
 #include "Screens/PlaceList.h"
 #include "Screens/SessionRow.h"
+#include "Screens/ViewStyle.h"
 #include "support/QtApp.h"
 #include "support/ScreensFixture.h"
 #include "support/ScreensRig.h"
@@ -39,6 +41,27 @@ TEST(PlaceListWidget, BinBarAsksBeforeDelivering) {
     ASSERT_EQ(rig.sent().size(), 1u);
     EXPECT_EQ(rig.sent()[0], AnyTrigger(RunPlaceBar{"bin"}));
     EXPECT_EQ(bar->button()->text(), "Empty Bin");
+}
+
+TEST(PlaceListWidget, TheBarsButtonIsASmallControlAtEveryTextScale) {
+    testing::qtApp();
+    auto places = testing::fourPlaces();
+    places[3].bar = BarInfo{"1 ended", std::string("Empty Bin"), std::nullopt};
+    for (double k : {0.7, 1.0, 1.5, 2.0}) {
+        testing::ScreensRig rig(testing::screensSnapshot({testing::endedRecord("e", 5, false, false, "bin")}, {}, places));
+        while (rig.window.textScale() < k - 0.05) rig.window.zoom(+1);
+        while (rig.window.textScale() > k + 0.05) rig.window.zoom(-1);
+        HUDEnvironment env{rig.hud(), rig.window, rig.nav, rig.drag, {}, {}, {}, {}};
+        PlaceList list(rig.hud().snapshot().places()[3], env);
+        auto* bar = list.findChild<PlaceBarView*>();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_NE(bar->button(), nullptr);
+        EXPECT_EQ(bar->button()->font().pixelSize(), std::lround(11 * k)) << k;
+        // Lower than a button of the bar's own text size.
+        QPushButton regular(bar->button()->text());
+        regular.setFont(ViewStyle::font(TextScale::body(k)));
+        EXPECT_LT(bar->button()->sizeHint().height(), regular.sizeHint().height()) << k;
+    }
 }
 
 TEST(PlaceListWidget, BarConfirmationRevertsAndOutlivesItsEnvironment) {
