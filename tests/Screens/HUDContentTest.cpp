@@ -116,8 +116,13 @@ TEST_F(ContentFixture, ReportedFramesFollowTheRowsWhereverTheLayoutPutsThem) {
         ASSERT_NE(content->list(), nullptr) << what;
         std::size_t shown = 0;
         for (RowWidget* row : content->list()->rows()) {
-            const QPoint at = row->mapTo(&panel, QPoint(0, 0));
             auto it = rig.window.rowFrames().find(row->id());
+            if (!row->isVisibleTo(&panel)) {
+                // A row of a closed section is nowhere to be pointed at.
+                EXPECT_EQ(it, rig.window.rowFrames().end()) << what << ": " << row->id();
+                continue;
+            }
+            const QPoint at = row->mapTo(&panel, QPoint(0, 0));
             ASSERT_NE(it, rig.window.rowFrames().end()) << what << ": " << row->id();
             EXPECT_EQ(it->second, (Rect{double(at.x()), double(at.y()), double(row->width()), double(row->height())}))
                 << what << ": " << row->id();
@@ -139,6 +144,19 @@ TEST_F(ContentFixture, ReportedFramesFollowTheRowsWhereverTheLayoutPutsThem) {
          liveRecord("w", liveState("waiting", 10)), liveRecord("d", liveState("done"))},
         {testing::project("Work", {"n1"})}));
     expectFramesMatch("a group above the rest");
+
+    rig.hud().show(testing::screensSnapshot({liveRecord("w", liveState("waiting", 10)),
+                                             liveRecord("a", testing::ambientLive()),
+                                             liveRecord("d", liveState("done"))}));
+    expectFramesMatch("an ambient row, its section closed");
+    ASSERT_FALSE(rig.window.rowFrames().count("a"));
+    auto* ambient = content->findChild<AmbientSection*>();
+    ASSERT_NE(ambient, nullptr);
+    ambient->toggle();
+    expectFramesMatch("the ambient section open");
+    EXPECT_TRUE(rig.window.rowFrames().count("a"));
+    ambient->toggle();
+    expectFramesMatch("the ambient section closed again");
 
     panel.hide();
     rig.hud().show(testing::screensSnapshot({liveRecord("w", liveState("waiting", 10)),

@@ -231,49 +231,71 @@ def speech_windows(x):
     return [w for w in windows_with(x, NOTICE) if w.get("class") != "brindlecove::KeyPanel"]
 
 
+def bubble_beside(x, sid, count):
+    """The bubble of sid's notice rests beside its row: its pointer reaches into the row, level
+    with it, and the X server maps the window where the program put it."""
+    windows = speech_windows(x)
+    row = row_of(x, sid)
+    if len(windows) != count or not row:
+        return None
+    rx, ry, rw, rh = row["rect"]
+    mapped = x_windows(x).values()
+    for w in windows:
+        bx, by, bw, bh = w["rect"]
+        level = ry <= by + bh / 2 <= ry + rh
+        touches = abs((bx + bw) - rx) <= 12 or abs(bx - (rx + rw)) <= 12
+        if level and touches and tuple(w["rect"]) in mapped:
+            return w["rect"]
+    return None
+
+
+def finish_turn(x, sid):
+    """The agent finishes its turn: the hook rewrites the session's file."""
+    record = x.read_session(sid)
+    now = time.time()
+    record.update({"state": "done", "since": now, "updated": now, "hook_event_name": "Stop"})
+    x.write_session(record)
+
+
 def companion_beside_row(x):
     model = StandInModel(NOTICE)
     try:
         write_defaults(x, {"companionMode": "local"})
         ids = [x.live_session("s%d" % i, "/tmp/e2e/proj%d" % i, state="working") for i in range(3)]
-        sid = ids[1]
-        transcript_for(x, sid, "/tmp/e2e/proj1")
+        for i, sid in enumerate(ids):
+            transcript_for(x, sid, "/tmp/e2e/proj%d" % i)
         x.start()
         x.wait_for(lambda: all(row_of(x, i) for i in ids), "the rows")
 
-        # The agent finishes its turn: the hook rewrites the session's file.
-        record = x.read_session(sid)
-        now = time.time()
-        record.update({"state": "done", "since": now, "updated": now, "hook_event_name": "Stop"})
-        x.write_session(record)
-
+        finish_turn(x, ids[1])
         # Reviewed in the look that finds the change (well before the safety scan's minute).
         x.wait_for(lambda: model.asked, "the companion to ask the model", timeout=20)
         path, request = model.asked[0]
         assert path == "/api/chat" and request.get("stream") is False, model.asked[0]
         x.wait_for(lambda: speech_windows(x), "the speech window", timeout=15)
         x.wait_for(lambda: "showing: proj1 @row" in companion_log(x), "the companion log's line")
-        assert "@home" not in companion_log(x), companion_log(x)
 
-        # It rests beside its row: its pointer reaches into the row, level with it, and the X
-        # server maps the window where the program put it.
-        def beside():
-            windows = speech_windows(x)
-            row = row_of(x, sid)
-            if len(windows) != 1 or not row:
-                return None
-            bx, by, bw, bh = windows[0]["rect"]
-            rx, ry, rw, rh = row["rect"]
-            level = ry <= by + bh / 2 <= ry + rh
-            touches = abs((bx + bw) - rx) <= 12 or abs(bx - (rx + rw)) <= 12
-            return level and touches and tuple(windows[0]["rect"]) in x_windows(x).values()
-        try:
-            x.wait_for(beside, "the bubble beside its row, on screen", timeout=10)
-        except Failure as e:
-            raise Failure("%s: the program shows %s beside the row at %s, the X server maps %s"
-                          % (e, [w["rect"] for w in speech_windows(x)], (row_of(x, sid) or {}).get("rect"),
-                             sorted(x_windows(x).values())))
-        x.assert_alive("the notice")
+        def placed(sid, count):
+            try:
+                return x.wait_for(lambda: bubble_beside(x, sid, count), "the bubble beside its row, on screen",
+                                  timeout=10)
+            except Failure as e:
+                raise Failure("%s: the program shows %s beside the row at %s, the X server maps %s"
+                              % (e, [w["rect"] for w in speech_windows(x)], (row_of(x, sid) or {}).get("rect"),
+                                 sorted(x_windows(x).values())))
+        placed(ids[1], 1)
+
+        # Hidden, the list changes; shown again, each bubble is back at its row at once.
+        x.key("ctrl+alt+super+h")
+        x.wait_for(lambda: not x.window_shown(), "the panel to hide")
+        finish_turn(x, ids[2])
+        x.wait_for(lambda: len(model.asked) >= 2, "the companion to ask about the second turn", timeout=20)
+        x.key("ctrl+alt+super+h")
+        x.wait_for(x.window_shown, "the panel to show again")
+        placed(ids[1], 2)
+        placed(ids[2], 2)
+        assert "@home" not in companion_log(x), companion_log(x)
+        x.assert_alive("the notices")
     finally:
         model.close()
 
