@@ -1,8 +1,9 @@
 #pragma once
 
 // The uninstall's last step on this desktop: the program's executable and its resources
-// folder (`folders::executable()`, `folders::resources()`) go to the user's freedesktop Trash ($XDG_DATA_HOME/Trash, else
-// ~/.local/share/Trash), both or neither, and only where `Setup::trashable` allows it.
+// folder (`folders::executable()`, `folders::resources()`) go to the user's freedesktop
+// Trash ($XDG_DATA_HOME/Trash, else ~/.local/share/Trash), both or neither, and only where
+// `Setup::trashable` allows it.
 // An entry is moved by a rename after its record in the Trash's "info" folder is written, so
 // one on another file system than the Trash is not moved at all.
 
