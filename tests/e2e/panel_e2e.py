@@ -93,10 +93,10 @@ def hide_show_keys(x):
     ids = seed(x, loose=3, grouped=0)
     x.start()
     x.wait_for(lambda: row_of(x, ids[0]), "the row")
-    x.wait_for(lambda: saved_frame(x), "the first frame to be saved", timeout=10)
-    frame = panel_rect(x)
+    # The first layout passes are saved once the panel rests where its content puts it.
+    frame = x.wait_for(lambda: (lambda r: r if r and r == saved_frame(x) else None)(panel_rect(x)),
+                       "the panel's frame to be saved", timeout=10)
     saved = saved_frame(x)
-    assert saved == frame, (saved, frame)
     shown = x.window_shown()
 
     def visible():
