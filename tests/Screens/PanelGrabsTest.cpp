@@ -31,10 +31,16 @@ void mouse(QWidget* w, QEvent::Type type, QPointF global, Qt::MouseButton button
 struct GrabRig : WithApp {
     GrabRig() : rig(testing::screensSnapshot({}, {})) {
         rig.window.resizing(500);
-        installPanelGrabs(env, scheduler, [this] {
-            ++systemMoves;
-            return systemMoveWorks;
-        });
+        installPanelGrabs(
+            env, scheduler,
+            [this] {
+                ++systemMoves;
+                return systemMoveWorks;
+            },
+            [this](Qt::Edge edge) {
+                resizes.push_back(edge);
+                return systemResizeWorks;
+            });
         panel.setGeometry(100, 100, 520, 60);
         auto* layout = new QVBoxLayout(&panel);
         header = new Header(env, &panel);
@@ -51,6 +57,8 @@ struct GrabRig : WithApp {
     HUDEnvironment env{rig.hud(), rig.window, rig.nav, rig.drag, {}, {}, {}, {}};
     int systemMoves = 0;
     bool systemMoveWorks = true;
+    std::vector<Qt::Edge> resizes;
+    bool systemResizeWorks = false;
     QWidget panel;
     Header* header;
 };
@@ -174,6 +182,34 @@ TEST(PanelGrabsTest, DraggingTheGripResizesThroughTheContentView) {
     mouse(grip, QEvent::MouseMove, at - QPointF(30, 0), Qt::NoButton);
     mouse(grip, QEvent::MouseButtonRelease, at - QPointF(30, 0), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(t.rig.window.width(), 380);
+    EXPECT_EQ(t.systemMoves, 0);
+}
+
+TEST(PanelGrabsTest, EachEdgesGripStartsTheWindowSystemsResizeFromItsEdge) {
+    GrabRig t;
+    t.rig.window.resized(350);
+    t.systemResizeWorks = true;
+    HUDContent content(t.env);
+    content.show();
+    QApplication::processEvents();
+    auto* left = content.findChild<WidthGrip*>("widthGrip");
+    auto* right = content.findChild<WidthGrip*>("edgeGrip");
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    // The right grip lies over the content's right padding, the full height.
+    EXPECT_EQ(right->geometry(), QRect(content.width() - 4, 0, 4, content.height()));
+    for (WidthGrip* grip : {left, right}) {
+        const QPointF at = QPointF(grip->mapToGlobal(QPoint(2, 5)));
+        mouse(grip, QEvent::MouseButtonPress, at);
+        EXPECT_EQ(t.resizes.back(), grip->edge());
+        // The window system has the pointer now: the grip itself changes nothing.
+        mouse(grip, QEvent::MouseMove, at - QPointF(30, 0), Qt::NoButton);
+        EXPECT_FALSE(grip->dragging());
+        EXPECT_EQ(t.rig.window.width(), 350);
+        mouse(grip, QEvent::MouseButtonRelease, at - QPointF(30, 0), Qt::LeftButton, Qt::NoButton);
+    }
+    EXPECT_EQ(t.resizes, (std::vector<Qt::Edge>{Qt::LeftEdge, Qt::RightEdge}));
+    EXPECT_EQ(t.rig.window.settings().width, 350);
     EXPECT_EQ(t.systemMoves, 0);
 }
 
