@@ -85,9 +85,10 @@ int Application::run(int argc, char** argv) {
     // worker threads may still touch.
     auto* defaults = new UserDefaults();
     auto* main = new QtMainQueue();
-    auto* worker = new SerialQueue();
-    auto* utility = new SerialQueue();
-    auto* background = new WorkerPool(2);  // the setup window: a refresh never waits for a permission request
+    auto* worker = new SerialQueue(Queue::companion);
+    auto* utility = new SerialQueue(Queue::utility);
+    // The setup window: a refresh never waits for a permission request.
+    auto* background = new WorkerPool(2, Queue::setup);
     auto* clock = new SystemClock();
     auto* dialogs = new QtDialogs();
     auto* parsed = new ParsedFiles();

@@ -7,11 +7,13 @@
 #include <utility>
 
 #include "Kernel/Escaped.h"
+#include "Kernel/Queue.h"
 
 namespace brindlecove {
 
 namespace {
 void runSafely(const Executor::Work& work) {
+    const queues::Running named(Queue::main);
     try {
         if (work) work();
     } catch (...) {

@@ -31,7 +31,7 @@ public:
     bool keep(const std::string& session, Agent agent, bool deleting);
 
     // Announced before `entries` changes.
-    Signal<> willChange;
+    WillChange willChange;
 
 private:
     std::map<std::string, ForeverEntry> entries_;

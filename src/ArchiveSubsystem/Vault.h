@@ -35,7 +35,7 @@ public:
     void cancelRelease(const std::string& session);
 
     // Announced before `state` changes.
-    Signal<> willChange;
+    WillChange willChange;
 
 private:
     void save(VaultState next);

@@ -12,6 +12,7 @@
 
 #include "Kernel/Escaped.h"
 #include "Kernel/Executor.h"
+#include "Kernel/Queue.h"
 
 namespace brindlecove {
 
@@ -41,6 +42,7 @@ public:
             }
             now.swap(posted_);
         }
+        const queues::Running named(Queue::main);
         for (auto& work : now) {
             try {
                 work();

@@ -53,7 +53,7 @@ bool Program::dump(bool readOnly) {
     // waiting for the workers or destroying what they may still touch.
     auto* defaults = new UserDefaults();
     auto* main = new MainQueue();
-    auto* worker = new SerialQueue();
+    auto* worker = new SerialQueue(Queue::companion);
     auto* clock = new SystemClock();
     auto* dialogs = new HeadlessDialogs();
     auto* parsed = new ParsedFiles();

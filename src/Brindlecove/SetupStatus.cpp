@@ -7,6 +7,7 @@
 
 #include "FileAdapter/FileOps.h"
 #include "Kernel/Json.h"
+#include "Kernel/Queue.h"
 #include "SubprocessAdapter/Launcher.h"
 
 namespace brindlecove {
@@ -310,6 +311,7 @@ bool SetupCheck::resolves(const std::string& command) {
 }
 
 SetupStatus SetupCheck::gather(const Sources& src) {
+    BC_ON_QUEUE(Queue::setup);
     auto exists = [](const std::filesystem::path& p) {
         std::error_code ec;
         return std::filesystem::exists(p, ec);

@@ -100,8 +100,8 @@ Wiring::Wiring(AppStorage& storage, Platform given)
             if (const SessionRecord* r = core->snapshot()[session]) return *r;
             return std::nullopt;
         });
-    logQueue = std::make_unique<SerialQueue>();
-    openers = std::make_unique<WorkerPool>(2);
+    logQueue = std::make_unique<SerialQueue>(Queue::log);
+    openers = std::make_unique<WorkerPool>(2, Queue::openers);
     logBuilder = std::make_unique<LogBuilder>(storage.logPage(), LogBuilder::Setup{*logQueue, *openers});
     installTools = std::make_unique<InstallTools>(*logBuilder, platform.dialogs);
     log = std::make_unique<SessionLog>(*logBuilder, *logBuilder, *installTools, platform.main, *logQueue);

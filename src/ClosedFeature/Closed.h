@@ -74,7 +74,7 @@ public:
     void undiscard(const std::string& id);
 
     // Announced before `ended` or `visible` is republished.
-    Signal<> willChange;
+    WillChange willChange;
 
 private:
     // Stores the marks when they differ from the current ones.

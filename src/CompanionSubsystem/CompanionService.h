@@ -74,7 +74,7 @@ public:
     bool busy() const noexcept { return busy_; }
 
     // Announced before every change of `notices`, `mode` or `problem`.
-    Signal<> willChange;
+    WillChange willChange;
 
     // The log line of a question that ended: "<title> · <seconds>s · " and
     // then the problem, "SPEAKS: <line>" or "silent".

@@ -8,6 +8,7 @@
 
 #include "Core/TraceEntry.h"
 #include "Kernel/Escaped.h"
+#include "Kernel/Queue.h"
 
 namespace brindlecove {
 namespace {
@@ -38,6 +39,7 @@ Dispatcher::Dispatcher(FlowRegistry registry, Ledger& ledger, LedgerStore& store
 }
 
 void Dispatcher::send(AnyTrigger trigger, std::optional<TraceID> cause) {
+    BC_ON_QUEUE(Queue::main);
     EnvelopeID id(++envelopes_);
     double at = clock_.now();
     waiting_.emplace_back(id, at, std::move(trigger), cause, rootOf(cause));
@@ -59,6 +61,7 @@ void Dispatcher::send(AnyTrigger trigger, std::optional<TraceID> cause) {
 }
 
 void Dispatcher::replace(const Ledger& other) {
+    BC_ON_QUEUE(Queue::main);
     ledger_.adopt(other);
     try {
         publish();

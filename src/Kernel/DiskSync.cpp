@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Kernel/Escaped.h"
+#include "Kernel/Queue.h"
 
 namespace brindlecove::diskSync {
 
@@ -77,6 +78,7 @@ public:
 
 private:
     void loop() {
+        const queues::Running named(Queue::sync);
         std::unique_lock<std::mutex> hold(lock_);
         for (;;) {
             wake_.wait(hold, [&] { return stopping_ || !jobs_.empty(); });

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "Kernel/Queue.h"
+
 namespace brindlecove {
 
 namespace detail {
@@ -140,6 +142,19 @@ public:
 
 private:
     std::shared_ptr<State> state_;
+};
+
+// A model's announcement that it is about to change. The models live on the main queue, so
+// an announcement from another queue is a fault: checked in debug builds (Kernel/Queue.h).
+class WillChange : public Signal<> {
+public:
+    void emit() const {
+#ifndef NDEBUG
+        queues::expect(Queue::main, "a model's willChange");
+#endif
+        Signal<>::emit();
+    }
+    void operator()() const { emit(); }
 };
 
 }  // namespace brindlecove

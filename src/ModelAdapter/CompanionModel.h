@@ -20,7 +20,7 @@ struct ModelReply {
 
 class CompanionModel {
 public:
-    // Called exactly once per question, never on the main thread.
+    // Called exactly once per question, never on the main thread. `ask` runs on the companion queue.
     using Completion =
         std::function<void(std::optional<std::string> answer, std::optional<std::string> problem)>;
 

@@ -4,6 +4,7 @@
 #include "Kernel/Escaped.h"
 #include "Kernel/Folders.h"
 #include "Kernel/Json.h"
+#include "Kernel/Queue.h"
 
 namespace brindlecove {
 
@@ -66,6 +67,7 @@ ModelReply HaikuCLI::reply(std::string_view output, int status) {
 }
 
 void HaikuCLI::ask(const std::string& system, const std::string& user, Completion then) noexcept {
+    BC_ON_QUEUE(Queue::companion);
     ModelReply r;
     try {
         std::string home = setup_.home ? *setup_.home : currentHome();

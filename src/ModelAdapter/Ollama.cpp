@@ -9,6 +9,7 @@
 
 #include "Kernel/Escaped.h"
 #include "Kernel/Json.h"
+#include "Kernel/Queue.h"
 
 namespace brindlecove {
 
@@ -143,6 +144,7 @@ ModelReply Ollama::reply(const std::optional<std::string>& body, std::optional<l
 }
 
 void Ollama::ask(const std::string& system, const std::string& user, Completion then) noexcept {
+    BC_ON_QUEUE(Queue::companion);
     // Shared, so the question survives a thread that fails to start.
     auto run = std::make_shared<std::function<void()>>(
         [request = request(system, user), self = *this, then = std::move(then)] {

@@ -28,7 +28,7 @@ public:
     void rename(const std::string& id, const std::string& name);
 
     // Announced before `all` changes.
-    Signal<> willChange;
+    WillChange willChange;
 
 private:
     NameStore& store_;

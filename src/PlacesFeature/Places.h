@@ -65,7 +65,7 @@ public:
     std::vector<AnyStep> barAction(const PlaceID& place, const Snapshot& snapshot) const noexcept override;
 
     // Announced before `state` changes.
-    Signal<> willChange;
+    WillChange willChange;
 
 private:
     void save(PlacesState next);

@@ -41,6 +41,7 @@ bool ManualExecutor::runOne() {
         work = std::move(pending_.front());
         pending_.pop_front();
     }
+    const queues::Running named(queue_);
     work();
     return true;
 }
@@ -71,7 +72,10 @@ std::size_t ManualExecutor::advance(double seconds) {
             work = std::move(first->second);
             delayed_.erase(first);
         }
-        work();
+        {
+            const queues::Running named(queue_);
+            work();
+        }
         ++ran;
         ran += runPending();
     }

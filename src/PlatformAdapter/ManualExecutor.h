@@ -15,11 +15,15 @@
 #include <utility>
 
 #include "Kernel/Executor.h"
+#include "Kernel/Queue.h"
 
 namespace brindlecove {
 
 class ManualExecutor final : public Executor {
 public:
+    // Each item runs marked as work of `queue` (Kernel/Queue.h); an unnamed one passes every check.
+    explicit ManualExecutor(Queue queue = Queue::any) : queue_(queue) {}
+
     void post(Work work) noexcept override;
     void postAfter(double seconds, Work work) noexcept override;
 
@@ -54,6 +58,7 @@ private:
     std::map<Key, Work> delayed_;
     std::uint64_t sequence_ = 0;
     double now_ = 0;
+    Queue queue_;
 };
 
 }  // namespace brindlecove

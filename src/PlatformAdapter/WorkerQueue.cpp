@@ -11,9 +11,9 @@ namespace {
 constexpr double kLongestDelay = 24 * 60 * 60;
 }  // namespace
 
-WorkerThreads::WorkerThreads(std::size_t workers) {
+WorkerThreads::WorkerThreads(std::size_t workers, Queue queue) {
     threads_.reserve(workers);
-    for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { workerLoop(); });
+    for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this, queue] { workerLoop(queue); });
 }
 
 WorkerThreads::~WorkerThreads() {
@@ -57,7 +57,8 @@ void WorkerThreads::enqueue(TimePoint due, Work work) noexcept {
     wake_.notify_one();
 }
 
-void WorkerThreads::workerLoop() {
+void WorkerThreads::workerLoop(Queue queue) {
+    const queues::Running named(queue);
     std::unique_lock lock(mutex_);
     for (;;) {
         if (stopping_) return;

@@ -17,13 +17,15 @@
 #include <vector>
 
 #include "Kernel/Executor.h"
+#include "Kernel/Queue.h"
 
 namespace brindlecove {
 
 // Worker threads over one timed queue; the base of SerialQueue and WorkerPool.
 class WorkerThreads : public Executor {
 public:
-    explicit WorkerThreads(std::size_t workers);
+    // Each worker marks its thread as running `queue` (Kernel/Queue.h).
+    WorkerThreads(std::size_t workers, Queue queue);
     ~WorkerThreads() override;
     WorkerThreads(const WorkerThreads&) = delete;
     WorkerThreads& operator=(const WorkerThreads&) = delete;
@@ -39,7 +41,7 @@ private:
     using Key = std::pair<TimePoint, std::uint64_t>;  // due time, then order of posting
 
     void enqueue(TimePoint due, Work work) noexcept;
-    void workerLoop();
+    void workerLoop(Queue queue);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -53,13 +55,14 @@ private:
 // items in the order they were posted).
 class SerialQueue final : public WorkerThreads {
 public:
-    SerialQueue() : WorkerThreads(1) {}
+    explicit SerialQueue(Queue queue = Queue::any) : WorkerThreads(1, queue) {}
 };
 
 // A few workers; items start in the order they fall due but may overlap.
 class WorkerPool final : public WorkerThreads {
 public:
-    explicit WorkerPool(std::size_t workers = 4) : WorkerThreads(workers == 0 ? 1 : workers) {}
+    explicit WorkerPool(std::size_t workers = 4, Queue queue = Queue::any)
+        : WorkerThreads(workers == 0 ? 1 : workers, queue) {}
 };
 
 }  // namespace brindlecove

@@ -17,6 +17,7 @@
 #include "FileAdapter/FolderLock.h"
 #include "FileAdapter/Paths.h"
 #include "Kernel/DiskSync.h"
+#include "Kernel/Queue.h"
 #include "PlatformAdapter/UserDefaults.h"
 #include "SubprocessAdapter/DescriptorLimit.h"
 
@@ -48,6 +49,8 @@ static brindlecove::FolderLock lockDataFolder() {
 
 int main(int argc, char** argv) {
     using namespace brindlecove;
+    // This thread runs the main queue for the life of the program.
+    const queues::Running mainQueue(Queue::main);
     openClosedStandardDescriptors();
     // Before any thread starts: one pidfd per live session, and the files a sweep reads, must
     // not run out at the usual soft limit while the hard one allows far more.

@@ -59,7 +59,7 @@ public:
     void move(const std::string& name, const std::string& before);
 
     // Announced before `projects` is republished.
-    Signal<> willChange;
+    WillChange willChange;
 
 private:
     // Publishes, stores, hands the held set to the closed model and reloads it.

@@ -32,7 +32,7 @@ std::array<QPointF, 4> elbow(const QRectF& r, double rise, bool pointsRight);
 // How far a bubble's pointer tip lies above its middle, positive upward.
 class CompanionAim {
 public:
-    Signal<> willChange;
+    WillChange willChange;
     double rise() const noexcept { return rise_; }
     void setRise(double rise) {
         willChange.emit();

@@ -26,7 +26,7 @@ public:
     DragState(const DragState&) = delete;
     DragState& operator=(const DragState&) = delete;
 
-    Signal<> willChange;
+    WillChange willChange;
 
     // The session row being dragged.
     const std::optional<std::string>& session() const noexcept { return session_.get(); }

@@ -29,7 +29,7 @@ public:
     HUD(const HUD&) = delete;
     HUD& operator=(const HUD&) = delete;
 
-    Signal<> willChange;
+    WillChange willChange;
 
     const Snapshot& snapshot() const noexcept { return snapshot_.get(); }
     const std::optional<UndoEntry>& offer() const noexcept { return offer_.get(); }

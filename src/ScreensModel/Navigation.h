@@ -35,7 +35,7 @@ public:
     Navigation(const Navigation&) = delete;
     Navigation& operator=(const Navigation&) = delete;
 
-    Signal<> willChange;
+    WillChange willChange;
 
     const Tab& tab() const noexcept { return tab_.get(); }
     const std::optional<std::string>& swiped() const noexcept { return swiped_.get(); }

@@ -3,6 +3,7 @@
 
 #include "Kernel/Escaped.h"
 #include "Kernel/Folders.h"
+#include "Kernel/Queue.h"
 
 namespace brindlecove {
 
@@ -53,6 +54,7 @@ void LogBuilder::run(const std::vector<std::string>& arguments, std::function<vo
         LaunchRequest script = request(setup_.env, std::move(words));
         script.deadline = setup_.scriptDeadline;
         setup_.worker.post([script = std::move(script), then = std::move(then)] {
+            BC_ON_QUEUE(Queue::log);
             // A script past its deadline has been ended: what it left of the page is opened.
             LaunchResult result = Launcher().run(script);
             if (!result.started) return;  // nothing is reported

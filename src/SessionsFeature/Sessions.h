@@ -78,7 +78,7 @@ public:
     void discard(const std::string& id);
 
     // Announced before `sessions` or `rows` is republished.
-    Signal<> willChange;
+    WillChange willChange;
 
 private:
     void save(SessionsState next);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <thread>
 
+#include "Kernel/Queue.h"
 #include "TerminalAdapter/Applications.h"
 
 namespace brindlecove {
@@ -75,6 +76,7 @@ Permission Permissions::automation(const std::string& bundleID) {
 }
 
 Permission Permissions::ask(const std::string& bundleID) {
+    BC_ON_QUEUE(Queue::setup);
     if (!isRunning_(bundleID)) {
         launch_(bundleID);
         for (int i = 0; i < kLaunchChecks; ++i) {

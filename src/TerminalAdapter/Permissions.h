@@ -80,7 +80,7 @@ public:
     // The answer without prompting; may call the check (outside the lock).
     Permission automation(const std::string& bundleID);
     // May prompt; blocks while the application starts and the user answers.
-    // Never on the main thread.
+    // On the setup queue, never on the main thread.
     Permission ask(const std::string& bundleID);
 
     bool accessibility() const noexcept { return accessibilityTrusted_; }

@@ -10,6 +10,7 @@
 
 #include "Kernel/Config.h"
 #include "Kernel/Escaped.h"
+#include "Kernel/Queue.h"
 #include "PlatformAdapter/WorkerQueue.h"
 #include "TerminalAdapter/Applications.h"
 #include "TerminalAdapter/ITermApp.h"
@@ -53,8 +54,8 @@ Terminals::Terminals(Hosts hosts, UserDefaults& defaults, Installed installed, P
       signals_(platform.signals ? std::move(platform.signals) : std::make_shared<SystemSignals>()),
       links_(platform.links ? std::move(platform.links) : std::make_shared<XdgOpen>()),
       closing_(platform.closing ? std::move(platform.closing)
-                                : std::make_shared<WorkerPool>(kClosingWorkers)),
-      opening_(platform.opening ? std::move(platform.opening) : std::make_shared<SerialQueue>()) {}
+                                : std::make_shared<WorkerPool>(kClosingWorkers, Queue::terminals)),
+      opening_(platform.opening ? std::move(platform.opening) : std::make_shared<SerialQueue>(Queue::terminals)) {}
 
 Terminals::~Terminals() = default;
 
@@ -81,6 +82,7 @@ bool Terminals::drivable() const {
 
 TerminalScan Terminals::scan(const std::optional<std::string>& frontmost,
                              const std::set<std::string>& running) {
+    BC_ON_QUEUE(Queue::utility);
     TerminalScan result;
     std::map<std::string, std::string> owners;
     for (const auto& host : hosts_) {

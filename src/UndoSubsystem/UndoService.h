@@ -35,7 +35,7 @@ public:
     void forget(std::int64_t id) noexcept override;
 
     // Announced before every change of `entries`.
-    Signal<> willChange;
+    WillChange willChange;
 
 private:
     std::vector<UndoEntry> entries_;

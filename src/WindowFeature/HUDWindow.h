@@ -34,7 +34,7 @@ public:
     HUDWindow& operator=(const HUDWindow&) = delete;
 
     // Announced before any published property changes.
-    Signal<> willChange;
+    WillChange willChange;
     // Fires after the visible row frames or the shown tab changed.
     Signal<> rowsMoved;
 

@@ -14,7 +14,7 @@ namespace brindlecove {
 template <class T>
 class Published {
 public:
-    Published(Signal<>& owner, T initial) : owner_(owner), value_(std::move(initial)) {}
+    Published(WillChange& owner, T initial) : owner_(owner), value_(std::move(initial)) {}
     Published(const Published&) = delete;
     Published& operator=(const Published&) = delete;
 
@@ -32,7 +32,7 @@ public:
     Signal<const T&>& publisher() noexcept { return willSet_; }
 
 private:
-    Signal<>& owner_;
+    WillChange& owner_;
     Signal<const T&> willSet_;
     T value_;
 };

@@ -107,7 +107,8 @@ struct LaunchRig {
     ScratchFolder folder;
     UserDefaults defaults{folder.path(), "app.brindlecoveapp"};
     QtMainQueue main;
-    ManualExecutor worker, utility, background;
+    // Named, so what runs on them is checked to belong there.
+    ManualExecutor worker{Queue::companion}, utility{Queue::utility}, background{Queue::setup};
     SystemClock clock;
     CountingDialogs dialogs;
     TimerScheduler scheduler;

@@ -56,8 +56,8 @@ public:
 struct WiringFixture : ::testing::Test {
     ScratchFolder folder;
     UserDefaults defaults{folder.path(), "app.brindlecoveapp"};
-    ManualExecutor main;
-    ManualExecutor worker;
+    ManualExecutor main{Queue::main};
+    ManualExecutor worker{Queue::companion};
     SessionsClock clock{1714600000};
     HeadlessDialogs dialogs;
     AppleScript scripts{nullptr};  // runs no script

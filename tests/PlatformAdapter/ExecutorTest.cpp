@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -132,6 +133,29 @@ TEST(SerialQueue, DelayedWorkRunsAfterWorkDueEarlierAndOnTheWorker) {
     EXPECT_EQ(log.entries(), (std::vector<std::string>{"now", "sooner", "later"}));
     EXPECT_TRUE(onWorker);
     EXPECT_FALSE(queue.isWorkerThread());
+}
+
+TEST(Executors, WorkRunsMarkedWithTheExecutorsQueue) {
+    Log log;
+    SerialQueue serial(Queue::log);
+    WorkerPool pool(2, Queue::setup);
+    serial.post([&] { log.add(std::string(queueName(queues::current()))); });
+    pool.post([&] { log.add(std::string(queueName(queues::current()))); });
+    ASSERT_TRUE(log.waitFor(2));
+    auto seen = log.entries();
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"log", "setup"}));
+
+    ManualExecutor sync(Queue::sync);
+    Queue ran = Queue::any;
+    sync.post([&] { ran = queues::current(); });
+    sync.runPending();
+    EXPECT_EQ(ran, Queue::sync);
+    sync.postAfter(1, [&] { ran = queues::current(); });
+    ran = Queue::any;
+    sync.advance(1);
+    EXPECT_EQ(ran, Queue::sync);
+    EXPECT_EQ(queues::current(), Queue::any);  // the test's own thread is left unnamed
 }
 
 TEST(WorkerPool, RunsWorkSideBySide) {
