@@ -34,7 +34,7 @@ AppDelegate::~AppDelegate() {
     // The views go before the models they draw.
     companion.reset();
     panel.reset();
-    menuBar.reset();
+    trayItem.reset();
     loop.reset();
 }
 
@@ -49,11 +49,11 @@ void AppDelegate::send(const AnyTrigger& trigger) {
 
 bool AppDelegate::panelVisible() const { return panel && panel->visible(); }
 
-bool AppDelegate::canHide() const { return menuBar && menuBar->tray(); }
+bool AppDelegate::canHide() const { return trayItem && trayItem->tray(); }
 
 void AppDelegate::keysChanged() {
     HUDViews::refreshHeader(content);
-    if (menuBar) menuBar->setToolTip(StatusMenu::toolTip(keyHints));
+    if (trayItem) trayItem->setToolTip(StatusMenu::toolTip(keyHints));
 }
 
 void AppDelegate::quitting() {
@@ -121,7 +121,7 @@ void AppDelegate::installHooks(HUDEnvironment& env) {
 }
 
 bool AppDelegate::launch() {
-    // 1: one running copy, and the hook set up.
+    // The launch gate: one running copy, and the hook set up; false quits.
     hookSetup = std::make_unique<HookSetup>(HookSetup::Parts{
         .bundled = app.platform.bundled,
         .installed = shell_.installed,
@@ -133,10 +133,11 @@ bool AppDelegate::launch() {
     });
     if (!hookSetup->atLaunch()) return false;
 
-    // 2: the chosen appearance.
+    // The chosen appearance.
     if (shell_.applyAppearance) shell_.applyAppearance(appearance::current(app.platform.defaults));
 
-    // 3-4: the HUD model over the engine's snapshot; snapshots and problems.
+    // The HUD model over the engine's snapshot, the watching loop, and where the engine's
+    // snapshots and problems go.
     auto weak = life_.weak();
     hud = std::make_unique<HUD>(
         app.core->snapshot(),
@@ -178,7 +179,7 @@ bool AppDelegate::launch() {
     };
     app.core->onProblem = [&dialogs = app.platform.dialogs](const Problem& problem) { Problems::show(dialogs, problem); };
 
-    // 5-6: the HUD's root view in the panel; the panel's undo key.
+    // The HUD's root view in the panel, and the panel's undo key.
     environment = std::make_unique<HUDEnvironment>(HUDEnvironment{
         .hud = *hud,
         .window = *app.window,
@@ -215,7 +216,7 @@ bool AppDelegate::launch() {
         if (auto* self = weak.get()) self->hud->undoLast();
     };
 
-    // 7: the companion overlay.
+    // The companion overlay.
     companion = std::make_unique<CompanionController>(CompanionController::Parts{
         .companion = *app.companion,
         .window = *app.window,
@@ -233,8 +234,8 @@ bool AppDelegate::launch() {
         .log = shell_.companionLog,
     });
 
-    // 8: the status item.
-    menuBar = std::make_unique<StatusItem>(
+    // The status item.
+    trayItem = std::make_unique<StatusItem>(
         [weak] {
             if (auto* self = weak.get()) self->toggleHidden();
         },
@@ -242,16 +243,16 @@ bool AppDelegate::launch() {
             if (auto* self = weak.get()) return self->statusMenu();
             return {};
         });
-    loop->showUnread = [this](int n) { menuBar->show(n); };
+    loop->showUnread = [this](int n) { trayItem->show(n); };
     keysChanged();
 
-    // 9: shown or hidden as saved. Without a tray icon nothing would bring a
+    // Shown or hidden as saved. Without a tray icon nothing would bring a
     // hidden panel back, so a stored hidden is not followed.
     if (!canHide() && app.window->hidden()) app.window->setHidden(false);
     panel->show(app.window->hidden());
     companion->updateSoon();
 
-    // 10: the four hot keys, I, M, H, S; the texts offer each once it is accepted.
+    // The four hot keys, I, M, H, S; the texts offer each once it is accepted.
     watching_.push_back(keyHints.changed.subscribe([this] { keysChanged(); }));
     for (const HotKeyCombo& combo : hotKeyCombos) {
         const HotKeyCommand command = combo.command;
@@ -270,13 +271,13 @@ bool AppDelegate::launch() {
             }));
     }
 
-    // 11-12: follow the models; the setup window and its watch.
+    // Follow the models; the setup window and its watch.
     watch();
     startSetup();
 
-    // 13: no software-update framework here, so no updater and no update item.
+    // No software-update framework here, so no updater and no update item.
 
-    // 14-16: watching, then SummarizeTick now and every 600 seconds.
+    // Watching starts, then a summary now and every 600 seconds.
     loop->startLooking();
     send(AnyTrigger(SummarizeTick{}));
     summarize.setInterval(static_cast<int>(Config::Loop::summarizeEvery * 1000));

@@ -81,7 +81,7 @@ public:
     QWidget* content = nullptr;  // the HUD's root view, owned by the panel
     std::unique_ptr<PanelController> panel;
     std::unique_ptr<CompanionController> companion;
-    std::unique_ptr<StatusItem> menuBar;
+    std::unique_ptr<StatusItem> trayItem;  // the tray icon and its menu
     std::vector<std::unique_ptr<HotKey>> hotKeys;
     // Which of the four keys the platform accepted; the texts offer only those.
     HotKeyHints keyHints;

@@ -45,7 +45,7 @@ Wiring::Wiring(AppStorage& storage, Platform given)
     : storage(storage), platform(std::move(given)) {
     const Clock& clock = platform.clock;
 
-    // 1-4: the terminal hosts, the permission cache, the empty ledger, the undo history.
+    // What needs no stored state: the terminal hosts, the permission cache, the undo history.
     if (!platform.installed) platform.installed = [](const std::string&) { return false; };
     terminal = platform.terminalPlatform
                    ? std::make_unique<Terminals>(platform.hosts, platform.defaults, platform.installed,
@@ -55,11 +55,11 @@ Wiring::Wiring(AppStorage& storage, Platform given)
         platform.defaults, platform.applications ? Permissions::over(*platform.applications) : Permissions::Platform{});
     undo = std::make_unique<UndoService>();
 
-    // 5: the migration, before any store is read.
+    // The data folder is migrated before any store is read.
     storage.migrate();
     stores = storage.stores();
 
-    // 6-11: the vault and the session features, each over the ones before it.
+    // The vault and the session features, each built over the ones before it.
     vault = std::make_unique<Vault>(*stores.vaultState, *stores.agents, *stores.transcripts, clock);
     names = std::make_unique<Names>(*stores.names);
     probe = platform.probe ? platform.probe : std::make_shared<SessionsProbe>();
@@ -73,7 +73,8 @@ Wiring::Wiring(AppStorage& storage, Platform given)
     places = std::make_unique<Places>(*stores.placesState, *sessions, Places::standardDesk(),
                                       Places::standardPlaces());
 
-    // 12-13: what the terminal hosts ask of the rest.
+    // What the terminal hosts ask of the rest: whether a host may be driven, which window a
+    // session opens in, the live sessions' terminals.
     if (platform.bundled) {
         terminal->allowed = [permissions = permissions.get()](const std::string& bundleID) {
             return permissions->automation(bundleID) == Permission::allowed;
@@ -89,11 +90,12 @@ Wiring::Wiring(AppStorage& storage, Platform given)
         return ttys;
     };
 
-    // 14-16: the engine.
+    // The engine and its trace.
     trace = std::make_unique<KeptTrace>([&storage](const std::string& line) { storage.appendTrace(line); });
     core = std::make_unique<Dispatcher>(Flows::registry(*places), ledger, ledgerStore, *trace, clock);
 
-    // 17-22: the shelf, the session log, the window model, the runtime and the services.
+    // The shelf, the session log, the window model, the runtime and the services, which send to
+    // the engine.
     forever = std::make_unique<Forever>(
         *stores.forever, *stores.agents, *vault, *stores.transcripts, clock,
         [core = core.get()](const std::string& session) -> std::optional<SessionRecord> {
@@ -117,12 +119,12 @@ Wiring::Wiring(AppStorage& storage, Platform given)
         },
         platform.defaults, CompanionService::Queues{platform.main, platform.worker});
 
-    // 23: the bridge, last.
+    // The bridge over every model, once they all exist.
     bridge = std::make_unique<TodayBridge>(BridgeParts{
         *names, *sessions, *closed, *projects, *places, *vault, *forever, *undo, ledger,
         [&storage](const std::string& line) { storage.appendTrace(line); }, clock, platform.home, &changes_});
 
-    // 24: the six targets, in order.
+    // Each port's target; the runtime only where there is one.
     core->registerTarget<Today>(*bridge, SubsystemName::today);
     if (runtime) core->registerTarget<SessionRuntime>(*runtime, SubsystemName::runtime);
     core->registerTarget<Archive>(
@@ -138,7 +140,7 @@ Wiring::Wiring(AppStorage& storage, Platform given)
     core->registerTarget<Companion>(*companion, SubsystemName::companion);
     core->registerTarget<UndoHistory>(*undo, SubsystemName::undo);
 
-    // 26: one rebuild per turn for the announcements of every model but the places and the window.
+    // One rebuild per turn for the announcements of every model but the places and the window.
     follow();
 
     // A state file that cannot be written is shown as the engine's problems are, on the main queue.

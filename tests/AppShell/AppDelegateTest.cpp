@@ -195,7 +195,7 @@ TEST(AppDelegateTest, WithoutATrayAStoredHiddenIsNotFollowedAndNoHideControlShow
     ASSERT_TRUE(rig.delegate->launch());
     LaunchRig::turn();
     AppDelegate& d = *rig.delegate;
-    ASSERT_EQ(d.menuBar->tray(), nullptr);  // the offscreen platform has no tray
+    ASSERT_EQ(d.trayItem->tray(), nullptr);  // the offscreen platform has no tray
     EXPECT_TRUE(d.panel->visible());
     EXPECT_FALSE(rig.app->window->hidden());
     auto* hide = d.content->findChild<QToolButton*>("hide");
@@ -268,14 +268,14 @@ TEST(AppDelegateTest, TextsOfferOnlyTheHotKeysThePlatformAccepted) {
     };
     // Until the platform answers, no key is offered.
     EXPECT_EQ(eye->toolTip().toStdString(), "Invisible  \u00B7  Right-click: Skittish");
-    EXPECT_EQ(d.menuBar->toolTip().toStdString(), "Show or hide Brindlecove");
+    EXPECT_EQ(d.trayItem->toolTip().toStdString(), "Show or hide Brindlecove");
 
     // I and H are granted; M and S are held by another program.
     rig.keys.answerHeld(10, {first, first + 2});
     LaunchRig::turn();
     EXPECT_EQ(eye->toolTip().toStdString(), "Invisible  Ctrl+Alt+Super+I  \u00B7  Right-click: Skittish");
     EXPECT_EQ(d.content->findChild<QToolButton*>("stub")->toolTip().toStdString(), "Minimize");
-    EXPECT_EQ(d.menuBar->toolTip().toStdString(), "Show or hide Brindlecove  Ctrl+Alt+Super+H");
+    EXPECT_EQ(d.trayItem->toolTip().toStdString(), "Show or hide Brindlecove  Ctrl+Alt+Super+H");
     EXPECT_EQ(skittishLabel(), "");
     EXPECT_EQ(rig.hotKeyLog.size(), 2u);
 }
