@@ -366,25 +366,42 @@ void SessionFiles::deleteEnded(const std::string& id) noexcept {
     if (auto path = ended(id)) files::removeEntry(*path);
 }
 
+namespace {
+
+// What the session list reads of a history file, kept in the parse cache instead of the whole
+// document; none without a time of ending. The id is the caller's.
+std::optional<Ending> parseEnding(const std::string& bytes) {
+    auto object = parseObject(bytes);
+    if (!object) return std::nullopt;
+    auto endedAt = number(*object, "ended");
+    if (!endedAt) return std::nullopt;
+    Ending e;
+    e.ended = *endedAt;
+    e.reason = text(*object, "end_reason");
+    e.updated = number(*object, "updated");
+    e.cwd = text(*object, "cwd");
+    e.label = text(*object, "label");
+    e.agent = agent::lenient(text(*object, "agent"));
+    return e;
+}
+
+const ParseKind<Ending>& endingKind() {
+    static const ParseKind<Ending> kind{"Ending", &parseEnding, kSessionFileCap};
+    return kind;
+}
+
+}  // namespace
+
 std::vector<Ending> SessionFiles::endings(const std::vector<std::string>& ids) noexcept {
     std::vector<Ending> out;
     try {
         for (const std::string& id : ids) {
             auto path = ended(id);
             if (!path) continue;
-            auto object = cache_->value(*path, objectKind());
-            if (!object) continue;
-            auto endedAt = number(*object, "ended");
-            if (!endedAt) continue;
-            Ending e;
-            e.id = id;
-            e.ended = *endedAt;
-            e.reason = text(*object, "end_reason");
-            e.updated = number(*object, "updated");
-            e.cwd = text(*object, "cwd");
-            e.label = text(*object, "label");
-            e.agent = agent::lenient(text(*object, "agent"));
-            out.push_back(std::move(e));
+            auto ending = cache_->value(*path, endingKind());
+            if (!ending) continue;
+            ending->id = id;
+            out.push_back(std::move(*ending));
         }
     } catch (...) {
         BC_ESCAPED();
