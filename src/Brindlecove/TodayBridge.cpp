@@ -149,7 +149,11 @@ void TodayBridge::reloadAll() noexcept {
 
 void TodayBridge::settle() noexcept {
     guarded([&] {
+        // Nothing announced since the last build, and the ledger still the one it gave: the
+        // projection would be the same ledger again.
+        if (app_.changes && app_.changes->current() && built_ && app_.ledger.parts().sharesAll(*built_)) return;
         app_.ledger.adopt(LedgerProjection::build(app_.features()));
+        built_ = app_.ledger.parts();
         if (app_.changes) app_.changes->markBuilt();
     });
 }

@@ -61,6 +61,8 @@ private:
 
     BridgeParts app_;
     bool fromScratch_ = false;
+    // The ledger's parts as the last build left them.
+    std::optional<LedgerParts> built_;
 };
 
 }  // namespace brindlecove

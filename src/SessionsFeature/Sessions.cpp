@@ -136,8 +136,11 @@ void Sessions::reload() {
     std::vector<std::string> order = SessionsRules::order(tidied.order, visible, keep);
     auto knownTitles = SessionsRules::remember(tidied.knownTitles, titles);
 
-    willChange();
-    sessions_ = SessionsRules::sorted(visible, order);
+    // Announced and republished only when it changed: an unchanged reload costs no rebuild downstream.
+    if (auto sorted = SessionsRules::sorted(visible, order); sorted != sessions_) {
+        willChange();
+        sessions_ = std::move(sorted);
+    }
     presentWithoutRow_ = std::move(withoutRow);
 
     const double boot = probe_.bootTime();
@@ -167,8 +170,10 @@ void Sessions::reload() {
             listed.erase(id);
         }
     }
-    willChange();
-    rows_ = std::move(rows);
+    if (rows != rows_) {
+        willChange();
+        rows_ = std::move(rows);
+    }
 
     save(SessionsState{std::move(tidied.seen), std::move(tidied.flagged), std::move(order), std::move(knownTitles),
                        std::move(incinerated)});

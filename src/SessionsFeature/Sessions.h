@@ -39,7 +39,8 @@ public:
     const std::vector<Row>& rows() const noexcept { return rows_; }
     const SessionsState& state() const noexcept { return state_; }
 
-    // Rebuilds `sessions` and `rows` from the session files; saves the state if it changed.
+    // Rebuilds `sessions` and `rows` from the session files, announcing only what changed; saves
+    // the state if it changed.
     void reload();
     // Whether the list holds the id, live or ended.
     bool has(const std::string& id) const;

@@ -188,6 +188,33 @@ TEST_F(Bridge, RecordChangesNothingAndSettleAdoptsTheSameProjection) {
     EXPECT_EQ(app.ledger.order(), (std::vector<std::string>{"s1", "s2", "d1"}));
 }
 
+// With the models' announcements counted, a settle after none builds nothing: the ledger keeps
+// its very parts. An announcement, or a ledger changed by other hands, builds again.
+TEST_F(Bridge, Settle_BuildsOnlyAfterAnAnnouncementOrAChangedLedger) {
+    ChangeCount changes;
+    BridgeParts parts = app.parts();
+    parts.changes = &changes;
+    TodayBridge counted(parts);
+    auto s1 = app.sessions->willChange.subscribe([&] { ++changes.announced; });
+    auto s2 = app.closed->willChange.subscribe([&] { ++changes.announced; });
+    auto s3 = app.projects->willChange.subscribe([&] { ++changes.announced; });
+
+    counted.settle();
+    const LedgerParts built = app.ledger.parts();
+    counted.reloadAll();  // the files are as they were: nothing is announced
+    counted.settle();
+    EXPECT_TRUE(app.ledger.parts().sharesAll(built));
+
+    counted.toggleFlag("s2");
+    counted.settle();
+    EXPECT_FALSE(app.ledger.parts().sharesAll(built));
+    EXPECT_EQ(app.ledger, counted.record());
+
+    app.ledger.adopt(Ledger());
+    counted.settle();
+    EXPECT_EQ(app.ledger, counted.record());
+}
+
 TEST(TodayBridgeAudit, MissedLine_CompactSortedSlashesEscapedWholeSecondsUTC) {
     EXPECT_EQ(TodayBridge::missedLine(Missed{{}, {"order"}}, 1714601234.987),
               R"({"missed":{"at":"2024-05-01T22:07:14Z","parts":["order"],"rows":[]}})");

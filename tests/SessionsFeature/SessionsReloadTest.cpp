@@ -46,7 +46,7 @@ TEST_F(SessionsReloadTest, RealisticFilesBecomeTitledOrderedSessions) {
               (std::map<std::string, std::string>{{tool, "Migrate the schema"}, {resumed, "app"}, {nocwd, "?"}}));
 }
 
-TEST_F(SessionsReloadTest, SavesOnlyWhenTheStateChangedButAlwaysAnnouncesBothLists) {
+TEST_F(SessionsReloadTest, SavesAndAnnouncesOnlyWhatChanged) {
     auto a = makeSession("a", "done", 50, 10);
     a.label = "lbl";
     source.files = {a};
@@ -60,8 +60,14 @@ TEST_F(SessionsReloadTest, SavesOnlyWhenTheStateChangedButAlwaysAnnouncesBothLis
     EXPECT_EQ(store.saves[0], want);
 
     m.reload();
-    EXPECT_EQ(announced, 4);
+    EXPECT_EQ(announced, 2);
     EXPECT_EQ(store.saves.size(), 1u);
+
+    // A new state changes the session and its row: both lists are announced again.
+    source.files[0].state = "working";
+    m.reload();
+    EXPECT_EQ(announced, 4);
+    EXPECT_EQ(m.sessions()[0].state, "working");
 }
 
 TEST_F(SessionsReloadTest, CustomNameWinsAndMarksComeFromTheTidiedState) {
