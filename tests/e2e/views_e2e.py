@@ -249,6 +249,21 @@ def bubble_beside(x, sid, count):
     return None
 
 
+def tinted(x, sid, plain):
+    """Whether sid's row wears the pointed-at tint (warmer than the plain row's background)."""
+    def warmth(row_id):
+        row = row_of(x, row_id)
+        if not row:
+            return None
+        rx, ry, rw, rh = row["rect"]
+        # A strip at the row's left edge, beside its status mark: background only.
+        r, g, b = (sum(c) / len(c) for c in zip(*screen.colours((rx + 2, ry + 4, 4, rh - 8))))
+        return r - b
+    screen = Screen(x)
+    pointed, other = warmth(sid), warmth(plain)
+    return pointed is not None and other is not None and pointed - other > 0.04
+
+
 def finish_turn(x, sid):
     """The agent finishes its turn: the hook rewrites the session's file."""
     record = x.read_session(sid)
@@ -284,6 +299,7 @@ def companion_beside_row(x):
                               % (e, [w["rect"] for w in speech_windows(x)], (row_of(x, sid) or {}).get("rect"),
                                  sorted(x_windows(x).values())))
         placed(ids[1], 1)
+        x.wait_for(lambda: tinted(x, ids[1], ids[0]), "the pointed-at tint on the notice's row")
 
         # Hidden, the list changes; shown again, each bubble is back at its row at once.
         x.key("ctrl+alt+super+h")
@@ -294,6 +310,7 @@ def companion_beside_row(x):
         x.wait_for(x.window_shown, "the panel to show again")
         placed(ids[1], 2)
         placed(ids[2], 2)
+        x.wait_for(lambda: tinted(x, ids[2], ids[0]) and tinted(x, ids[1], ids[0]), "both rows pointed at")
         assert "@home" not in companion_log(x), companion_log(x)
         x.assert_alive("the notices")
     finally:
