@@ -16,6 +16,23 @@ namespace brindlecove {
 
 namespace {
 
+// The sessions' terminal port, answered by the terminal service.
+class TerminalsForSessions final : public SessionTerminal {
+public:
+    explicit TerminalsForSessions(Terminals& terminals) : terminals_(terminals) {}
+    void focus(const std::string& tty, const std::optional<std::string>& app) noexcept override {
+        terminals_.focus(tty, app);
+    }
+    void close(std::int32_t pid, const std::string& tty, const std::optional<std::string>& app) noexcept override {
+        terminals_.close(pid, tty, app);
+    }
+    void resume(const std::vector<Resumable>& sessions) noexcept override { terminals_.resume(sessions); }
+    void start(const Resumable& session) noexcept override { terminals_.start(session); }
+
+private:
+    Terminals& terminals_;
+};
+
 // Closed sessions reopen in the terminals like any other.
 class TerminalsReopener final : public Reopener {
 public:
@@ -64,8 +81,9 @@ Wiring::Wiring(AppStorage& storage, Platform given)
     names = std::make_unique<Names>(*stores.names);
     probe = platform.probe ? platform.probe : std::make_shared<SessionsProbe>();
     reopener = std::make_unique<TerminalsReopener>(*terminal);
+    sessionTerminal = std::make_unique<TerminalsForSessions>(*terminal);
     sessions =
-        std::make_unique<Sessions>(*stores.live, *probe, *terminal, *stores.sessionsState, *names, clock,
+        std::make_unique<Sessions>(*stores.live, *probe, *sessionTerminal, *stores.sessionsState, *names, clock,
                                    platform.tabsScanned.value_or(terminalsDrivable()));
     closed = std::make_unique<Closed>(*stores.history, *stores.closedState, *reopener, *sessions, *names,
                                       platform.home, clock);

@@ -110,6 +110,7 @@ public:
     std::unique_ptr<Names> names;
     std::shared_ptr<ProcessProbe> probe;
     std::unique_ptr<Reopener> reopener;
+    std::unique_ptr<SessionTerminal> sessionTerminal;
     std::unique_ptr<Sessions> sessions;
     std::unique_ptr<Closed> closed;
     std::unique_ptr<Projects> projects;

@@ -7,6 +7,7 @@
 
 #include "Kernel/Agent.h"
 #include "Kernel/Json.h"
+#include "Kernel/Tab.h"
 
 namespace brindlecove {
 
@@ -100,14 +101,6 @@ struct Row {
     Agent agent() const noexcept;
 
     bool operator==(const Row&) const = default;
-};
-
-// One terminal tab from a tab scan; matched to sessions by tty.
-struct Tab {
-    std::string tty;
-    std::string title;
-
-    bool operator==(const Tab&) const = default;
 };
 
 }  // namespace brindlecove

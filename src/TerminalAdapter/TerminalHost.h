@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "SessionsFeature/Session.h"
+#include "Kernel/Tab.h"
 
 namespace brindlecove {
 

@@ -4,7 +4,8 @@
 // preference, decides which host owns a session's tab and which host new
 // sessions open in, scans the running hosts' tabs, brings a session's tab to
 // the front, ends a session's process and closes its tab, and opens sessions
-// (resumed, started or branched) in new tabs grouped into windows.
+// (resumed, started or branched) in new tabs grouped into windows. The sessions
+// reach it through their port (Brindlecove/Wiring.cpp's `TerminalsForSessions`).
 //
 // The four callables are set once, right after construction, before any other
 // use; they are called on the caller's thread.
@@ -21,9 +22,8 @@
 
 #include "Kernel/Executor.h"
 #include "Kernel/Resumable.h"
+#include "Kernel/Tab.h"
 #include "PlatformAdapter/UserDefaults.h"
-#include "SessionsFeature/Session.h"
-#include "SessionsFeature/SessionsPorts.h"
 #include "TerminalAdapter/Applications.h"
 #include "TerminalAdapter/SystemPorts.h"
 #include "TerminalAdapter/TerminalHost.h"
@@ -52,7 +52,7 @@ struct OpenItem {
 
 class ScriptRunner;
 
-class Terminals final : public SessionTerminal {
+class Terminals final {
 public:
     using Hosts = std::vector<std::shared_ptr<TerminalHost>>;
     using Installed = std::function<bool(const std::string& bundleID)>;
@@ -82,7 +82,7 @@ public:
     // `installed` empty: no host is installed.
     Terminals(Hosts hosts, UserDefaults& defaults, Installed installed);
     Terminals(Hosts hosts, UserDefaults& defaults, Installed installed, Platform platform);
-    ~Terminals() override;
+    ~Terminals();
     Terminals(const Terminals&) = delete;
     Terminals& operator=(const Terminals&) = delete;
 
@@ -122,20 +122,16 @@ public:
     // else a running one, else the first that can open tabs.
     std::shared_ptr<TerminalHost> opener() const;
 
-    void focus(const std::string& tty, const std::optional<std::string>& app) noexcept override;
+    void focus(const std::string& tty, const std::optional<std::string>& app) noexcept;
     // Ends the process (SIGTERM), waits up to 30 checks 100 ms apart, and only
     // when it is gone types "exit" into its tab. Returns at once. Acts only on
     // ids 2..2147483647 other than this process.
     void close(std::int64_t pid, const std::string& tty, const std::optional<std::string>& app) noexcept;
-    void close(std::int32_t pid, const std::string& tty,
-               const std::optional<std::string>& app) noexcept override {
-        close(static_cast<std::int64_t>(pid), tty, app);
-    }
 
     // Codex-app sessions go to their link; the others resume in new tabs.
-    void resume(const std::vector<Resumable>& sessions) noexcept override;
+    void resume(const std::vector<Resumable>& sessions) noexcept;
     // Starts (or branches) one session in a new tab.
-    void start(const Resumable& session) noexcept override;
+    void start(const Resumable& session) noexcept;
     // Opens the items' lines in new tabs of the opener, one script per window
     // group, later, on the opening queue.
     void open(const std::vector<OpenItem>& items) noexcept;
