@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "AppShell/X11HotKeys.h"
+#include "Kernel/Escaped.h"
 #include "TerminalAdapter/Applications.h"
 
 namespace brindlecove {
@@ -131,6 +132,7 @@ void X11Activation::follow() noexcept {
         }
         xcb_disconnect(c);
     } catch (...) {
+        BC_ESCAPED();
         // Nothing more is followed; the frontmost application stays as last seen.
     }
 }
@@ -147,7 +149,8 @@ SleepWatch::SleepWatch(std::function<void()> woke) : woke_(std::move(woke)) {
                                      QStringLiteral("org.freedesktop.login1.Manager"),
                                      QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
         } catch (...) {
-            // No bus: nothing is ever told.
+            BC_ESCAPED();
+            // Nothing is ever told.
         }
     }).detach();
 }

@@ -21,6 +21,7 @@ std::optional<std::string> QtWorkspace::frontmost() noexcept {
     try {
         return front ? front() : std::nullopt;
     } catch (...) {
+        BC_ESCAPED();
         return std::nullopt;
     }
 }

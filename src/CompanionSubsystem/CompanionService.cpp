@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <new>
 
 #include "CompanionSubsystem/CompanionLog.h"
 #include "CompanionSubsystem/Prompt.h"
@@ -107,9 +108,11 @@ void CompanionService::review(const std::vector<TurnToRead>& turns) noexcept {
             if (read_.insert(Key{turn.session, turn.since}).second) queue_.push_back(turn);
         }
         next();
+    } catch (const std::bad_alloc&) {
+        // Out of memory: this review is lost; the next one lists the turns again.
     } catch (...) {
         BC_ESCAPED();
-        // Out of memory: this review is lost; the next one lists the turns again.
+        // Anything else is a fault: told once, with the same answer.
     }
 }
 

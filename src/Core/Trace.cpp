@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <new>
 
 #include "Kernel/Escaped.h"
 
@@ -194,9 +195,11 @@ void KeptTrace::write(const TraceEntry& entry) noexcept {
 void TraceLog::write(const TraceEntry& entry) noexcept {
     try {
         lines_.push_back(TraceLine::json(entry));
+    } catch (const std::bad_alloc&) {
+        // Out of memory: the line is lost, the engine goes on.
     } catch (...) {
         BC_ESCAPED();
-        // Out of memory: the line is lost, the engine goes on.
+        // Anything else is a fault: told once, with the same answer.
     }
 }
 

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <set>
 #include <thread>
 
@@ -134,9 +135,11 @@ void postOn(SyncThread& thread, std::function<void()> job) noexcept {
             executor->post(std::move(job));
         else
             thread.post(std::move(job));
+    } catch (const std::bad_alloc&) {
+        // Out of memory: this sync is skipped; the data is in the file system all the same.
     } catch (...) {
         BC_ESCAPED();
-        // Out of memory: this sync is skipped; the data is in the file system all the same.
+        // Anything else is a fault: told once, with the same answer.
     }
 }
 

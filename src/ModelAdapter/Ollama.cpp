@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "Kernel/Escaped.h"
@@ -154,9 +155,12 @@ void Ollama::ask(const std::string& system, const std::string& user, Completion 
         });
     try {
         std::thread([run] { (*run)(); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: answer on the caller's own thread instead.
+        (*run)();
     } catch (...) {
         BC_ESCAPED();
-        // No thread to spare: answer on the caller's own thread instead.
+        // Anything else is a fault: told once, with the same answer.
         (*run)();
     }
 }

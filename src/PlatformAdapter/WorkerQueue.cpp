@@ -1,5 +1,6 @@
 #include "PlatformAdapter/WorkerQueue.h"
 #include <algorithm>
+#include <new>
 
 #include "Kernel/Escaped.h"
 
@@ -50,9 +51,12 @@ void WorkerThreads::enqueue(TimePoint due, Work work) noexcept {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
         queue_.emplace(Key{due, ++sequence_}, std::move(work));
+    } catch (const std::bad_alloc&) {
+        return;  // out of memory: the work is dropped
     } catch (...) {
         BC_ESCAPED();
-        return;  // out of memory: the work is dropped
+        // Anything else is a fault: told once, with the same answer.
+        return;
     }
     wake_.notify_one();
 }

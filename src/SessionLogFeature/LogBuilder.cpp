@@ -1,4 +1,5 @@
 #include "SessionLogFeature/LogBuilder.h"
+#include <new>
 #include <system_error>
 
 #include "Kernel/Escaped.h"
@@ -60,9 +61,11 @@ void LogBuilder::run(const std::vector<std::string>& arguments, std::function<vo
             if (!result.started) return;  // nothing is reported
             if (then) then();
         });
+    } catch (const std::bad_alloc&) {
+        // Out of memory: the script does not run.
     } catch (...) {
         BC_ESCAPED();
-        // Out of memory: the script does not run.
+        // Anything else is a fault: told once, with the same answer.
     }
 }
 

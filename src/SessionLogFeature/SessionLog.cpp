@@ -1,4 +1,5 @@
 #include "SessionLogFeature/SessionLog.h"
+#include <new>
 
 #include "Kernel/Escaped.h"
 namespace brindlecove {
@@ -39,9 +40,11 @@ void SessionLog::open() noexcept {
                 });
             });
         });
+    } catch (const std::bad_alloc&) {
+        // Out of memory before the run started: the page is simply not opened.
     } catch (...) {
         BC_ESCAPED();
-        // Out of memory before the run started: the page is simply not opened.
+        // Anything else is a fault: told once, with the same answer.
     }
 }
 
@@ -50,9 +53,11 @@ void SessionLog::summarize() noexcept {
         work_.post([&runner = runner_] {
             if (runner.toolsInstalled()) runner.run(SessionLogRules::arguments(LogRun::summarize), nullptr);
         });
+    } catch (const std::bad_alloc&) {
+        // As above: nothing is reported.
     } catch (...) {
         BC_ESCAPED();
-        // As above: nothing is reported.
+        // Anything else is a fault: told once, with the same answer.
     }
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -39,9 +40,11 @@ std::vector<std::optional<T>> readEach(std::size_t count, const Read& read) {
     std::vector<std::thread> helpers;
     try {
         for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer helpers: this thread reads what they would have.
     } catch (...) {
         BC_ESCAPED();
-        // Fewer helpers: this thread reads what they would have.
+        // Anything else is a fault: told once, with the same answer.
     }
     work();
     for (std::thread& helper : helpers) helper.join();

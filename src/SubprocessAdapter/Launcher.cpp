@@ -1,6 +1,7 @@
 #include "SubprocessAdapter/Launcher.h"
 
 #include <fcntl.h>
+#include <new>
 #include <poll.h>
 #include <signal.h>
 #include <sched.h>
@@ -515,9 +516,12 @@ LaunchResult runChild(const LaunchRequest& request) {
 LaunchResult Launcher::run(const LaunchRequest& request) const noexcept {
     try {
         return runChild(request);
+    } catch (const std::bad_alloc&) {
+        return failed("out of memory");
     } catch (...) {
         BC_ESCAPED();
-        return failed("out of memory");
+        // Anything else is a fault: told once; the run counts as failed.
+        return failed("an internal error");
     }
 }
 

@@ -1,4 +1,5 @@
 #include "TerminalAdapter/AppleScript.h"
+#include <system_error>
 
 #include "Kernel/Escaped.h"
 #include "TerminalAdapter/OsascriptEngine.h"
@@ -40,9 +41,15 @@ void AppleScript::runLatest(std::string source) noexcept {
         if (stopping_) return;
         queue_.push_back({generation, std::move(source)});
         if (!worker_.joinable()) worker_ = std::thread([this] { serve(); });
+    } catch (const std::system_error&) {
+        // No thread or no memory: the request is dropped, as an overtaken one would be.
+        return;
+    } catch (const std::bad_alloc&) {
+        // No thread or no memory: the request is dropped, as an overtaken one would be.
+        return;
     } catch (...) {
         BC_ESCAPED();
-        // No thread or no memory: the request is dropped, as an overtaken one would be.
+        // Anything else is a fault: told once, with the same answer.
         return;
     }
     queueChanged_.notify_all();

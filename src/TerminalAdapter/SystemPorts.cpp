@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <system_error>
 #include <thread>
 
 #include "Kernel/Escaped.h"
@@ -38,9 +39,13 @@ void XdgOpen::open(const std::string& url) noexcept {
 void runDetached(LaunchRequest request) noexcept {
     try {
         std::thread([request = std::move(request)] { Launcher().run(request); }).detach();
+    } catch (const std::system_error&) {
+        // No thread: the child is not started.
+    } catch (const std::bad_alloc&) {
+        // No thread: the child is not started.
     } catch (...) {
         BC_ESCAPED();
-        // No thread: the child is not started.
+        // Anything else is a fault: told once, with the same answer.
     }
 }
 

@@ -1,5 +1,6 @@
 #include "UndoSubsystem/UndoService.h"
 #include <algorithm>
+#include <new>
 
 #include "Kernel/Escaped.h"
 
@@ -16,9 +17,11 @@ void UndoService::remember(const std::string& did, bool offered,
             willChange();
             entries_.erase(entries_.begin(), entries_.end() - static_cast<std::ptrdiff_t>(kDepth));
         }
+    } catch (const std::bad_alloc&) {
+        // Out of memory while copying the triggers: the action simply cannot be undone.
     } catch (...) {
         BC_ESCAPED();
-        // Out of memory while copying the triggers: the action simply cannot be undone.
+        // Anything else is a fault: told once, with the same answer.
     }
 }
 
