@@ -21,6 +21,10 @@
 
 namespace brindlecove {
 
+namespace LedgerProjection {
+class Kept;
+}
+
 // What the projection reads.
 struct FeatureModels {
     const Sessions& sessions;
@@ -62,6 +66,8 @@ struct BridgeParts {
     std::string home;
     // Told of every build of the engine's ledger; none: nobody asks.
     ChangeCount* changes = nullptr;
+    // What the engine's ledger builds hand on to each other; none: each builds everything.
+    LedgerProjection::Kept* kept = nullptr;
 
     FeatureModels features() const {
         return {sessions, closed, projects, places, names, vault, forever, undo};

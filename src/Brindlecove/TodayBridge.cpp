@@ -152,7 +152,7 @@ void TodayBridge::settle() noexcept {
         // Nothing announced since the last build, and the ledger still the one it gave: the
         // projection would be the same ledger again.
         if (app_.changes && app_.changes->current() && built_ && app_.ledger.parts().sharesAll(*built_)) return;
-        app_.ledger.adopt(LedgerProjection::build(app_.features()));
+        app_.ledger.adopt(LedgerProjection::build(app_.features(), app_.kept));
         built_ = app_.ledger.parts();
         if (app_.changes) app_.changes->markBuilt();
     });

@@ -140,7 +140,7 @@ Wiring::Wiring(AppStorage& storage, Platform given)
     // The bridge over every model, once they all exist.
     bridge = std::make_unique<TodayBridge>(BridgeParts{
         *names, *sessions, *closed, *projects, *places, *vault, *forever, *undo, ledger,
-        [&storage](const std::string& line) { storage.appendTrace(line); }, clock, platform.home, &changes_});
+        [&storage](const std::string& line) { storage.appendTrace(line); }, clock, platform.home, &changes_, &kept_});
 
     // Each port's target; the runtime only where there is one.
     core->registerTarget<Today>(*bridge, SubsystemName::today);
@@ -185,13 +185,19 @@ void Wiring::follow() {
         ++changes_.announced;
         refreshSoon();
     };
+    // The models the closed entries' records are made from: what the builds hand on goes too.
+    auto closedSlot = [this] {
+        kept_.stale();
+        ++changes_.announced;
+        refreshSoon();
+    };
     following_.clear();
     following_.push_back(sessions->willChange.subscribe(slot));
-    following_.push_back(closed->willChange.subscribe(slot));
-    following_.push_back(projects->willChange.subscribe(slot));
-    following_.push_back(names->willChange.subscribe(slot));
-    following_.push_back(vault->willChange.subscribe(slot));
-    following_.push_back(forever->willChange.subscribe(slot));
+    following_.push_back(closed->willChange.subscribe(closedSlot));
+    following_.push_back(projects->willChange.subscribe(closedSlot));
+    following_.push_back(names->willChange.subscribe(closedSlot));
+    following_.push_back(vault->willChange.subscribe(closedSlot));
+    following_.push_back(forever->willChange.subscribe(closedSlot));
     following_.push_back(undo->willChange.subscribe(slot));
 }
 
@@ -206,7 +212,7 @@ void Wiring::refreshSoon() {
         app.refreshing_ = false;
         // A settle since the announcements built the ledger from them already.
         if (app.changes_.current()) return;
-        app.core->replace(LedgerProjection::build(app));
+        app.core->replace(LedgerProjection::build(app.features(), &app.kept_));
         app.changes_.markBuilt();
     });
 }

@@ -17,6 +17,7 @@
 #include "ArchiveSubsystem/Vault.h"
 #include "Brindlecove/AppStorage.h"
 #include "Brindlecove/FeatureModels.h"
+#include "Brindlecove/LedgerProjection.h"
 #include "Brindlecove/TodayBridge.h"
 #include "ClosedFeature/Closed.h"
 #include "CompanionSubsystem/CompanionService.h"
@@ -145,6 +146,7 @@ private:
 
     bool refreshing_ = false;
     ChangeCount changes_;
+    LedgerProjection::Kept kept_;
     // What queued rebuilds hold weakly; emptied when the composition root goes.
     Lifeline<Wiring> life_{*this};
     std::vector<ScopedConnection> following_;  // disconnects the change subscriptions

@@ -1,5 +1,7 @@
 #include "Core/Ledger.h"
 
+#include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace brindlecove {
@@ -15,15 +17,16 @@ bool samePart(const std::shared_ptr<const T>& a, const std::shared_ptr<const T>&
     return a == b || *a == *b;
 }
 
-Ledger::Records keyed(std::vector<SessionRecord> list) {
-    Ledger::Records records;
+}  // namespace
+
+Ledger::Records Ledger::keyed(std::vector<SessionRecord> list) {
+    Records records;
     for (auto& r : list) {
         std::string id = r.id;
         records.insert_or_assign(std::move(id), std::move(r));
     }
     return records;
 }
-}  // namespace
 
 Json ProjectRecord::toJson() const {
     return ObjectWriter()
@@ -97,27 +100,79 @@ const std::shared_ptr<const T>& emptyPart() {
 }
 }  // namespace
 
+RecordSet::RecordSet() : rows_(emptyPart<Records>()), closedOnly_(emptyPart<Records>()) {}
+
+RecordSet::RecordSet(Records all) : rows_(share(std::move(all))), closedOnly_(emptyPart<Records>()) {}
+
+RecordSet::RecordSet(std::shared_ptr<const Records> rows, std::shared_ptr<const Records> closedOnly)
+    : rows_(rows ? std::move(rows) : emptyPart<Records>()),
+      closedOnly_(closedOnly ? std::move(closedOnly) : emptyPart<Records>()) {
+    // The rows' records win: a closed record under a row's id is left out.
+    bool overlap = false;
+    for (const auto& entry : *rows_) overlap = overlap || closedOnly_->count(entry.first) > 0;
+    if (!overlap) return;
+    Records kept = *closedOnly_;
+    for (const auto& entry : *rows_) kept.erase(entry.first);
+    closedOnly_ = share(std::move(kept));
+}
+
+RecordSet::const_iterator RecordSet::begin() const {
+    return {rows_->begin(), rows_->end(), closedOnly_->begin(), closedOnly_->end()};
+}
+
+RecordSet::const_iterator RecordSet::end() const {
+    return {rows_->end(), rows_->end(), closedOnly_->end(), closedOnly_->end()};
+}
+
+RecordSet::const_iterator RecordSet::find(const std::string& id) const {
+    if (auto row = rows_->find(id); row != rows_->end())
+        return {row, rows_->end(), closedOnly_->lower_bound(id), closedOnly_->end()};
+    if (auto closed = closedOnly_->find(id); closed != closedOnly_->end())
+        return {rows_->lower_bound(id), rows_->end(), closed, closedOnly_->end()};
+    return end();
+}
+
+const SessionRecord& RecordSet::at(const std::string& id) const {
+    auto it = find(id);
+    if (it == end()) throw std::out_of_range("no record " + id);
+    return it->second;
+}
+
+RecordSet::Records RecordSet::merged() const {
+    Records all = *rows_;
+    all.insert(closedOnly_->begin(), closedOnly_->end());
+    return all;
+}
+
+bool RecordSet::operator==(const RecordSet& o) const {
+    // With one part shared, the sets are equal exactly when the other parts are: no id is in both
+    // parts of a set.
+    if (closedOnly_ == o.closedOnly_) return samePart(rows_, o.rows_);
+    if (rows_ == o.rows_) return samePart(closedOnly_, o.closedOnly_);
+    if (size() != o.size()) return false;
+    return std::equal(begin(), end(), o.begin());
+}
+
 LedgerParts::LedgerParts()
-    : records(emptyPart<Records>()),
-      order(emptyPart<Ids>()),
+    : order(emptyPart<Ids>()),
       history(emptyPart<Ids>()),
       projects(emptyPart<Projects>()),
       places(emptyPart<Places>()),
       undo(emptyPart<UndoEntries>()) {}
 
 bool LedgerParts::operator==(const LedgerParts& o) const {
-    return samePart(records, o.records) && samePart(order, o.order) && samePart(history, o.history) &&
+    return records == o.records && samePart(order, o.order) && samePart(history, o.history) &&
            samePart(projects, o.projects) && samePart(places, o.places) && samePart(undo, o.undo);
 }
 
 bool LedgerParts::sharesAll(const LedgerParts& o) const noexcept {
-    return records == o.records && order == o.order && history == o.history && projects == o.projects &&
+    return records.sharesAll(o.records) && order == o.order && history == o.history && projects == o.projects &&
            places == o.places && undo == o.undo;
 }
 
 Ledger::Ledger(std::vector<SessionRecord> records, Ids order, Ids history, Projects projects, Places places,
                UndoEntries undo) {
-    parts_.records = share(keyed(std::move(records)));
+    parts_.records = RecordSet(keyed(std::move(records)));
     parts_.order = share(std::move(order));
     parts_.history = share(std::move(history));
     parts_.projects = share(std::move(projects));
@@ -125,8 +180,18 @@ Ledger::Ledger(std::vector<SessionRecord> records, Ids order, Ids history, Proje
     parts_.undo = share(std::move(undo));
 }
 
+Ledger::Ledger(std::vector<SessionRecord> rows, std::shared_ptr<const Records> closedOnly, Ids order,
+               std::shared_ptr<const Ids> history, Projects projects, Places places, UndoEntries undo)
+    : Ledger({}, std::move(order), {}, std::move(projects), std::move(places), std::move(undo)) {
+    parts_.records = RecordSet(share(keyed(std::move(rows))), std::move(closedOnly));
+    if (history) parts_.history = std::move(history);
+}
+
 void Ledger::setRecords(Records records) {
-    parts_.records = share(std::move(records));
+    parts_.records = RecordSet(std::move(records));
+}
+void Ledger::setRecords(RecordSet records) {
+    parts_.records = std::move(records);
 }
 void Ledger::setOrder(Ids order) {
     parts_.order = share(std::move(order));
@@ -151,7 +216,7 @@ void Ledger::adopt(const Ledger& other) {
 
 Json Ledger::toJson() const {
     return ObjectWriter()
-        .put("records", records())
+        .put("records", records().merged())
         .put("order", order())
         .put("history", history())
         .put("projects", projects())

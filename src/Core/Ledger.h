@@ -4,11 +4,13 @@
 // truth: the app shell projects the session features into a fresh ledger and
 // the one shared ledger takes it over with `adopt`.
 //
-// Each of the six parts is held as an immutable shared collection. Replacing a
+// Each of the six parts is held as an immutable shared collection (the records as two). Replacing a
 // part swaps the pointer, never edits in place, so a `Snapshot` taken earlier
 // shares the old collections and never changes; comparing two snapshots
 // checks pointers before values.
 
+#include <cstddef>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -68,15 +70,92 @@ struct PlaceInfo {
     static Result<PlaceInfo> fromJson(const Json& j);
 };
 
-// The six parts of a ledger, each an immutable shared collection.
-struct LedgerParts {
+// The records of a ledger by id, read as one map in id order and held in two immutable shared
+// parts: the rows' records, and the records of closed entries that are no row (which change
+// far less often, so a projection may hand the same part on from build to build). No id is in
+// both; where one would be, the row's record is the one kept.
+class RecordSet {
+public:
     using Records = std::map<std::string, SessionRecord>;
+    using value_type = Records::value_type;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Records::value_type;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const value_type*;
+        using reference = const value_type&;
+
+        const_iterator() = default;
+        reference operator*() const { return fromRows() ? *rows_ : *closed_; }
+        pointer operator->() const { return &**this; }
+        const_iterator& operator++() {
+            if (fromRows()) {
+                ++rows_;
+            } else {
+                ++closed_;
+            }
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++*this;
+            return was;
+        }
+        bool operator==(const const_iterator& o) const { return rows_ == o.rows_ && closed_ == o.closed_; }
+
+    private:
+        friend class RecordSet;
+        const_iterator(Records::const_iterator rows, Records::const_iterator rowsEnd, Records::const_iterator closed,
+                       Records::const_iterator closedEnd)
+            : rows_(rows), rowsEnd_(rowsEnd), closed_(closed), closedEnd_(closedEnd) {}
+        bool fromRows() const { return closed_ == closedEnd_ || (rows_ != rowsEnd_ && rows_->first < closed_->first); }
+
+        Records::const_iterator rows_, rowsEnd_, closed_, closedEnd_;
+    };
+    using iterator = const_iterator;
+
+    // Both parts empty.
+    RecordSet();
+    // Every record in the rows' part.
+    explicit RecordSet(Records all);
+    RecordSet(std::shared_ptr<const Records> rows, std::shared_ptr<const Records> closedOnly);
+
+    const_iterator begin() const;
+    const_iterator end() const;
+    const_iterator find(const std::string& id) const;
+    std::size_t count(const std::string& id) const { return find(id) == end() ? 0 : 1; }
+    // The record with that id; throws std::out_of_range without one.
+    const SessionRecord& at(const std::string& id) const;
+    std::size_t size() const noexcept { return rows_->size() + closedOnly_->size(); }
+    bool empty() const noexcept { return size() == 0; }
+    // Every record in one map of its own.
+    Records merged() const;
+
+    const std::shared_ptr<const Records>& rows() const noexcept { return rows_; }
+    const std::shared_ptr<const Records>& closedOnly() const noexcept { return closedOnly_; }
+
+    // The same records: a part shared with the other set is not compared.
+    bool operator==(const RecordSet& other) const;
+    bool sharesAll(const RecordSet& other) const noexcept {
+        return rows_ == other.rows_ && closedOnly_ == other.closedOnly_;
+    }
+
+private:
+    std::shared_ptr<const Records> rows_;
+    std::shared_ptr<const Records> closedOnly_;
+};
+
+// The six parts of a ledger, each an immutable shared collection (the records in two).
+struct LedgerParts {
+    using Records = RecordSet::Records;
     using Ids = std::vector<std::string>;
     using Projects = std::vector<ProjectRecord>;
     using Places = std::vector<PlaceInfo>;
     using UndoEntries = std::vector<UndoEntry>;
 
-    std::shared_ptr<const Records> records;
+    RecordSet records;
     std::shared_ptr<const Ids> order;
     std::shared_ptr<const Ids> history;
     std::shared_ptr<const Projects> projects;
@@ -101,7 +180,7 @@ public:
     using Places = LedgerParts::Places;
     using UndoEntries = LedgerParts::UndoEntries;
 
-    const Records& records() const noexcept { return *parts_.records; }
+    const RecordSet& records() const noexcept { return parts_.records; }
     const Ids& order() const noexcept { return *parts_.order; }
     const Ids& history() const noexcept { return *parts_.history; }
     const Projects& projects() const noexcept { return *parts_.projects; }
@@ -124,8 +203,16 @@ public:
     // Keys each record by its id; of two records with one id the later wins.
     Ledger(std::vector<SessionRecord> records, Ids order, Ids history, Projects projects, Places places,
            UndoEntries undo);
+    // The same with the records of closed entries that are no row and the history as parts
+    // given whole (shared with whoever else holds them).
+    Ledger(std::vector<SessionRecord> rows, std::shared_ptr<const Records> closedOnly, Ids order,
+           std::shared_ptr<const Ids> history, Projects projects, Places places, UndoEntries undo);
+
+    // Keys each record by its id; of two records with one id the later wins.
+    static Records keyed(std::vector<SessionRecord> records);
 
     void setRecords(Records records);
+    void setRecords(RecordSet records);
     void setOrder(Ids order);
     void setHistory(Ids history);
     void setProjects(Projects projects);

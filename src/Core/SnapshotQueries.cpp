@@ -61,7 +61,7 @@ bool needsUser(const SessionRecord& record) {
 
 // The records of the ids, in the list's order, skipping ids without a record.
 template <class Keep>
-std::vector<SessionRecord> inOrder(const LedgerView::Records& records, const LedgerView::Ids& ids,
+std::vector<SessionRecord> inOrder(const RecordSet& records, const LedgerView::Ids& ids,
                                    Keep keep) {
     std::vector<SessionRecord> out;
     for (const auto& id : ids) {

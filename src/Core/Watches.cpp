@@ -21,9 +21,11 @@ bool unreadOrFlagged(const SessionRecord& record) {
     return live && (live->unread || record.flagged);
 }
 
+// Whether a live record answers `pred`: live records are rows, so the closed entries that are
+// no row are never walked.
 template <class Pred>
-bool anyRecord(const Snapshot& snapshot, Pred pred) {
-    const auto& records = snapshot.records();
+bool anyLiveRecord(const Snapshot& snapshot, Pred pred) {
+    const auto& records = *snapshot.records().rows();
     return std::any_of(records.begin(), records.end(), [&](const auto& entry) { return pred(entry.second); });
 }
 
@@ -48,12 +50,12 @@ std::optional<Chore> choreNamed(std::string_view name) noexcept {
 }
 
 std::optional<double> WorkingTurns::every(const Situation& situation) const {
-    if (anyRecord(situation.snapshot, workingInTerminal)) return Config::Look::scanEvery;
+    if (anyLiveRecord(situation.snapshot, workingInTerminal)) return Config::Look::scanEvery;
     return std::nullopt;
 }
 
 std::optional<double> FrontTab::every(const Situation& situation) const {
-    if (situation.terminalFrontmost && anyRecord(situation.snapshot, unreadOrFlagged))
+    if (situation.terminalFrontmost && anyLiveRecord(situation.snapshot, unreadOrFlagged))
         return Config::Look::scanEvery;
     return std::nullopt;
 }

@@ -25,6 +25,7 @@ public:
         live->files = sessionFiles;
         auto sessionsState = std::make_unique<RecordingStore<SessionsStateStore, SessionsState>>();
         auto historyFiles = std::make_unique<FakeHistory>(log);
+        historyFiles->files = endedFiles;
         AppStores out;
         out.names = std::make_unique<MemoryNameStore>();
         out.projects = std::make_unique<LoggingProjectStore>(log);
@@ -50,6 +51,7 @@ public:
     CallLog log;
     std::vector<std::string> trace;
     std::vector<Session> sessionFiles;
+    std::vector<Ended> endedFiles;
     FakeSessionSource* live = nullptr;
 };
 
@@ -135,6 +137,45 @@ TEST_F(WiringFixture, AfterASettleBuiltTheLedger_TheQueuedRebuildIsLeftOut) {
     ASSERT_EQ(main.pendingCount(), 1u);
     main.runPending();
     EXPECT_TRUE(app->core->snapshot().sharesAll(settled)) << "nothing announced since the settle's build";
+    EXPECT_EQ(app->ledger, LedgerProjection::build(*app));
+}
+
+// The closed entries that are no row are made from the closed list, the projects, the names, the
+// vault and the kept-forever set: a rebuild after a change of the sessions alone hands their
+// records and the history on, the very same parts, and every rebuild equals one from scratch.
+TEST_F(WiringFixture, RebuildsHandTheClosedEntriesOnUntilTheirModelsChange) {
+    storage.endedFiles = {endedRecord("c1", 1000), endedRecord("c2", 900)};
+    make();
+    app->sessions->reload();
+    app->closed->reload();
+    main.runPending();
+    const Snapshot before = app->core->snapshot();
+    ASSERT_EQ(before.records().closedOnly()->size(), 2u);
+    ASSERT_EQ(before.history().size(), 2u);
+
+    storage.live->files[1].state = "working";
+    app->sessions->reload();
+    main.runPending();
+    const Snapshot after = app->core->snapshot();
+    EXPECT_EQ(after["s2"]->life.live()->state, "working");
+    EXPECT_EQ(after.records().closedOnly(), before.records().closedOnly());
+    EXPECT_EQ(after.parts().history, before.parts().history);
+    EXPECT_EQ(app->ledger, LedgerProjection::build(*app));
+
+    // A change of a model the closed entries come from: made again.
+    app->names->rename("c1", "Old work");
+    main.runPending();
+    EXPECT_NE(app->core->snapshot().records().closedOnly(), before.records().closedOnly());
+    EXPECT_EQ(app->core->snapshot()["c1"]->name, "Old work");
+    EXPECT_EQ(app->ledger, LedgerProjection::build(*app));
+
+    // A closed entry that became a row is no closed-only record any more.
+    Session c2 = makeSession("c2", "working");
+    storage.live->files.push_back(c2);
+    app->sessions->reload();
+    main.runPending();
+    EXPECT_EQ(app->core->snapshot().records().closedOnly()->count("c2"), 0u);
+    EXPECT_TRUE(app->core->snapshot()["c2"]->life.isLive());
     EXPECT_EQ(app->ledger, LedgerProjection::build(*app));
 }
 

@@ -44,6 +44,54 @@ TEST(Ledger, LaterRecordWithTheSameIdWins) {
     EXPECT_EQ(l.records().at("a").title, "new");
 }
 
+// The records in two parts read as one map in id order; a row's record wins over a closed
+// entry's of the same id.
+TEST(RecordSet, TwoPartsReadAsOneMapInIdOrder) {
+    auto map = [](std::vector<SessionRecord> list) {
+        return std::make_shared<const LedgerParts::Records>(Ledger::keyed(std::move(list)));
+    };
+    const RecordSet set(map({record("b", "row b"), record("d", "row d")}),
+                        map({record("a", "closed a"), record("c", "closed c"), record("d", "closed d"),
+                             record("e", "closed e")}));
+    std::vector<std::string> walked;
+    for (const auto& [id, r] : set) walked.push_back(id + "=" + r.title);
+    EXPECT_EQ(walked, (std::vector<std::string>{"a=closed a", "b=row b", "c=closed c", "d=row d", "e=closed e"}));
+    EXPECT_EQ(set.size(), 5u);
+    for (const char* id : {"a", "b", "c", "d", "e"}) {
+        auto it = set.find(id);
+        ASSERT_NE(it, set.end()) << id;
+        EXPECT_EQ(it->first, id);
+        // Walking on from a record found gives the rest in order.
+        std::vector<std::string> rest;
+        for (; it != set.end(); ++it) rest.push_back(it->first);
+        EXPECT_EQ(rest.size(), static_cast<std::size_t>('e' - id[0] + 1)) << id;
+    }
+    EXPECT_EQ(set.find("x"), set.end());
+    EXPECT_EQ(set.count("x"), 0u);
+    EXPECT_EQ(set.at("d").title, "row d");
+    EXPECT_THROW((void)set.at("x"), std::out_of_range);
+    EXPECT_EQ(set.merged().size(), 5u);
+    EXPECT_TRUE(RecordSet().empty());
+}
+
+// Two sets are equal when they hold the same records, however they are split; a part shared
+// with the other set is not compared.
+TEST(RecordSet, EqualWhenTheRecordsAreTheSameHoweverSplit) {
+    auto map = [](std::vector<SessionRecord> list) {
+        return std::make_shared<const LedgerParts::Records>(Ledger::keyed(std::move(list)));
+    };
+    const auto closed = map({record("a", "closed a"), record("c", "closed c")});
+    const RecordSet one(map({record("b", "row b")}), closed);
+    EXPECT_EQ(one, RecordSet(map({record("b", "row b")}), closed));
+    EXPECT_NE(one, RecordSet(map({record("b", "row b2")}), closed));
+    EXPECT_EQ(one, RecordSet(one.merged()));
+    EXPECT_EQ(one, RecordSet(map({record("a", "closed a"), record("b", "row b")}), map({record("c", "closed c")})));
+    EXPECT_NE(one, RecordSet(map({record("b", "row b")}), map({record("a", "closed a")})));
+    EXPECT_NE(one, RecordSet(map({record("b", "row b")}), map({record("a", "closed a"), record("c", "other")})));
+    EXPECT_TRUE(one.sharesAll(RecordSet(one.rows(), closed)));
+    EXPECT_FALSE(one.sharesAll(RecordSet(one.merged())));
+}
+
 TEST(Ledger, SnapshotTakenBeforeAdoptKeepsTheOldParts) {
     Ledger shared = sample();
     Snapshot before(shared);

@@ -37,7 +37,7 @@ inline Snapshot fixtureSnapshot() {
 template <class Change>
 Snapshot fixtureWith(const std::string& id, Change change) {
     Ledger ledger = fixtureLedger();
-    auto records = ledger.records();
+    auto records = ledger.records().merged();
     change(records.at(id));
     ledger.setRecords(std::move(records));
     return Snapshot(ledger);

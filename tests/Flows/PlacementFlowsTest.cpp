@@ -57,7 +57,7 @@ TEST(PlacementFlows, ClearMovesEveryRowIntoThePlaceItClearsInto) {
         fixtureSnapshot());
 
     Ledger onlyPlaces = fixtureLedger();
-    onlyPlaces.setRecords({});
+    onlyPlaces.setRecords(LedgerParts::Records{});
     expectPlans({{"an empty Drawer", ClearPlace{kDrawer}, {}}}, Snapshot(onlyPlaces));
 }
 

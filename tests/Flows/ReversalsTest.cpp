@@ -92,7 +92,7 @@ TEST(Reversals, MovesPutSessionsBackAndReopenTheLiveOnes) {
 
 TEST(Reversals, NoGroupOfThreeRowsCountsThree) {
     Ledger ledger = fixtureLedger();
-    auto records = ledger.records();
+    auto records = ledger.records().merged();
     records.at("api").project.reset();
     records.at("web").project.reset();
     ledger.setRecords(records);
@@ -270,7 +270,7 @@ TEST(Reversals, ProjectNamesCompareCanonically) {
     auto projects = ledger.projects();
     projects.push_back(ProjectRecord{"Caf\u00e9", {}, std::nullopt, {}});
     ledger.setProjects(std::move(projects));
-    auto records = ledger.records();
+    auto records = ledger.records().merged();
     records.at("api").project = "Caf\u00e9";
     ledger.setRecords(std::move(records));
     const std::string decomposed = "Cafe\u0301";

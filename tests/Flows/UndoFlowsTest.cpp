@@ -143,7 +143,7 @@ public:
         : ledger_(ledger), history_(history), features_(fixtureLedger()) {}
     void put(const std::string& s, const PlaceID& p) noexcept override {
         RecordingToday::put(s, p);
-        auto records = features_.records();
+        auto records = features_.records().merged();
         if (auto it = records.find(s); it != records.end()) it->second.place = p;
         features_.setRecords(std::move(records));
     }
