@@ -94,6 +94,13 @@ void CompanionController::host(QWidget* window, QWidget* content) {
     box->addWidget(content);
 }
 
+void CompanionController::present(QWidget* window) {
+    window->show();
+    // On every desktop, as the panel is: a bubble left behind on one desktop would be
+    // logged as shown while the desktop in use has none.
+    X11Desktops::showOnEvery(*window);
+}
+
 void CompanionController::updateSoon() {
     if (pending_) return;
     pending_ = true;
@@ -148,7 +155,7 @@ void CompanionController::update() {
         home_->setGeometry(homeRect);
         placingHome_ = false;
     }
-    if (plan.homeVisible && !home_->isVisible()) home_->show();
+    if (plan.homeVisible && !home_->isVisible()) present(home_);
     if (!plan.homeVisible && home_->isVisible()) home_->hide();
 
     // Bubbles no longer shown glide into the home and close.
@@ -216,13 +223,13 @@ void CompanionController::update() {
             QRect start(QPoint(0, 0), frame.size());
             start.moveCenter(homeRect.center());
             slot->setGeometry(start);
-            slot->show();
+            present(slot);
         }
         bend(slot, aim, b.rise);
         if (slot->geometry() != frame) glide(slot, frame, {});
         // A window of a shown notice is on screen, whatever hid it meanwhile
         // (a window manager, or the panel's window made again).
-        if (!slot->isVisible()) slot->show();
+        if (!slot->isVisible()) present(slot);
     }
     parts_.window.point(plan.pointedAt);
 

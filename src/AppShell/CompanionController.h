@@ -71,6 +71,8 @@ private:
     // Animates the pointer's rise to `rise` over the glide's 0.25 s, ease-in-out.
     void bend(QWidget* window, const std::shared_ptr<CompanionAim>& aim, double rise);
     QWidget* makeWindow() const;
+    // Shows a companion window on every desktop.
+    void present(QWidget* window);
     void host(QWidget* window, QWidget* content);
 
     Parts parts_;

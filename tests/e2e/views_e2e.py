@@ -300,6 +300,12 @@ def companion_beside_row(x):
                                  sorted(x_windows(x).values())))
         placed(ids[1], 1)
         x.wait_for(lambda: tinted(x, ids[1], ids[0]), "the pointed-at tint on the notice's row")
+        # The panel is on every desktop, and so is the bubble.
+        for desktop in (1, 0):
+            x.xdotool("set_desktop", desktop)
+            x.wait_for(lambda: x.run(["xprop", "-root", "_NET_CURRENT_DESKTOP"]).stdout.split("=")[-1].strip()
+                       == str(desktop), "desktop %d" % desktop)
+            placed(ids[1], 1)
 
         # Hidden, the list changes; shown again, each bubble is back at its row at once.
         x.key("ctrl+alt+super+h")
