@@ -25,7 +25,7 @@
 #include "Brindlecove/MainQueue.h"
 #include "Brindlecove/Program.h"
 #include "Brindlecove/StorageAccess.h"
-#include "Core/Runtime.h"
+#include "Core/RuntimePort.h"
 #include "Kernel/DiskSync.h"
 #include "PlatformAdapter/UserDefaults.h"
 #include "PlatformAdapter/WorkerQueue.h"

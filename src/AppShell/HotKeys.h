@@ -72,9 +72,10 @@ public:
                              Answer answer) noexcept = 0;
 };
 
-// Where no global hot keys exist: every registration fails (at once, or held
-// until `answerHeld` when `holdAnswers` is set), nothing is ever pressed by the
-// system. `press` stands in for the platform's delivery.
+// Test-only (no production code makes one): where no global hot keys exist.
+// Every registration fails (at once, or held until `answerHeld` when
+// `holdAnswers` is set) and nothing is ever pressed by the system; `press`
+// stands in for the platform's delivery.
 class StubHotKeys final : public HotKeys {
 public:
     struct Registration {

@@ -7,7 +7,7 @@
 #include "ArchiveSubsystem/Forever.h"
 #include "ArchiveSubsystem/NotFoundMemo.h"
 #include "ArchiveSubsystem/Vault.h"
-#include "Core/Archive.h"
+#include "Core/ArchivePort.h"
 
 namespace brindlecove {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "Core/Runtime.h"
+#include "Core/RuntimePort.h"
 #include "Kernel/DiskSync.h"
 #include "ProjectsFeature/ProjectsRules.h"
 

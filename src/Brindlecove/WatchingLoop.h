@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "Brindlecove/LookClock.h"
-#include "Core/Runtime.h"
+#include "Core/RuntimePort.h"
 #include "Core/Snapshot.h"
 #include "Core/Trigger.h"
 #include "Core/Watches.h"

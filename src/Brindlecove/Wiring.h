@@ -23,7 +23,7 @@
 #include "CompanionSubsystem/CompanionService.h"
 #include "Core/Dispatcher.h"
 #include "Core/LedgerStore.h"
-#include "Core/Runtime.h"
+#include "Core/RuntimePort.h"
 #include "Core/Trace.h"
 #include "IntegrationsSubsystem/LocalIntegrations.h"
 #include "Kernel/Clock.h"

@@ -22,7 +22,7 @@
 
 #include "CompanionSubsystem/CompanionMode.h"
 #include "CompanionSubsystem/Notice.h"
-#include "Core/Companion.h"
+#include "Core/CompanionPort.h"
 #include "Kernel/Clock.h"
 #include "Kernel/Executor.h"
 #include "Kernel/Lifeline.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "CompanionSubsystem/TurnReader.h"
-#include "Core/Companion.h"
+#include "Core/CompanionPort.h"
 
 namespace brindlecove::Prompt {
 

@@ -11,15 +11,15 @@
 
 #include <vector>
 
-#include "Core/Archive.h"
+#include "Core/ArchivePort.h"
 #include "Core/Audited.h"
-#include "Core/Companion.h"
+#include "Core/CompanionPort.h"
 #include "Core/Desk/DeskManager.h"
 #include "Core/Flow.h"
 #include "Core/FlowRegistry.h"
 #include "Core/Integrations.h"
 #include "Core/Plan.h"
-#include "Core/Runtime.h"
+#include "Core/RuntimePort.h"
 #include "Core/Snapshot.h"
 #include "Core/Today.h"
 #include "Core/UndoFlows.h"

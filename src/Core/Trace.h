@@ -42,7 +42,7 @@ private:
     Append append_;
 };
 
-// Keeps the lines in memory, in the order written.
+// Test-only (no production code makes one): keeps the lines in memory, in the order written.
 class TraceLog final : public TraceSink {
 public:
     void write(const TraceEntry& entry) noexcept override;

@@ -1,7 +1,7 @@
 #include "PlacesFeature/PlaceBehavior.h"
 
-#include "Core/Archive.h"
-#include "Core/Runtime.h"
+#include "Core/ArchivePort.h"
+#include "Core/RuntimePort.h"
 #include "Core/Today.h"
 #include "PlacesFeature/Place.h"
 

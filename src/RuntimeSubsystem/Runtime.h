@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/Runtime.h"
+#include "Core/RuntimePort.h"
 #include "Core/Trigger.h"
 #include "SessionsFeature/Session.h"
 #include "SessionsFeature/Sessions.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Core/Archive.h"
-#include "Core/Runtime.h"
+#include "Core/ArchivePort.h"
+#include "Core/RuntimePort.h"
 #include "Core/Today.h"
 #include "PlacesFeature/Place.h"
 #include "PlacesFeature/PlacesState.h"

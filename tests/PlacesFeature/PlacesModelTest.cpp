@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "Core/Archive.h"
-#include "Core/Runtime.h"
+#include "Core/ArchivePort.h"
+#include "Core/RuntimePort.h"
 #include "Core/Today.h"
 #include "PlacesFeature/Places.h"
 #include "PlacesTestSupport.h"

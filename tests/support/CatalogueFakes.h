@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "Core/Archive.h"
+#include "Core/ArchivePort.h"
 #include "Core/Audited.h"
-#include "Core/Companion.h"
+#include "Core/CompanionPort.h"
 #include "Core/Integrations.h"
 #include "Core/Ledger.h"
-#include "Core/Runtime.h"
+#include "Core/RuntimePort.h"
 #include "Core/Today.h"
 #include "Kernel/Agent.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Core/Archive.h"
+#include "Core/ArchivePort.h"
 #include "Core/Desk/DeskManager.h"
-#include "Core/Runtime.h"
+#include "Core/RuntimePort.h"
 #include "Core/Snapshot.h"
 #include "Core/Today.h"
 

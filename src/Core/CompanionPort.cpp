@@ -1,4 +1,4 @@
-#include "Core/Companion.h"
+#include "Core/CompanionPort.h"
 
 #include "Core/Snapshot.h"
 

@@ -1,4 +1,4 @@
-#include "Core/Archive.h"
+#include "Core/ArchivePort.h"
 
 namespace brindlecove {
 

@@ -1,4 +1,4 @@
-#include "Core/Runtime.h"
+#include "Core/RuntimePort.h"
 
 #include <array>
 #include <utility>
