@@ -239,7 +239,10 @@ void PanelController::show(bool hidden) {
         connect(panel_->windowHandle(), &QWindow::screenChanged, this, [this] { layoutSoon(); });
     }
     X11Desktops::showOnEvery(*panel_);
-    if (showWindow_) showWindow_->show();
+    if (showWindow_) {
+        showWindow_->show();
+        X11Desktops::showOnEvery(*showWindow_);
+    }
     layoutSoon();
 }
 
@@ -468,7 +471,10 @@ void PanelController::invisible(bool on) {
     }
     child->setGeometry(qtRect(frame));
     showWindow_ = child;
-    if (panel_->isVisible()) child->show();
+    if (panel_->isVisible()) {
+        child->show();
+        X11Desktops::showOnEvery(*child);
+    }
 }
 
 void PanelController::placeShowButton() {
@@ -528,6 +534,7 @@ void PanelController::showTip(const std::optional<Tip>& tip) {
     child->setGeometry(qtRect(frame));
     tipWindow_ = child;
     child->show();
+    X11Desktops::showOnEvery(*child);
 }
 
 void PanelController::showOffer() {
@@ -545,6 +552,7 @@ void PanelController::showOffer() {
     toastWindow_ = child;
     placeToast();
     child->show();
+    X11Desktops::showOnEvery(*child);
 }
 
 void PanelController::placeToast() {

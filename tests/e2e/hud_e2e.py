@@ -204,6 +204,23 @@ def every_desktop(x):
                    == str(desktop), "desktop %d" % desktop)
         x.wait_for(x.window_shown, "the HUD on desktop %d" % desktop, timeout=5)
         x.assert_alive("switching to desktop %d" % desktop)
+    # The panel's child windows go where it goes: the show button of invisible mode.
+    def mapped():
+        r = x.run(["xdotool", "search", "--onlyvisible", "--pid", str(x.app.pid), "."], check=False)
+        return r.stdout.split()
+    alone = len(mapped())
+    x.key("ctrl+alt+super+i")
+    x.wait_for(lambda: len(mapped()) > alone, "the show button")
+    with_button = len(mapped())
+    for wid in mapped():
+        value = x.run(["xprop", "-id", wid, "_NET_WM_DESKTOP"]).stdout.split("=")[-1].strip()
+        assert value == "4294967295", (wid, value)
+    for desktop in (1, 0):
+        x.xdotool("set_desktop", desktop)
+        x.wait_for(lambda: x.run(["xprop", "-root", "_NET_CURRENT_DESKTOP"]).stdout.split("=")[-1].strip()
+                   == str(desktop), "desktop %d" % desktop)
+        x.wait_for(lambda: len(mapped()) == with_button, "the panel and its show button on desktop %d" % desktop,
+                   timeout=5)
 
 
 def looks(x, why):
