@@ -217,10 +217,19 @@ PanelController::~PanelController() {
 
 bool PanelController::visible() const { return panel_->isVisible(); }
 
+// The show, tip and toast windows go on a later turn: the call may come from inside one of them
+// (the toast's Undo click, the show button's click).
+void PanelController::retire(QPointer<QWidget>& window) {
+    if (!window) return;
+    window->hide();
+    window->deleteLater();
+    window = nullptr;
+}
+
 void PanelController::show(bool hidden) {
     if (hidden) {
         parts_.window.setTip(std::nullopt);
-        delete toastWindow_.data();
+        retire(toastWindow_);
         panel_->hide();
         if (showWindow_) showWindow_->hide();
         return;
@@ -459,7 +468,7 @@ void PanelController::invisible(bool on) {
     // a tip shown on the way in (or out, through the show button) would stay.
     parts_.window.setTip(std::nullopt);
     applyLook();
-    delete showWindow_.data();
+    retire(showWindow_);
     if (!on) return;
     Rect eye = parts_.window.eyeFrame();
     Rect frame = PanelRules::showButtonFrame(screenRect(panel_->geometry()), eye);
@@ -523,7 +532,7 @@ void PanelController::moved(bool inside) {
 bool PanelController::mouseInside() const { return panel_->frameGeometry().contains(QCursor::pos()); }
 
 void PanelController::showTip(const std::optional<Tip>& tip) {
-    delete tipWindow_.data();
+    retire(tipWindow_);
     if (!tip || !panel_->isVisible()) return;
     QWidget* child = childWindow(false);
     auto* bubble = new TooltipBubble(QString::fromStdString(tip->text), child);
@@ -538,7 +547,7 @@ void PanelController::showTip(const std::optional<Tip>& tip) {
 }
 
 void PanelController::showOffer() {
-    delete toastWindow_.data();
+    retire(toastWindow_);
     std::optional<UndoEntry> offer = (invisibleOn_ || fledOn_) ? std::nullopt : offerNow_;
     if (!offer || !panel_->isVisible()) return;
     QWidget* child = childWindow(true);

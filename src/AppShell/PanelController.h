@@ -189,6 +189,7 @@ private:
     bool mouseInside() const;
     std::optional<Rect> screenBounds() const;
     QWidget* childWindow(bool takesMouse) const;
+    static void retire(QPointer<QWidget>& window);
 
     Parts parts_;
     KeyPanel* panel_;

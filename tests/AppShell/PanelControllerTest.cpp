@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QToolButton>
 #include <QPushButton>
 #include <QScreen>
@@ -215,8 +216,13 @@ TEST(PanelControllerTest, InvisibleModeFadesThePanelAndPutsTheShowButtonOverTheE
     const QRect p = c.panel().geometry();
     EXPECT_EQ(c.showWindow()->geometry().center(), QRect(p.x() + 250, p.y() + 10, 20, 18).center());
 
-    // The button turns invisible mode off; the panel is itself again.
+    // The button turns invisible mode off; the panel is itself again. Its window goes after
+    // the click, never inside it.
+    QPointer<QWidget> button = c.showWindow();
     c.showWindow()->findChild<QPushButton*>()->click();
+    EXPECT_FALSE(button.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(button.isNull());
     EXPECT_FALSE(rig.window.invisible());
     EXPECT_EQ(rig.window.tip(), std::nullopt);
     EXPECT_EQ(c.tipWindow(), nullptr);
@@ -284,9 +290,15 @@ TEST(PanelControllerTest, UndoOfferHangsUnderThePanelAndGoesWhileFledOrHidden) {
     rig.window.setFled(false);
     EXPECT_NE(c.toastWindow(), nullptr);
 
-    // The offer's button undoes through the HUD.
+    // The offer's button undoes through the HUD. A toast taken down goes on a later turn.
+    QPointer<QWidget> toast = c.toastWindow();
     c.toastWindow()->findChild<OfferLabel*>()->undoButton()->click();
     EXPECT_EQ(rig.hudRig.sent.size(), 1u);
+    c.show(true);
+    EXPECT_FALSE(toast.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(toast.isNull());
+    c.show(false);
 
     rig.window.setTip(Tip("Hide", {10, 10, 20, 20}));
     EXPECT_NE(c.tipWindow(), nullptr);
