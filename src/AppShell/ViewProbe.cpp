@@ -24,6 +24,7 @@ Json widget(const QWidget* w) {
     if (auto* b = qobject_cast<const QAbstractButton*>(w)) j["text"] = b->text().toStdString();
     if (auto* l = qobject_cast<const QLabel*>(w)) j["text"] = l->text().toStdString();
     if (auto* e = qobject_cast<const QLineEdit*>(w)) j["text"] = e->text().toStdString();
+    if (!w->toolTip().isEmpty()) j["tip"] = w->toolTip().toStdString();
     j["rect"] = rect(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
     return j;
 }

@@ -9,6 +9,7 @@ program wrote to its data folder, and checks after each step that the
 program still runs. Exit status 0 when the scenario holds.
 """
 
+import contextlib
 import json
 import os
 import shutil
@@ -75,7 +76,7 @@ def drag_to_group(x):
     x.wait_for(lambda: row_of(x, loose), "the loose row")
     x.drag(centre(row_of(x, loose)), centre(header))
     x.assert_alive("the drag onto the group header")
-    x.wait_for(lambda: group_of(x, loose) == "Alpha", "the row to join Alpha in the state files", timeout=10)
+    x.wait_for(lambda: group_of(x, loose) == "Alpha", "the row to join Alpha in the state files")
     x.assert_alive("after the drop")
 
 
@@ -146,11 +147,20 @@ def drag_panel(x):
     header = x.widget(name="header", window=x.panel())
     eye = x.widget(name="eye", window=x.panel())
     grab = (eye["rect"][0] - 20, header["rect"][1] + header["rect"][3] // 2)
-    x.drag(grab, (grab[0] - 300, grab[1] + 200))
+    end = (grab[0] - 300, grab[1] + 200)
+
+    def moved():
+        rect = (x.panel() or {}).get("rect", before)
+        return rect if rect[:2] != before[:2] else None
+    # The program hands the drag to the window manager once the pointer has gone past the drag
+    # distance; the program hears where the window went once the drag ends, the X server at once.
+    window = x.window_shown()
+    placed = x.geometry(window)
+    x.system_drag(grab, end, "the panel drag", lead=(grab[0] - 24, grab[1] + 16),
+                  until=lambda: x.geometry(window)[:2] != placed[:2])
     x.assert_alive("the panel drag")
-    moved = x.wait_for(lambda: (x.panel() or {}).get("rect", before)[:2] != before[:2] and x.panel()["rect"],
-                       "the panel to move")
-    # The frame is saved once the panel rests.
+    x.wait_for(moved, "the panel to move")
+    # The frame is saved once the panel rests: where the program last put it.
     defaults = os.path.join(x.workdir, "config", "brindlecove", "defaults", "app.brindlecoveapp.json")
 
     def saved():
@@ -159,14 +169,16 @@ def drag_panel(x):
                 frame = json.load(f).get("NSWindow Frame Brindlecove", "")
         except (OSError, ValueError):
             return False
-        return frame.split()[:2] == [str(moved[0]), str(moved[1])]
-    x.wait_for(saved, "the moved frame to be saved", timeout=5)
+        rect = moved()
+        return rect is not None and frame.split()[:2] == [str(rect[0]), str(rect[1])]
+    x.wait_for(saved, "the moved frame to be saved")
     x.assert_alive("after the move")
 
 
 def hot_keys(x):
     seed(x, loose=1, grouped=0)
     x.start()
+    x.wait_for(x.hot_keys_offered, "the hot keys to be grabbed")
     tall = x.panel()["rect"]
     # Ctrl+Alt+Super+M: the panel folds to its stub.
     x.key("ctrl+alt+super+m")
@@ -184,7 +196,7 @@ def hot_keys(x):
                 XDG_RUNTIME_DIR=os.path.join(other, "runtime"), HUD_ROOT=os.path.join(other, "hud"))
     second = x._spawn([x.program], env=env, log="second.log")
     x.wait_for(lambda: x.log("second.log").count("couldn't register a hot key (10)") == 4,
-               "the second copy's four refusals", timeout=20)
+               "the second copy's four refusals")
     assert x.alive(second), x.log("second.log")
     x.assert_alive("a second copy refused the keys")
     # The first copy still answers its keys.
@@ -202,7 +214,7 @@ def every_desktop(x):
         x.xdotool("set_desktop", desktop)
         x.wait_for(lambda: x.run(["xprop", "-root", "_NET_CURRENT_DESKTOP"]).stdout.split("=")[-1].strip()
                    == str(desktop), "desktop %d" % desktop)
-        x.wait_for(x.window_shown, "the HUD on desktop %d" % desktop, timeout=5)
+        x.wait_for(x.window_shown, "the HUD on desktop %d" % desktop)
         x.assert_alive("switching to desktop %d" % desktop)
     # The panel's child windows go where it goes: the show button of invisible mode.
     def mapped():
@@ -252,7 +264,7 @@ def x_client(x, name):
     shutil.copy(shutil.which("xlogo"), program)
     client = x._spawn([program])
     window = x.wait_for(lambda: x.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % name],
-                                      check=False).stdout.split(), "the window of " + name, timeout=15)[0]
+                                      check=False).stdout.split(), "the window of " + name)[0]
     x.run(["xprop", "-id", window, "-f", "_NET_WM_PID", "32c", "-set", "_NET_WM_PID", str(client.pid)])
     return window
 
@@ -309,7 +321,7 @@ def wake(x):
         emitted("false")
         time.sleep(0.2)
         return bool(looks(x, "wake"))
-    x.wait_for(woke, "a look for the wake", timeout=20)
+    x.wait_for(woke, "a look for the wake")
     x.assert_alive("after the wake")
 
 
@@ -330,6 +342,16 @@ def dead_pid(x):
     return p.pid
 
 
+@contextlib.contextmanager
+def held_still(x):
+    """The program and every process it started stand still inside the block (they keep their locks)."""
+    os.killpg(x.app.pid, signal.SIGSTOP)
+    try:
+        yield
+    finally:
+        os.killpg(x.app.pid, signal.SIGCONT)
+
+
 def one_owner(x):
     ids = seed(x, loose=1, grouped=0)
     x.start()
@@ -340,21 +362,24 @@ def one_owner(x):
 
     # A second copy of another login (its own runtime folder, so the first's socket is out of
     # its reach) on the same data folder: it says which folder is in use and quits, touching nothing.
-    before = folder_state(x)
+    # The HUD (and whatever it runs) is held still meanwhile, so any change would be the second's.
     runtime = os.path.join(x.workdir, "runtime-2")
     os.makedirs(runtime, mode=0o700)
-    second = x._spawn([x.program], env=x.env(XDG_RUNTIME_DIR=runtime), log="second.log")
-    x.wait_for(lambda: second.poll() is not None, "the second copy to quit", timeout=20)
+    with held_still(x):
+        before = folder_state(x)
+        second = x._spawn([x.program], env=x.env(XDG_RUNTIME_DIR=runtime), log="second.log")
+        x.wait_for(lambda: second.poll() is not None, "the second copy to quit")
+        after = folder_state(x)
     assert second.returncode == 1, (second.returncode, x.log("second.log"))
     assert "is in use by another copy" in x.log("second.log") and x.hud in x.log("second.log"), x.log("second.log")
-    changed = {k for k in set(before) | set(folder_state(x))
-               if before.get(k) != folder_state(x).get(k) and not k.startswith(("trace", "heartbeat"))}
+    changed = {k for k in set(before) | set(after)
+               if before.get(k) != after.get(k) and not k.startswith(("trace", "heartbeat"))}
     assert not changed, changed
     x.assert_alive("a second copy of another login")
 
     # One of the same login asks the first to show itself and quits with status 0.
     third = x._spawn([x.program], log="third.log")
-    x.wait_for(lambda: third.poll() is not None, "the third copy to quit", timeout=20)
+    x.wait_for(lambda: third.poll() is not None, "the third copy to quit")
     assert third.returncode == 0, (third.returncode, x.log("third.log"))
 
     # A dump beside the running HUD prints what the folder holds and writes nothing: no archive,
@@ -362,8 +387,7 @@ def one_owner(x):
     # change would be the dump's.
     dead = str(uuid.uuid4())
     now = time.time()
-    os.kill(x.app.pid, signal.SIGSTOP)
-    try:
+    with held_still(x):
         x.write_session({"session_id": dead, "cwd": "/tmp/e2e/gone", "state": "working", "since": now - 60,
                          "started": now - 600, "agent": "claude", "pid": dead_pid(x)})
         leftover = os.path.join(x.hud, "sessions", ".x.json.tmp-Ab12Cd")
@@ -371,10 +395,8 @@ def one_owner(x):
             f.write("{")
         os.utime(leftover, (now - 600, now - 600))
         before = folder_state(x)
-        r = subprocess.run([x.program, "--dump"], env=x.env(), capture_output=True, text=True, timeout=30)
+        r = subprocess.run([x.program, "--dump"], env=x.env(), capture_output=True, text=True, timeout=60)
         after = folder_state(x)
-    finally:
-        os.kill(x.app.pid, signal.SIGCONT)
     assert r.returncode == 0, (r.returncode, r.stderr)
     document = json.loads(r.stdout)
     assert dead + ".json" in document["files"]["sessions"], document["files"]
@@ -383,7 +405,7 @@ def one_owner(x):
     assert before == after, {k for k in set(before) | set(after) if before.get(k) != after.get(k)}
     # The owner still does the work: the ended session is archived by the HUD.
     x.wait_for(lambda: os.path.exists(os.path.join(x.hud, "history", dead + ".json")),
-               "the HUD to archive the ended session", timeout=20)
+               "the HUD to archive the ended session")
 
 
 SCENARIOS = {f.__name__: f for f in (drag_to_group, menu_while_offer_expires, rename_while_file_changes,

@@ -16,6 +16,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import hud_e2e  # noqa: E402
 from hud_e2e import row_of, seed  # noqa: E402
+from xharness import Failure  # noqa: E402
 
 
 def defaults(x):
@@ -47,9 +48,15 @@ def panel_rect(x):
 def restart(x):
     """Ends the program as the desktop would (SIGTERM) and starts it again."""
     os.killpg(x.app.pid, signal.SIGTERM)
-    x.wait_for(lambda: x.app.poll() is not None, "the program to quit", timeout=20)
+    x.wait_for(lambda: x.app.poll() is not None, "the program to quit")
     os.remove(x.probe_file)
     x.start(log="program-2.log")
+
+
+def height_fixed(x, window):
+    """The program holds the panel's height while the window manager resizes it by an edge."""
+    least, most = x.size_hints(window)
+    return bool(least and most and least[1] == most[1])
 
 
 def edge_resize(x):
@@ -61,20 +68,24 @@ def edge_resize(x):
     # The left edge: dragged 80 points outwards, the panel widens to the left, its right edge stays.
     left = x.wait_for(lambda: x.widget(name="widthGrip", window=x.panel()), "the left edge's grip")
     at = (before[0] + 2, left["rect"][1] + left["rect"][3] // 2)
-    x.drag(at, (at[0] - 80, at[1]))
+    window = x.window_shown()
+    x.system_drag(at, (at[0] - 80, at[1]), "the left edge's drag", handed=lambda: height_fixed(x, window),
+                  until=lambda: x.geometry(window)[2] == before[2] + 80)
+    widened = (lambda: (lambda r: r if r and r[2] == before[2] + 80 else None)(panel_rect(x)))
     x.assert_alive("the left edge's drag")
-    wide = x.wait_for(lambda: (lambda r: r if r and r[2] == before[2] + 80 else None)(panel_rect(x)),
-                      "the panel to widen by 80")
+    wide = x.wait_for(widened, "the panel to widen by 80")
     assert wide[0] + wide[2] == before[0] + before[2], (before, wide)
     x.wait_for(lambda: stored_width(x) == wide[2] - 6, "the new width to be stored")
 
     # The right edge: dragged 50 points inwards, the panel narrows from the right, its left edge stays.
     right = x.wait_for(lambda: x.widget(name="edgeGrip", window=x.panel()), "the right edge's grip")
     at = (wide[0] + wide[2] - 2, right["rect"][1] + right["rect"][3] // 2)
-    x.drag(at, (at[0] - 50, at[1]))
+    x.wait_for(lambda: not height_fixed(x, window), "the height to be free again")
+    x.system_drag(at, (at[0] - 50, at[1]), "the right edge's drag", handed=lambda: height_fixed(x, window),
+                  until=lambda: x.geometry(window)[2] == wide[2] - 50)
+    narrowed = (lambda: (lambda r: r if r and r[2] == wide[2] - 50 else None)(panel_rect(x)))
     x.assert_alive("the right edge's drag")
-    narrow = x.wait_for(lambda: (lambda r: r if r and r[2] == wide[2] - 50 else None)(panel_rect(x)),
-                        "the panel to narrow by 50")
+    narrow = x.wait_for(narrowed, "the panel to narrow by 50")
     assert narrow[0] == wide[0], (wide, narrow)
     x.wait_for(lambda: stored_width(x) == narrow[2] - 6, "the narrower width to be stored")
     x.wait_for(lambda: saved_frame(x) and saved_frame(x)[:3] == narrow[:3], "the frame to be saved")
@@ -95,12 +106,17 @@ def hide_show_keys(x):
     x.wait_for(lambda: row_of(x, ids[0]), "the row")
     # The first layout passes are saved once the panel rests where its content puts it.
     frame = x.wait_for(lambda: (lambda r: r if r and r == saved_frame(x) else None)(panel_rect(x)),
-                       "the panel's frame to be saved", timeout=10)
+                       "the panel's frame to be saved")
     saved = saved_frame(x)
-    shown = x.window_shown()
+    x.wait_for(x.hot_keys_offered, "the hot keys to be grabbed")
 
     def visible():
         return x.window_shown() is not None
+
+    def on_screen():
+        """The panel's position as the X server has it, once the window is mapped."""
+        shown = x.window_shown()
+        return x.geometry(shown)[:2] if shown else None
 
     for round in range(1, 6):
         # M twice: the stub and back; the panel keeps its top-right corner and comes back as tall.
@@ -114,13 +130,14 @@ def hide_show_keys(x):
         x.key("ctrl+alt+super+i")
         x.key("ctrl+alt+super+h")
         x.wait_for(visible, "the panel to show again (round %d)" % round)
-        x.wait_for(lambda: panel_rect(x) == frame, "the panel where it was (round %d)" % round)
+        # The program's own view and the X server's (which maps the window a moment after the program shows it).
+        try:
+            x.wait_for(lambda: panel_rect(x) == frame and on_screen() == frame[:2],
+                       "the panel where it was (round %d)" % round)
+        except Failure as e:
+            raise Failure("%s: the program has it at %s, the X server at %s, it was at %s"
+                          % (e, panel_rect(x), on_screen(), frame))
         x.assert_alive("round %d" % round)
-        # What the X server and the saved frame say, beside the program's own view.
-        shown = x.window_shown()
-        geometry = x.run(["xdotool", "getwindowgeometry", "--shell", shown]).stdout
-        values = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
-        assert [int(values["X"]), int(values["Y"])] == frame[:2], (round, values, frame)
         assert saved_frame(x) == saved, (round, saved_frame(x), saved)
     # A last look: nothing was saved meanwhile.
     assert saved_frame(x) == saved, (saved_frame(x), saved)

@@ -287,13 +287,12 @@ def companion_beside_row(x):
         x.wait_for(lambda: model.asked, "the companion to ask the model", timeout=20)
         path, request = model.asked[0]
         assert path == "/api/chat" and request.get("stream") is False, model.asked[0]
-        x.wait_for(lambda: speech_windows(x), "the speech window", timeout=15)
+        x.wait_for(lambda: speech_windows(x), "the speech window")
         x.wait_for(lambda: "showing: proj1 @row" in companion_log(x), "the companion log's line")
 
         def placed(sid, count):
             try:
-                return x.wait_for(lambda: bubble_beside(x, sid, count), "the bubble beside its row, on screen",
-                                  timeout=10)
+                return x.wait_for(lambda: bubble_beside(x, sid, count), "the bubble beside its row, on screen")
             except Failure as e:
                 raise Failure("%s: the program shows %s beside the row at %s, the X server maps %s"
                               % (e, [w["rect"] for w in speech_windows(x)], (row_of(x, sid) or {}).get("rect"),
@@ -308,6 +307,7 @@ def companion_beside_row(x):
             placed(ids[1], 1)
 
         # Hidden, the list changes; shown again, each bubble is back at its row at once.
+        x.wait_for(x.hot_keys_offered, "the hot keys to be grabbed")
         x.key("ctrl+alt+super+h")
         x.wait_for(lambda: not x.window_shown(), "the panel to hide")
         finish_turn(x, ids[2])
@@ -366,13 +366,13 @@ def dark_at_once(x):
             if (background < 0.2) != dark or ratio < 3.0:
                 return None
         return out
-    x.wait_for(lambda: looks(False), "light texts on a light panel", timeout=10)
+    x.wait_for(lambda: looks(False), "light texts on a light panel")
 
     open_panel_menu(x)
     choose_in_menus(x, ["Brindlecove", "Appearance", "Dark"])
     x.assert_alive("choosing Dark")
     try:
-        x.wait_for(lambda: looks(True), "readable texts on a dark panel", timeout=10)
+        x.wait_for(lambda: looks(True), "readable texts on a dark panel")
     except Failure as e:
         screen = Screen(x)
         raise Failure("%s: %s" % (e, {what: contrast(rect, screen) for what, rect in (texts() or {}).items()}))
@@ -413,7 +413,7 @@ def return_closes_setup(x):
         if tabs:
             open_panel_menu(x)
             choose_in_menus(x, ["Brindlecove", "Setup\u2026"])
-        x.wait_for(lambda: setup_window(x), "the setup window with the keyboard", timeout=20)
+        x.wait_for(lambda: setup_window(x), "the setup window with the keyboard")
         for _ in range(tabs):
             x.key("Tab")
         x.key("Return")

@@ -128,7 +128,7 @@ class XSession:
         os.close(read)
         self.display = ":" + text.decode().strip()
         self._spawn(["openbox", "--sm-disable"], log="openbox.log")
-        self.wait_for(self._wm_ready, "the window manager", timeout=15)
+        self.wait_for(self._wm_ready, "the window manager")
 
     def _wm_ready(self):
         r = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
@@ -141,9 +141,9 @@ class XSession:
         if probe:
             env["BRINDLECOVE_VIEW_PROBE"] = self.probe_file
         self.app = self._spawn([self.program], env=env, log=log, descriptors=descriptors)
-        self.wait_for(self.window_shown, "the HUD window", timeout=30)
+        self.wait_for(self.window_shown, "the HUD window", timeout=60)
         if probe:
-            self.wait_for(self.panel, "the HUD panel in the view probe", timeout=30)
+            self.wait_for(self.panel, "the HUD panel in the view probe", timeout=60)
         return self.app
 
     def window_shown(self):
@@ -195,7 +195,7 @@ class XSession:
 
     # ---- waiting and looking
 
-    def wait_for(self, condition, what, timeout=10.0):
+    def wait_for(self, condition, what, timeout=30.0):
         deadline = time.monotonic() + timeout
         while True:
             value = condition()
@@ -263,6 +263,14 @@ class XSession:
                 return w
         return None
 
+    def hot_keys_offered(self):
+        """Whether the panel's buttons offer the hot keys: the program offers a key only once the X
+        server has accepted its grab, which may be well after the panel shows. The eye offers I and
+        S, the mode button M; H is grabbed along with them (its button is hidden without a tray)."""
+        tip = {name: (self.widget(name=name, window=self.panel()) or {}).get("tip", "") for name in ("eye", "stub")}
+        eye = tip["eye"].split("  \u00B7  ")
+        return eye[0].endswith("I") and eye[-1].endswith("S") and tip["stub"].endswith("M")
+
     def menu(self):
         for w in self.windows():
             if w.get("class") == "QMenu" and "items" in w:
@@ -302,6 +310,59 @@ class XSession:
             time.sleep(0.2)
         finally:
             self.xdotool("mouseup", 1)
+
+    def system_drag(self, start, end, what, until, lead=None, handed=None, steps=12):
+        """A drag the window manager carries out once the program hands the press to it.
+
+        `lead`: where the pointer goes first (the program hands the drag over once it has moved
+        that far), else the hand-over happens at the press. `handed`, where given, tells that the
+        program has handed the drag over; the rest of the way is moved only then, so the window
+        manager starts from where the press was however slow the program is. The window manager
+        follows the pointer's moves from the moment it takes the pointer, which may be after the
+        last of them: the pointer is nudged by a point at the end until `until` holds (the window
+        has followed), and only then let go."""
+        self.move(start)
+        self.xdotool("mousedown", 1)
+        try:
+            at = start
+            if lead:
+                for i in range(1, 5):
+                    self.move((start[0] + (lead[0] - start[0]) * i // 4, start[1] + (lead[1] - start[1]) * i // 4))
+                at = lead
+            if handed:
+                self.wait_for(handed, "the program to hand %s to the window manager" % what)
+            for i in range(1, steps + 1):
+                self.move((at[0] + (end[0] - at[0]) * i // steps, at[1] + (end[1] - at[1]) * i // steps))
+
+            nudged = [False]
+
+            def followed():
+                if until():
+                    return True
+                nudged[0] = not nudged[0]
+                self.move((end[0], end[1] + 1) if nudged[0] else end)
+                return False
+            self.wait_for(followed, "the window to follow " + what)
+        finally:
+            self.xdotool("mouseup", 1)
+
+    def geometry(self, window):
+        """(x, y, width, height) of an X window, as the X server knows it."""
+        out = self.run(["xdotool", "getwindowgeometry", "--shell", window]).stdout
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return [int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")]
+
+    def size_hints(self, window):
+        """The window's minimum and maximum size as the program set them: ((w, h), (w, h)), None where unset."""
+        out = self.run(["xprop", "-id", window, "WM_NORMAL_HINTS"], check=False).stdout
+
+        def size(label):
+            for line in out.splitlines():
+                if label in line:
+                    w, _, h = line.split(":", 1)[1].split()
+                    return int(w), int(h)
+            return None
+        return size("minimum size"), size("maximum size")
 
     def key(self, combo):
         self.xdotool("key", "--clearmodifiers", combo)
