@@ -135,8 +135,8 @@ void setSwiping(QWidget* row) {
 QWidget* swiping() { return state().swiping; }
 
 QMenu* popUp(QWidget* owner, const std::function<void(QMenu&)>& fill, const QPoint& at) {
+    // Deleted one way only: on a later turn once it hides (below).
     auto* menu = new QMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     if (fill) fill(*menu);
     if (menu->isEmpty()) {
         delete menu;
