@@ -88,8 +88,11 @@ def menu_while_offer_expires(x):
     choose(x, "Eject \u23CF")
     x.assert_alive("eject")
     x.wait_for(lambda: row_of(x, ids[0]) is None, "the ejected row to go")
+    x.wait_for(lambda: x.widget(name="offerLabel", window=x.panel()), "the undo offer")
     open_menu(x, ids[1])
-    time.sleep(7)  # the undo offer expires while the menu is open (a fixed wait is the scenario itself)
+    # The undo offer expires while the menu is open.
+    x.wait_for(lambda: x.widget(name="offerLabel", window=x.panel()) is None, "the undo offer to expire")
+    assert x.menu() is not None, "the menu closed as the offer expired"
     x.assert_alive("the offer expiring under an open menu")
     choose(x, "Mark unread")
     x.assert_alive("choosing after the wait")
