@@ -110,7 +110,17 @@ def rename_while_file_changes(x):
     record = x.read_session(sid)
     record.update({"state": "working", "since": time.time(), "updated": time.time(), "hook_event_name": "UserPromptSubmit"})
     x.write_session(record)
-    time.sleep(1.0)  # the folder watch sees the change while the prompt is up
+
+    def row_says_working():
+        row = row_of(x, sid)
+        if not row:
+            return False
+        top, height = row["rect"][1], row["rect"][3]
+        return any(" working " in w.get("text", "") and top <= w["rect"][1] < top + height
+                   for w in x.widgets(x.panel()) if w.get("class") == "QLabel")
+    # The folder watch sees the change while the prompt is up.
+    x.wait_for(row_says_working, "the row to show the rewritten state under the prompt")
+    assert x.widget(cls="QLineEdit"), "the name prompt went as the file changed"
     x.assert_alive("a session file rewritten under the prompt")
     x.click(centre(field))
     x.key("ctrl+a")
