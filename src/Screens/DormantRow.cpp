@@ -74,8 +74,8 @@ DormantRow::DormantRow(const SessionRecord& record, const Life::Ended& ended, HU
     titleRow->setSpacing(5);
     title_ = ViewStyle::shrinkingLabel(record.title, 14 * k, QFont::DemiBold, false, text);
     titleRow->addWidget(title_);
-    tag_ = new AgentTagView("Codex", k, text);
-    tag_->setVisible(record.agent != Agent::claude);
+    tag_ = new AgentTagView("", k, text);
+    tag_->showName(agentTag(record.agent), k);
     titleRow->addWidget(tag_);
     titleRow->addStretch();
     column->addLayout(titleRow);
@@ -109,7 +109,7 @@ void DormantRow::setRecord(const SessionRecord& record, const Life::Ended& ended
     ended_ = ended;
     ViewStyle::setLine(title_, record.title);
     title_->setFont(ViewStyle::font(14 * k, QFont::DemiBold));
-    tag_->showName(record.agent != Agent::claude ? std::optional<std::string>("Codex") : std::nullopt, k);
+    tag_->showName(agentTag(record.agent), k);
     ViewStyle::setLine(subtitle_, DormantText::subtitle(ended, env_.time()));
     subtitle_->setFont(ViewStyle::font(TextScale::body(k)));
     mark_->setScale(k);
