@@ -13,6 +13,9 @@
 
 namespace brindlecove {
 
+// The name the kernel keeps for a process running `program` (its file name): the first 15 bytes.
+inline std::string kernelName(const std::string& program) { return program.substr(0, 15); }
+
 // The name of one process; none for an id below 1, a process that is gone, or an empty name.
 std::optional<std::string> processName(pid_t pid, const std::string& procRoot = "/proc");
 

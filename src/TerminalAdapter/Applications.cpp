@@ -91,7 +91,7 @@ std::set<std::string> LocalApplications::running() noexcept {
                 std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
             const std::set<std::string> names = names_->list(now);
             for (const Application& app : table_)
-                if (!app.program.empty() && names.count(app.program.substr(0, 15))) out.insert(app.bundleID);
+                if (!app.program.empty() && names.count(kernelName(app.program))) out.insert(app.bundleID);
             return out;
         }
         for (const Application& app : table_)
@@ -108,12 +108,12 @@ std::optional<std::string> LocalApplications::applicationOf(long pid, const std:
     std::optional<std::string> name = processName(static_cast<pid_t>(pid), procFolder);
     if (!name) return std::nullopt;
     for (const Application& app : table)
-        if (!app.program.empty() && app.program.substr(0, 15) == *name) return app.bundleID;
+        if (!app.program.empty() && kernelName(app.program) == *name) return app.bundleID;
     return name;
 }
 
 bool LocalApplications::anyProcessNamed(const std::string& name, const std::string& procFolder) {
-    return !name.empty() && ProcessNames::readAll(procFolder).count(name.substr(0, 15)) > 0;
+    return !name.empty() && ProcessNames::readAll(procFolder).count(kernelName(name)) > 0;
 }
 
 }  // namespace brindlecove
