@@ -4,7 +4,7 @@
 #include <chrono>
 #include <future>
 
-#include "AppShell/PanelRules.h"
+#include "AppShellModel/PanelRules.h"
 #include "AppShell/QtPlatform.h"
 #include "Core/Integrations.h"
 #include "Kernel/Config.h"

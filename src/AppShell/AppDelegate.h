@@ -21,7 +21,7 @@
 #include "Kernel/Lifeline.h"
 #include "Kernel/Signal.h"
 #include "AppShell/CompanionController.h"
-#include "AppShell/HotKeys.h"
+#include "AppShellModel/HotKeys.h"
 #include "AppShell/PanelController.h"
 #include "AppShell/SetupWindow.h"
 #include "AppShell/StatusItem.h"

@@ -19,7 +19,7 @@
 
 #include "Kernel/Lifeline.h"
 #include "Kernel/Signal.h"
-#include "AppShell/CompanionPlan.h"
+#include "AppShellModel/CompanionPlan.h"
 #include "Core/Trigger.h"
 #include "Kernel/PlaceID.h"
 

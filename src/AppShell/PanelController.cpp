@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "AppShell/PanelRules.h"
+#include "AppShellModel/PanelRules.h"
 #include "AppShell/X11Desktops.h"
 #include "Kernel/Config.h"
 #include "Kernel/Executor.h"

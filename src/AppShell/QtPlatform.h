@@ -12,7 +12,7 @@
 #include <string>
 
 #include "AppShell/LocalInstance.h"
-#include "AppShell/StatusMenu.h"
+#include "AppShellModel/StatusMenu.h"
 #include "Brindlecove/HookSetup.h"
 #include "Brindlecove/WatchingLoop.h"
 #include "TerminalAdapter/Applications.h"

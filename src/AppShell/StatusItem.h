@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "AppShell/StatusMenu.h"
+#include "AppShellModel/StatusMenu.h"
 
 class QSystemTrayIcon;
 

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/HotKeys.h"
+#include "AppShellModel/HotKeys.h"
 
 struct xcb_connection_t;
 

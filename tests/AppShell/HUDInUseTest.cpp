@@ -23,7 +23,7 @@
 #include "AppShell/HUDViews.h"
 #include "AppShell/PanelController.h"
 #include "AppShell/QtPlatform.h"
-#include "AppShell/StatusMenu.h"
+#include "AppShellModel/StatusMenu.h"
 #include "Core/WindowTriggers.h"
 #include "Screens/DragViews.h"
 #include "Screens/HUDContent.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/PanelRules.h"
-#include "AppShell/StatusMenu.h"
+#include "AppShellModel/PanelRules.h"
+#include "AppShellModel/StatusMenu.h"
 #include "Brindlecove/HookSetup.h"
 #include "Brindlecove/SetupStatus.h"
 #include "ScreensModel/ContentRules.h"

@@ -1,4 +1,4 @@
-#include "AppShell/PanelRules.h"
+#include "AppShellModel/PanelRules.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "AppShell/StatusMenu.h"
+#include "AppShellModel/StatusMenu.h"
 
 #include "PlatformAdapter/UserDefaults.h"
 

@@ -1,4 +1,4 @@
-#include "AppShell/HotKeys.h"
+#include "AppShellModel/HotKeys.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "AppShell/CompanionPlan.h"
+#include "AppShellModel/CompanionPlan.h"
 
 #include <gtest/gtest.h>
 
