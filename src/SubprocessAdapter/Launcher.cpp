@@ -299,215 +299,278 @@ LaunchResult failed(std::string why) {
 
 std::string errnoText(int code) { return std::strerror(code); }
 
-LaunchResult runChild(const LaunchRequest& request) {
-    if (request.program.empty()) return failed("no program given");
-    if (holdsNul(request.program) || holdsNul(request.workingFolder))
-        return failed("program or working folder holds a NUL byte");
-    for (const auto& a : request.arguments)
-        if (holdsNul(a)) return failed("an argument holds a NUL byte");
-
-    // Which file to run.
-    std::string file = request.program;
-    if (file.find('/') == std::string::npos) {
-        auto path = request.environment.find("PATH");
-        auto found = findOnPath(file, path != request.environment.end() ? std::string_view(path->second)
-                                                                         : kDefaultPath);
-        if (!found) return failed("command not found: " + request.program);
-        file = *found;
-    }
-
-    // The argument vector and environment, as C arrays.
+// The program, its argument vector and its environment as the exec takes them, checked and
+// built in full before the clone: the child only reads them. The arrays point into the strings
+// here and into the request, so neither may move while the child starts.
+struct ChildCommand {
+    std::string file;
     std::vector<std::string> envText;
-    envText.reserve(request.environment.size());
-    for (const auto& [key, value] : request.environment) {
-        if (key.empty() || key.find('=') != std::string::npos || holdsNul(key) || holdsNul(value))
-            return failed("environment variable with an invalid name or value: " + key);
-        envText.push_back(key + "=" + value);
-    }
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(request.program.c_str()));
-    for (const auto& a : request.arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     std::vector<char*> envp;
-    for (auto& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
 
-    // Pipes: ours are close-on-exec; the child's ends are dup'ed onto 0, 1, 2.
+    ChildCommand() = default;
+    ChildCommand(const ChildCommand&) = delete;
+    ChildCommand& operator=(const ChildCommand&) = delete;
+
+    // Fills the command in; none when the request can run, else why it cannot.
+    std::optional<std::string> prepare(const LaunchRequest& request) {
+        if (request.program.empty()) return "no program given";
+        if (holdsNul(request.program) || holdsNul(request.workingFolder))
+            return "program or working folder holds a NUL byte";
+        for (const auto& a : request.arguments)
+            if (holdsNul(a)) return "an argument holds a NUL byte";
+        if (!resolve(request)) return "command not found: " + request.program;
+        envText.reserve(request.environment.size());
+        for (const auto& [key, value] : request.environment) {
+            if (key.empty() || key.find('=') != std::string::npos || holdsNul(key) || holdsNul(value))
+                return "environment variable with an invalid name or value: " + key;
+            envText.push_back(key + "=" + value);
+        }
+        argv.push_back(const_cast<char*>(request.program.c_str()));
+        for (const auto& a : request.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (auto& e : envText) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        return std::nullopt;
+    }
+
+private:
+    // The file to run: the program as given when it names a path, else found on the request's
+    // own PATH (or the default one).
+    bool resolve(const LaunchRequest& request) {
+        file = request.program;
+        if (file.find('/') != std::string::npos) return true;
+        auto path = request.environment.find("PATH");
+        auto found =
+            findOnPath(file, path != request.environment.end() ? std::string_view(path->second) : kDefaultPath);
+        if (!found) return false;
+        file = *found;
+        return true;
+    }
+};
+
+// A pipe for each of the child's standard three that the request feeds or captures; the
+// others get /dev/null in the child.
+struct ChildPipes {
     Pipe in;
     Pipe out;
     Pipe err;
-    if (request.input && !in.make()) return failed("cannot make a pipe: " + errnoText(errno));
-    if (request.output == OutputMode::capture && !out.make())
-        return failed("cannot make a pipe: " + errnoText(errno));
-    if (request.errors == OutputMode::capture && !err.make())
-        return failed("cannot make a pipe: " + errnoText(errno));
 
-    ChildPlan plan;
-    plan.file = file.c_str();
-    plan.argv = argv.data();
-    plan.envp = envp.data();
+    // False, with errno set, when a pipe cannot be made.
+    bool make(const LaunchRequest& request) {
+        return (!request.input || in.make()) && (request.output != OutputMode::capture || out.make()) &&
+               (request.errors != OutputMode::capture || err.make());
+    }
+    // Once the child has its ends, the parent keeps only its own.
+    void dropChildEnds() noexcept {
+        in.read.reset();
+        out.write.reset();
+        err.write.reset();
+    }
+};
+
+// The plan for `request`, pointing into `command` and `pipes`, which outlive the child's start.
+void planChild(ChildPlan& plan, const LaunchRequest& request, const ChildCommand& command, const ChildPipes& pipes) {
+    plan.file = command.file.c_str();
+    plan.argv = command.argv.data();
+    plan.envp = command.envp.data();
     plan.workingFolder = request.workingFolder.c_str();
-    plan.input = request.input ? in.read.get() : -1;
-    plan.output = request.output == OutputMode::capture ? out.write.get() : -1;
-    plan.errors = request.errors == OutputMode::capture ? err.write.get() : -1;
+    plan.input = request.input ? pipes.in.read.get() : -1;
+    plan.output = request.output == OutputMode::capture ? pipes.out.write.get() : -1;
+    plan.errors = request.errors == OutputMode::capture ? pipes.err.write.get() : -1;
     if (auto limit = childLimit(request, plan.closeBelow)) {
         plan.setLimit = true;
         plan.limit = *limit;
     }
+}
+
+TimePoint after(TimePoint from, double seconds) {
+    return from + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// The parent's side of a started child: writes its input, reads what it captures, ends its
+// process group once the deadline and then the grace have passed, and reaps it. Should
+// anything throw meanwhile, the child is killed and reaped rather than left running.
+class Exchange {
+public:
+    // Takes the parent's ends of `pipes`; the captures go into `result`.
+    Exchange(const LaunchRequest& request, pid_t pid, ChildPipes& pipes, LaunchResult& result)
+        : request_(request),
+          pid_(pid),
+          result_(result),
+          input_(std::move(pipes.in.write)),
+          out_{std::move(pipes.out.read), &result.output, request.captureLimit},
+          err_{std::move(pipes.err.read), &result.errors, request.captureLimit},
+          exitFd_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {
+        if (input_.open()) setNonBlocking(input_.get());
+        if (out_.fd.open()) setNonBlocking(out_.fd.get());
+        if (err_.fd.open()) setNonBlocking(err_.fd.get());
+        if (request.input) toWrite_ = *request.input;
+        if (toWrite_.empty()) input_.reset();
+        if (request.deadline) termAt_ = after(SteadyClock::now(), std::min(std::max(0.0, *request.deadline), 1e9));
+    }
+    ~Exchange() {
+        if (childDone_) return;
+        signalGroup(pid_, SIGKILL);
+        int ignored = 0;
+        while (::waitpid(pid_, &ignored, 0) < 0 && errno == EINTR) {
+        }
+    }
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
+
+    // Runs until the child has ended and its output is read (or the time to drain it is up),
+    // then tells the result how it ended.
+    void run() {
+        for (;;) {
+            const TimePoint now = SteadyClock::now();
+            if (!childDone_) enforceDeadline(now);
+            else if (drained(now)) break;
+            waitOnce(now);
+        }
+        while (!childDone_) {
+            const pid_t w = ::waitpid(pid_, &status_, 0);
+            if (w == pid_) childDone_ = true;
+            else if (w < 0 && errno != EINTR) break;
+        }
+        result_.truncated = out_.truncated || err_.truncated;
+        if (childDone_) {
+            if (WIFEXITED(status_)) result_.exitCode = WEXITSTATUS(status_);
+            else if (WIFSIGNALED(status_)) result_.signal = WTERMSIG(status_);
+        }
+    }
+
+private:
+    // SIGTERM to the group once the deadline has passed, SIGKILL once the grace has too.
+    void enforceDeadline(TimePoint now) {
+        if (termAt_ && !termSent_ && now >= *termAt_) {
+            signalGroup(pid_, SIGTERM);
+            termSent_ = true;
+            result_.timedOut = true;
+            input_.reset();
+            killAt_ = after(now, std::clamp(request_.grace, 0.0, 3600.0));
+        }
+        if (killAt_ && !killSent_ && now >= *killAt_) {
+            signalGroup(pid_, SIGKILL);
+            killSent_ = true;
+        }
+    }
+
+    // After the exit: whether both captures are closed or the time to drain them is up.
+    bool drained(TimePoint now) {
+        if (!out_.fd.open() && !err_.fd.open()) return true;
+        if (!drainUntil_) drainUntil_ = now + kDrainAfterExit;
+        return now >= *drainUntil_;
+    }
+
+    // How long one wait may take: until the next signal is due, the next exit check without a
+    // pidfd, or the end of the drain; -1 for as long as it takes.
+    int timeout(TimePoint now) const {
+        int wait = -1;
+        auto soonest = [&](TimePoint when) {
+            const int ms = millisUntil(when, now);
+            wait = wait < 0 ? ms : std::min(wait, ms);
+        };
+        if (!childDone_) {
+            if (termAt_ && !termSent_) soonest(*termAt_);
+            if (killAt_ && !killSent_) soonest(*killAt_);
+            if (!exitFd_.open()) soonest(now + std::chrono::milliseconds(kExitCheckMillis));
+        } else if (drainUntil_) {
+            soonest(*drainUntil_);
+        }
+        return wait;
+    }
+
+    // One wait on the open descriptors, and what is ready handled.
+    void waitOnce(TimePoint now) {
+        pollfd fds[4];
+        nfds_t count = 0;
+        auto watch = [&](bool wanted, int fd, short events) {
+            if (!wanted) return -1;
+            fds[count] = pollfd{fd, events, 0};
+            return static_cast<int>(count++);
+        };
+        const int inputSlot = watch(input_.open(), input_.get(), POLLOUT);
+        const int outSlot = watch(out_.fd.open(), out_.fd.get(), POLLIN);
+        const int errSlot = watch(err_.fd.open(), err_.fd.get(), POLLIN);
+        const int exitSlot = watch(!childDone_ && exitFd_.open(), exitFd_.get(), POLLIN);
+        auto ready = [&](int slot) { return slot >= 0 && fds[slot].revents != 0; };
+
+        const int readyCount = ::poll(fds, count, timeout(now));
+        if (readyCount < 0 && errno != EINTR) {
+            // Nothing sensible left to wait on: stop feeding and reading.
+            input_.reset();
+            out_.fd.reset();
+            err_.fd.reset();
+            exitFd_.reset();
+        }
+        if (readyCount > 0) {
+            if (ready(inputSlot)) feedInput();
+            if (ready(outSlot)) out_.drain();
+            if (ready(errSlot)) err_.drain();
+            if (ready(exitSlot)) checkChild();
+        }
+        if (!exitFd_.open()) checkChild();
+    }
+
+    // Writes what the pipe takes; closes it once all is written or the child stopped reading.
+    void feedInput() {
+        while (input_.open() && !toWrite_.empty()) {
+            const ssize_t n = ::write(input_.get(), toWrite_.data(), std::min(toWrite_.size(), kChunk));
+            if (n > 0) {
+                toWrite_.remove_prefix(static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            input_.reset();  // EPIPE: the child stopped reading
+        }
+        if (toWrite_.empty()) input_.reset();
+    }
+
+    void checkChild() {
+        if (childDone_) return;
+        if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
+            childDone_ = true;
+            input_.reset();
+        }
+    }
+
+    const LaunchRequest& request_;
+    const pid_t pid_;
+    LaunchResult& result_;
+    Descriptor input_;
+    Capture out_;
+    Capture err_;
+    Descriptor exitFd_;
+    // A child that exits without reading its input gives EPIPE instead of ending us.
+    SigpipeBlock sigpipe_;
+    std::string_view toWrite_;
+    std::optional<TimePoint> termAt_;
+    std::optional<TimePoint> killAt_;
+    std::optional<TimePoint> drainUntil_;
+    bool termSent_ = false;
+    bool killSent_ = false;
+    bool childDone_ = false;
+    int status_ = 0;
+};
+
+LaunchResult runChild(const LaunchRequest& request) {
+    ChildCommand command;
+    if (auto refused = command.prepare(request)) return failed(std::move(*refused));
+    ChildPipes pipes;
+    if (!pipes.make(request)) return failed("cannot make a pipe: " + errnoText(errno));
+    ChildPlan plan;
+    planChild(plan, request, command, pipes);
     int failure = 0;
     const pid_t pid = startChild(plan, failure);
     if (pid < 0) return failed("cannot run " + request.program + ": " + errnoText(failure));
 
     LaunchResult result;
     result.started = true;
-
-    // The parent keeps only its own ends.
-    in.read.reset();
-    out.write.reset();
-    err.write.reset();
-
-    Descriptor input = std::move(in.write);
-    Capture outCapture{std::move(out.read), &result.output, request.captureLimit};
-    Capture errCapture{std::move(err.read), &result.errors, request.captureLimit};
-    if (input.open()) setNonBlocking(input.get());
-    if (outCapture.fd.open()) setNonBlocking(outCapture.fd.get());
-    if (errCapture.fd.open()) setNonBlocking(errCapture.fd.get());
-
-    Descriptor exitFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-
-    SigpipeBlock sigpipeBlock;
-    std::string_view toWrite = request.input ? std::string_view(*request.input) : std::string_view();
-    if (toWrite.empty()) input.reset();
-
-    const TimePoint start = SteadyClock::now();
-    std::optional<TimePoint> termAt;
-    if (request.deadline) {
-        double seconds = std::max(0.0, *request.deadline);
-        termAt = start + std::chrono::duration_cast<SteadyClock::duration>(
-                             std::chrono::duration<double>(std::min(seconds, 1e9)));
-    }
-    std::optional<TimePoint> killAt;
-    std::optional<TimePoint> drainUntil;
-    bool termSent = false;
-    bool killSent = false;
-    bool childDone = false;
-    int status = 0;
-    // Should anything below throw, the child is not left running unreaped.
-    struct Reaper {
-        pid_t pid;
-        const bool& done;
-        ~Reaper() {
-            if (done) return;
-            signalGroup(pid, SIGKILL);
-            int ignored = 0;
-            while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
-            }
-        }
-    } reaper{pid, childDone};
-
-    auto checkChild = [&] {
-        if (childDone) return;
-        pid_t w = ::waitpid(pid, &status, WNOHANG);
-        if (w == pid) {
-            childDone = true;
-            input.reset();
-        }
-    };
-
-    for (;;) {
-        TimePoint now = SteadyClock::now();
-        if (!childDone) {
-            if (termAt && !termSent && now >= *termAt) {
-                signalGroup(pid, SIGTERM);
-                termSent = true;
-                result.timedOut = true;
-                input.reset();
-                killAt = now + std::chrono::duration_cast<SteadyClock::duration>(
-                                   std::chrono::duration<double>(std::clamp(request.grace, 0.0, 3600.0)));
-            }
-            if (killAt && !killSent && now >= *killAt) {
-                signalGroup(pid, SIGKILL);
-                killSent = true;
-            }
-        } else {
-            if (!outCapture.fd.open() && !errCapture.fd.open()) break;
-            if (!drainUntil) drainUntil = now + kDrainAfterExit;
-            if (now >= *drainUntil) break;
-        }
-
-        pollfd fds[4];
-        nfds_t count = 0;
-        int inputSlot = -1, outSlot = -1, errSlot = -1, exitSlot = -1;
-        if (input.open()) {
-            inputSlot = static_cast<int>(count);
-            fds[count++] = pollfd{input.get(), POLLOUT, 0};
-        }
-        if (outCapture.fd.open()) {
-            outSlot = static_cast<int>(count);
-            fds[count++] = pollfd{outCapture.fd.get(), POLLIN, 0};
-        }
-        if (errCapture.fd.open()) {
-            errSlot = static_cast<int>(count);
-            fds[count++] = pollfd{errCapture.fd.get(), POLLIN, 0};
-        }
-        if (!childDone && exitFd.open()) {
-            exitSlot = static_cast<int>(count);
-            fds[count++] = pollfd{exitFd.get(), POLLIN, 0};
-        }
-
-        int timeout = -1;
-        auto soonest = [&](TimePoint when) {
-            int ms = millisUntil(when, now);
-            timeout = timeout < 0 ? ms : std::min(timeout, ms);
-        };
-        if (!childDone) {
-            if (termAt && !termSent) soonest(*termAt);
-            if (killAt && !killSent) soonest(*killAt);
-            if (!exitFd.open()) soonest(now + std::chrono::milliseconds(kExitCheckMillis));
-        } else if (drainUntil) {
-            soonest(*drainUntil);
-        }
-
-        int ready = ::poll(fds, count, timeout);
-        if (ready < 0 && errno != EINTR) {
-            // Nothing sensible left to wait on: stop feeding and reading.
-            input.reset();
-            outCapture.fd.reset();
-            errCapture.fd.reset();
-            exitFd.reset();
-        }
-        if (ready > 0) {
-            if (inputSlot >= 0 && fds[inputSlot].revents != 0) {
-                while (input.open() && !toWrite.empty()) {
-                    ssize_t n = ::write(input.get(), toWrite.data(), std::min(toWrite.size(), kChunk));
-                    if (n > 0) {
-                        toWrite.remove_prefix(static_cast<std::size_t>(n));
-                        continue;
-                    }
-                    if (n < 0 && errno == EINTR) continue;
-                    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-                    input.reset();  // EPIPE: the child stopped reading
-                }
-                if (toWrite.empty()) input.reset();
-            }
-            if (outSlot >= 0 && fds[outSlot].revents != 0) outCapture.drain();
-            if (errSlot >= 0 && fds[errSlot].revents != 0) errCapture.drain();
-            if (exitSlot >= 0 && fds[exitSlot].revents != 0) checkChild();
-        }
-        if (!exitFd.open()) checkChild();
-    }
-
-    while (!childDone) {
-        pid_t w = ::waitpid(pid, &status, 0);
-        if (w == pid) childDone = true;
-        else if (w < 0 && errno != EINTR) break;
-    }
-
-    result.truncated = outCapture.truncated || errCapture.truncated;
-    if (childDone) {
-        if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-        else if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-    }
+    pipes.dropChildEnds();
+    Exchange exchange(request, pid, pipes, result);
+    exchange.run();
     return result;
 }
 
