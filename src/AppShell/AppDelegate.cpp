@@ -121,7 +121,22 @@ void AppDelegate::installHooks(HUDEnvironment& env) {
 }
 
 bool AppDelegate::launch() {
-    // The launch gate: one running copy, and the hook set up; false quits.
+    if (!passLaunchGate()) return false;
+    if (shell_.applyAppearance) shell_.applyAppearance(appearance::current(app.platform.defaults));
+    makeModel();
+    makePanel();
+    makeCompanion();
+    makeStatusItem();
+    showAsSaved();
+    registerHotKeys();
+    watch();
+    startSetup();
+    // No software-update framework here, so no updater and no update item.
+    startLooking();
+    return true;
+}
+
+bool AppDelegate::passLaunchGate() {
     hookSetup = std::make_unique<HookSetup>(HookSetup::Parts{
         .bundled = app.platform.bundled,
         .installed = shell_.installed,
@@ -131,20 +146,17 @@ bool AppDelegate::launch() {
         .main = shell_.main,
         .background = shell_.background,
     });
-    if (!hookSetup->atLaunch()) return false;
+    return hookSetup->atLaunch();
+}
 
-    // The chosen appearance.
-    if (shell_.applyAppearance) shell_.applyAppearance(appearance::current(app.platform.defaults));
+std::function<void(const AnyTrigger&)> AppDelegate::sender() {
+    return [weak = life_.weak()](const AnyTrigger& t) {
+        if (auto* self = weak.get()) self->send(t);
+    };
+}
 
-    // The HUD model over the engine's snapshot, the watching loop, and where the engine's
-    // snapshots and problems go.
-    auto weak = life_.weak();
-    hud = std::make_unique<HUD>(
-        app.core->snapshot(),
-        [weak](const AnyTrigger& t) {
-            if (auto* self = weak.get()) self->send(t);
-        },
-        shell_.scheduler);
+void AppDelegate::makeModel() {
+    hud = std::make_unique<HUD>(app.core->snapshot(), sender(), shell_.scheduler);
     Sessions* sessions = app.sessions.get();
     AppStorage* storage = &app.storage;
     std::vector<std::string> hosts;
@@ -155,10 +167,7 @@ bool AppDelegate::launch() {
         .utility = shell_.utility,
         .clock = app.platform.clock,
         .workspace = shell_.workspace,
-        .send =
-            [weak](AnyTrigger t) {
-                if (auto* self = weak.get()) self->send(t);
-            },
+        .send = sender(),
         .snapshot = [core = app.core.get()] { return core->snapshot(); },
         .sessions = [sessions]() -> const std::vector<Session>& { return sessions->sessions(); },
         .hosts = hosts,
@@ -174,12 +183,14 @@ bool AppDelegate::launch() {
     });
     loop->showHUD = [this](const Snapshot& s) { hud->show(s); };
     loop->dragRunning = [] { return DragRun::running(); };
-    app.core->onSnapshot = [weak](const Snapshot& s) {
+    app.core->onSnapshot = [weak = life_.weak()](const Snapshot& s) {
         if (auto* self = weak.get()) self->loop->published(s);
     };
     app.core->onProblem = [&dialogs = app.platform.dialogs](const Problem& problem) { Problems::show(dialogs, problem); };
+}
 
-    // The HUD's root view in the panel, and the panel's undo key.
+void AppDelegate::makePanel() {
+    auto weak = life_.weak();
     environment = std::make_unique<HUDEnvironment>(HUDEnvironment{
         .hud = *hud,
         .window = *app.window,
@@ -215,8 +226,9 @@ bool AppDelegate::launch() {
     panel->panel().onUndo = [weak] {
         if (auto* self = weak.get()) self->hud->undoLast();
     };
+}
 
-    // The companion overlay.
+void AppDelegate::makeCompanion() {
     companion = std::make_unique<CompanionController>(CompanionController::Parts{
         .companion = *app.companion,
         .window = *app.window,
@@ -224,17 +236,16 @@ bool AppDelegate::launch() {
         .parent = panel->panel(),
         .defaults = app.platform.defaults,
         .reveal =
-            [weak](const PlaceID& place) {
+            [weak = life_.weak()](const PlaceID& place) {
                 if (auto* self = weak.get()) self->nav.setTab(Navigation::Tab::placeTab(place));
             },
-        .send =
-            [weak](const AnyTrigger& t) {
-                if (auto* self = weak.get()) self->send(t);
-            },
+        .send = sender(),
         .log = shell_.companionLog,
     });
+}
 
-    // The status item.
+void AppDelegate::makeStatusItem() {
+    auto weak = life_.weak();
     trayItem = std::make_unique<StatusItem>(
         [weak] {
             if (auto* self = weak.get()) self->toggleHidden();
@@ -245,15 +256,20 @@ bool AppDelegate::launch() {
         });
     loop->showUnread = [this](int n) { trayItem->show(n); };
     keysChanged();
+}
 
-    // Shown or hidden as saved. Without a tray icon nothing would bring a
-    // hidden panel back, so a stored hidden is not followed.
+void AppDelegate::showAsSaved() {
+    // Without a tray icon nothing would bring a hidden panel back, so a stored hidden is not
+    // followed.
     if (!canHide() && app.window->hidden()) app.window->setHidden(false);
     panel->show(app.window->hidden());
     companion->updateSoon();
+}
 
-    // The four hot keys, I, M, H, S; the texts offer each once it is accepted.
+void AppDelegate::registerHotKeys() {
+    // The texts offer each key once the platform has accepted it.
     watching_.push_back(keyHints.changed.subscribe([this] { keysChanged(); }));
+    auto weak = life_.weak();
     for (const HotKeyCombo& combo : hotKeyCombos) {
         const HotKeyCommand command = combo.command;
         const char letter = combo.letter.front();
@@ -270,21 +286,15 @@ bool AppDelegate::launch() {
                 if (auto* self = weak.get()) self->keyHints.set(letter, registered, modifiers);
             }));
     }
+}
 
-    // Follow the models; the setup window and its watch.
-    watch();
-    startSetup();
-
-    // No software-update framework here, so no updater and no update item.
-
-    // Watching starts, then a summary now and every 600 seconds.
+void AppDelegate::startLooking() {
     loop->startLooking();
     send(AnyTrigger(SummarizeTick{}));
     summarize.setInterval(static_cast<int>(Config::Loop::summarizeEvery * 1000));
     summarize.setTimerType(Qt::VeryCoarseTimer);
     connect(&summarize, &QTimer::timeout, this, [this] { send(AnyTrigger(SummarizeTick{})); });
     summarize.start();
-    return true;
 }
 
 void AppDelegate::watch() {

@@ -91,8 +91,31 @@ public:
     QTimer summarize;
 
 private:
+    // The launch's steps, in the order it takes them.
+
+    // One running copy, and the hook set up; false: quit.
+    bool passLaunchGate();
+    // The HUD model over the engine's snapshot, the watching loop, and where the engine's
+    // snapshots and problems go.
+    void makeModel();
+    // The HUD's root view in the panel, and the panel's undo key.
+    void makePanel();
+    // The companion overlay.
+    void makeCompanion();
+    void makeStatusItem();
+    // The panel shown or hidden as saved.
+    void showAsSaved();
+    // The four hot keys, I, M, H and S.
+    void registerHotKeys();
+    // Follows the models.
     void watch();
+    // The setup window and its watch.
     void startSetup();
+    // Watching starts, then a summary now and every 600 seconds.
+    void startLooking();
+
+    // What sends a trigger through this delegate while it lives.
+    std::function<void(const AnyTrigger&)> sender();
     void send(const AnyTrigger& trigger);
     bool panelVisible() const;
     // Whether something outside the panel (the tray icon) can bring a hidden panel back.
