@@ -114,13 +114,25 @@ void CompanionController::updateSoon() {
 }
 
 void CompanionController::update() {
-    HUDWindow& w = parts_.window;
-    CompanionPlanning::Inputs in;
-    in.hidden = parts_.companion.mode() == CompanionMode::off || !parts_.parent.isVisible() || w.faint() || w.stub();
+    const CompanionPlanning::Inputs in = inputs();
     if (in.hidden) {
         hideAll();
         return;
     }
+    const CompanionPlanning::Plan plan = CompanionPlanning::plan(in);
+    const QRect homeRect = PanelController::qtRect(plan.home);
+    placeHome(plan, homeRect);
+    retireUnshown(plan, homeRect);
+    for (const auto& b : plan.bubbles) showBubble(b, plan.pointsRight, homeRect);
+    parts_.window.point(plan.pointedAt);
+    logShown(plan.shown);
+}
+
+CompanionPlanning::Inputs CompanionController::inputs() const {
+    const HUDWindow& w = parts_.window;
+    CompanionPlanning::Inputs in;
+    in.hidden = parts_.companion.mode() == CompanionMode::off || !parts_.parent.isVisible() || w.faint() || w.stub();
+    if (in.hidden) return in;
     for (const auto& [id, n] : parts_.companion.notices()) in.notices.push_back(n);
     in.snapshot = parts_.hud.snapshot();
     in.panel = PanelController::screenRect(parts_.parent.geometry());
@@ -139,9 +151,10 @@ void CompanionController::update() {
         CompanionHome probe(static_cast<long long>(more));
         return fitted(&probe);
     };
-    CompanionPlanning::Plan plan = CompanionPlanning::plan(in);
+    return in;
+}
 
-    // The home.
+void CompanionController::placeHome(const CompanionPlanning::Plan& plan, const QRect& homeRect) {
     const std::string homeKey = std::to_string(plan.more);
     if (drawn_[home_] != homeKey || !home_->layout()->count()) {
         auto* content = new CompanionHome(static_cast<long long>(plan.more));
@@ -149,7 +162,6 @@ void CompanionController::update() {
         host(home_, content);
         drawn_[home_] = homeKey;
     }
-    const QRect homeRect = PanelController::qtRect(plan.home);
     if (home_->geometry() != homeRect) {
         placingHome_ = true;
         home_->setGeometry(homeRect);
@@ -157,8 +169,9 @@ void CompanionController::update() {
     }
     if (plan.homeVisible && !home_->isVisible()) present(home_);
     if (!plan.homeVisible && home_->isVisible()) home_->hide();
+}
 
-    // Bubbles no longer shown glide into the home and close.
+void CompanionController::retireUnshown(const CompanionPlanning::Plan& plan, const QRect& homeRect) {
     std::set<std::string> keep;
     for (const auto& b : plan.bubbles) keep.insert(b.notice.session);
     for (auto it = copies_.begin(); it != copies_.end();) {
@@ -178,69 +191,70 @@ void CompanionController::update() {
             });
         }
     }
+}
 
-    for (const auto& b : plan.bubbles) {
-        const std::string id = b.notice.session;
-        QPointer<QWidget>& slot = copies_[id];
-        const bool isNew = !slot;
-        if (isNew) slot = makeWindow();
-        auto& aim = aims_[id];
-        if (!aim) {
-            aim = std::make_shared<CompanionAim>();
-            // The speech drawing it keeps it until the window is gone (it may glide home after the notice left).
-            connect(slot.data(), &QObject::destroyed, [keep = aim] {});
-        }
-        if (drawn_[slot] != b.key || !slot->layout()->count()) {
-            std::optional<PlaceID> place = b.place;
-            HUDWindow* window = &parts_.window;
-            auto reveal = parts_.reveal;
-            auto send = parts_.send;
-            auto weak = life_.weak();
-            auto go = [weak, id, place, window, reveal, send] {
-                auto* self = weak.get();
-                if (!self) return;
-                CompanionController& c = *self;
-                CompanionPlanning::Inputs probe;
-                probe.snapshot = c.parts_.hud.snapshot();
-                probe.rowFrames = window->rowFrames();
-                probe.showing = window->showing();
-                probe.panel = PanelController::screenRect(c.parts_.parent.geometry());
-                if (!CompanionPlanning::rowOf(probe, id) && place) {
-                    window->expand();
-                    if (reveal) reveal(*place);
-                } else if (send) {
-                    send(AnyTrigger(FocusSession{id}));
-                }
-            };
-            auto* speech = new CompanionSpeech(QString::fromStdString(b.label), QString::fromStdString(b.notice.line),
-                                               plan.pointsRight, *aim, go);
-            speech->setShadow(parts_.compositing ? parts_.compositing() : X11Desktops::compositing());
-            host(slot, speech);
-            drawn_[slot] = b.key;
-        }
-        const QRect frame = PanelController::qtRect(b.frame);
-        if (isNew) {
-            QRect start(QPoint(0, 0), frame.size());
-            start.moveCenter(homeRect.center());
-            slot->setGeometry(start);
-            present(slot);
-        }
-        bend(slot, aim, b.rise);
-        if (slot->geometry() != frame) glide(slot, frame, {});
-        // A window of a shown notice is on screen, whatever hid it meanwhile
-        // (a window manager, or the panel's window made again).
-        if (!slot->isVisible()) present(slot);
+void CompanionController::showBubble(const CompanionPlanning::Bubble& b, bool pointsRight, const QRect& homeRect) {
+    const std::string& id = b.notice.session;
+    QPointer<QWidget>& slot = copies_[id];
+    const bool isNew = !slot;
+    if (isNew) slot = makeWindow();
+    auto& aim = aims_[id];
+    if (!aim) {
+        aim = std::make_shared<CompanionAim>();
+        // The speech drawing it keeps it until the window is gone (it may glide home after the notice left).
+        connect(slot.data(), &QObject::destroyed, [keep = aim] {});
     }
-    parts_.window.point(plan.pointedAt);
+    if (drawn_[slot] != b.key || !slot->layout()->count()) {
+        auto* speech = new CompanionSpeech(QString::fromStdString(b.label), QString::fromStdString(b.notice.line),
+                                           pointsRight, *aim, clicked(id, b.place));
+        speech->setShadow(parts_.compositing ? parts_.compositing() : X11Desktops::compositing());
+        host(slot, speech);
+        drawn_[slot] = b.key;
+    }
+    const QRect frame = PanelController::qtRect(b.frame);
+    if (isNew) {
+        QRect start(QPoint(0, 0), frame.size());
+        start.moveCenter(homeRect.center());
+        slot->setGeometry(start);
+        present(slot);
+    }
+    bend(slot, aim, b.rise);
+    if (slot->geometry() != frame) glide(slot, frame, {});
+    // A window of a shown notice is on screen, whatever hid it meanwhile
+    // (a window manager, or the panel's window made again).
+    if (!slot->isVisible()) present(slot);
+}
 
-    if (plan.shown != lastSaid_) {
-        lastSaid_ = plan.shown;
-        const std::string line = CompanionPlanning::logLine(plan.shown);
-        if (parts_.log) {
-            parts_.log(line);
-        } else {
-            CompanionLog::write(line);
+std::function<void()> CompanionController::clicked(const std::string& id, const std::optional<PlaceID>& place) {
+    HUDWindow* window = &parts_.window;
+    auto reveal = parts_.reveal;
+    auto send = parts_.send;
+    return [weak = life_.weak(), id, place, window, reveal, send] {
+        auto* self = weak.get();
+        if (!self) return;
+        CompanionController& c = *self;
+        CompanionPlanning::Inputs probe;
+        probe.snapshot = c.parts_.hud.snapshot();
+        probe.rowFrames = window->rowFrames();
+        probe.showing = window->showing();
+        probe.panel = PanelController::screenRect(c.parts_.parent.geometry());
+        if (!CompanionPlanning::rowOf(probe, id) && place) {
+            window->expand();
+            if (reveal) reveal(*place);
+        } else if (send) {
+            send(AnyTrigger(FocusSession{id}));
         }
+    };
+}
+
+void CompanionController::logShown(const std::string& shown) {
+    if (shown == lastSaid_) return;
+    lastSaid_ = shown;
+    const std::string line = CompanionPlanning::logLine(shown);
+    if (parts_.log) {
+        parts_.log(line);
+    } else {
+        CompanionLog::write(line);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,21 @@ public:
     void panelMoved();
 
 private:
+    // What the plan is made from: the notices, the panel, its rows and the home's offset, and
+    // whether the companion is hidden (then nothing else is gathered).
+    CompanionPlanning::Inputs inputs() const;
+    // The home: its count drawn, placed where the plan puts it, shown or hidden.
+    void placeHome(const CompanionPlanning::Plan& plan, const QRect& homeRect);
+    // Bubbles no longer planned glide into the home and close.
+    void retireUnshown(const CompanionPlanning::Plan& plan, const QRect& homeRect);
+    // One planned bubble: made (coming out of the home) or redrawn when its text changed, its
+    // pointer bent, glided to its frame, on screen.
+    void showBubble(const CompanionPlanning::Bubble& bubble, bool pointsRight, const QRect& homeRect);
+    // A click on the bubble of session `id`: its terminal focused, or, when its row is not in
+    // view, the place that holds it shown.
+    std::function<void()> clicked(const std::string& id, const std::optional<PlaceID>& place);
+    // The log is told each change of what is shown.
+    void logShown(const std::string& shown);
     void hideAll();
     void glide(QWidget* window, const QRect& to, std::function<void()> then);
     // Animates the pointer's rise to `rise` over the glide's 0.25 s, ease-in-out.
