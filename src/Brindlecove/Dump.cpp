@@ -11,12 +11,16 @@ namespace brindlecove {
 
 namespace {
 
-Json nullable(const std::optional<std::string>& text) {
-    return text ? Json(*text) : Json(nullptr);
+void session(JsonStream& out, const Session& s) {
+    out.object();
+    out.key("flagged").boolean(s.flagged).key("id").text(s.session_id).key("state").text(s.state);
+    out.key("title").text(s.title).key("unread").boolean(s.unread);
+    out.end();
 }
 
-Json sessionObject(const Session& s) {
-    return {{"flagged", s.flagged}, {"id", s.session_id}, {"state", s.state}, {"title", s.title}, {"unread", s.unread}};
+void textOrNull(JsonStream& out, const std::optional<std::string>& v) {
+    if (v) out.text(*v);
+    else out.null();
 }
 
 bool holds(const Project& project, const std::string& id) {
@@ -25,7 +29,7 @@ bool holds(const Project& project, const std::string& id) {
 
 void names(JsonStream& out, const std::vector<std::string>& list) {
     out.array();
-    for (const std::string& name : list) out.value(name);
+    for (const std::string& name : list) out.text(name);
     out.end();
 }
 
@@ -38,11 +42,11 @@ void Dump::write(Wiring& app, JsonStream& out) {
 
     out.object();
     out.key("closed").array();
-    for (const Ended& e : app.closed->visible())
-        out.value(Json{{"id", e.session_id},
-                       {"project", nullable(app.projects->projectOf(e.session_id))},
-                       {"saved", e.saved},
-                       {"title", e.title}});
+    for (const Ended& e : app.closed->visible()) {
+        out.object().key("id").text(e.session_id).key("project");
+        textOrNull(out, app.projects->projectOf(e.session_id));
+        out.key("saved").boolean(e.saved).key("title").text(e.title).end();
+    }
     out.end();
 
     FileNames files = app.storage.fileNames();
@@ -57,10 +61,11 @@ void Dump::write(Wiring& app, JsonStream& out) {
     const std::vector<Projects::Members> membersOfEach = app.projects->membersOfEach(projects);
     for (std::size_t i = 0; i < projects.size(); ++i) {
         const Projects::Members& members = membersOfEach[i];
-        Json liveIds = Json::array(), closedIds = Json::array();
-        for (const Session& s : members.live) liveIds.push_back(s.session_id);
-        for (const Ended& e : members.closed) closedIds.push_back(e.session_id);
-        out.value(Json{{"closed", std::move(closedIds)}, {"live", std::move(liveIds)}, {"name", projects[i].name}});
+        out.object().key("closed").array();
+        for (const Ended& e : members.closed) out.text(e.session_id);
+        out.end().key("live").array();
+        for (const Session& s : members.live) out.text(s.session_id);
+        out.end().key("name").text(projects[i].name).end();
     }
     out.end();
 
@@ -68,14 +73,14 @@ void Dump::write(Wiring& app, JsonStream& out) {
     for (const Session& s : live) present.insert(s.session_id);
     out.key("running").array();
     for (const Project& p : ProjectsRules::grouped(projects, present, false)) {
-        out.object().key("project").value(p.name).key("sessions").array();
+        out.object().key("project").text(p.name).key("sessions").array();
         for (const Session& s : live)
-            if (holds(p, s.session_id)) out.value(sessionObject(s));
+            if (holds(p, s.session_id)) session(out, s);
         out.end().end();
     }
-    out.object().key("project").value(nullptr).key("sessions").array();
+    out.object().key("project").null().key("sessions").array();
     for (const Session& s : live)
-        if (!app.projects->projectOf(s.session_id)) out.value(sessionObject(s));
+        if (!app.projects->projectOf(s.session_id)) session(out, s);
     out.end().end();
     out.end();
 

@@ -68,6 +68,9 @@ struct BridgeParts {
     ChangeCount* changes = nullptr;
     // What the engine's ledger builds hand on to each other; none: each builds everything.
     LedgerProjection::Kept* kept = nullptr;
+    // False where nothing reads the engine's ledger after a reload (the dump prints the features
+    // themselves and ends): settles then build none.
+    bool buildsLedger = true;
 
     FeatureModels features() const {
         return {sessions, closed, projects, places, names, vault, forever, undo};

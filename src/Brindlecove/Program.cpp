@@ -65,6 +65,8 @@ bool Program::dump(bool readOnly) {
     })
                                                : StorageAccess::files(paths, *parsed));
     Wiring::Platform platform = Program::platform(*defaults, *main, *worker, *clock, *dialogs, *desktop);
+    // The document is made from the features; the process ends right after it.
+    platform.readsLedger = false;
     auto* app = new Wiring(*storage, std::move(platform));
     auto toStdout = [](std::string_view text) { return std::fwrite(text.data(), 1, text.size(), stdout) == text.size(); };
     JsonStream out(toStdout);

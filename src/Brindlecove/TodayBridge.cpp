@@ -149,6 +149,7 @@ void TodayBridge::reloadAll() noexcept {
 
 void TodayBridge::settle() noexcept {
     guarded([&] {
+        if (!app_.buildsLedger) return;
         // Nothing announced since the last build, and the ledger still the one it gave: the
         // projection would be the same ledger again.
         if (app_.changes && app_.changes->current() && built_ && app_.ledger.parts().sharesAll(*built_)) return;

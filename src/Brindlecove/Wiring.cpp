@@ -140,7 +140,8 @@ Wiring::Wiring(AppStorage& storage, Platform given)
     // The bridge over every model, once they all exist.
     bridge = std::make_unique<TodayBridge>(BridgeParts{
         *names, *sessions, *closed, *projects, *places, *vault, *forever, *undo, ledger,
-        [&storage](const std::string& line) { storage.appendTrace(line); }, clock, platform.home, &changes_, &kept_});
+        [&storage](const std::string& line) { storage.appendTrace(line); }, clock, platform.home, &changes_, &kept_,
+        platform.readsLedger});
 
     // Each port's target; the runtime only where there is one.
     core->registerTarget<Today>(*bridge, SubsystemName::today);

@@ -89,6 +89,9 @@ public:
         std::optional<bool> tabsScanned{};
         // The desktop's applications the permissions ask about (none: no application runs).
         ApplicationCatalogue* applications = nullptr;
+        // False where nothing reads the engine's ledger once a Look has reloaded the features
+        // (the dump): the Look's settles build none, and no turn is reviewed from it.
+        bool readsLedger = true;
     };
 
     Wiring(AppStorage& storage, Platform platform);

@@ -1,5 +1,7 @@
 #include "Kernel/JsonStream.h"
 
+#include <algorithm>
+
 namespace brindlecove {
 
 namespace {
@@ -62,7 +64,7 @@ JsonStream& JsonStream::key(std::string_view name) {
     if (levels_.empty() || !levels_.back().object) return *this;
     put(levels_.back().members++ ? ",\n" : "\n");
     indent();
-    put(compact(Json(std::string(name))));
+    quoted(name);
     put(": ");
     return *this;
 }
@@ -84,6 +86,40 @@ JsonStream& JsonStream::value(const Json& v) {
         from = at + 1;
     }
     put(std::string_view(text).substr(from));
+    return *this;
+}
+
+void JsonStream::quoted(std::string_view v) {
+    // Printable ASCII but the quote and the backslash is written as it is; anything else (control
+    // characters, UTF-8 that may be invalid) goes through the library's own escaping.
+    const bool plain = std::all_of(v.begin(), v.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\';
+    });
+    if (!plain) {
+        put(compact(Json(std::string(v))));
+        return;
+    }
+    put("\"");
+    put(v);
+    put("\"");
+}
+
+JsonStream& JsonStream::text(std::string_view v) {
+    beforeValue();
+    quoted(v);
+    return *this;
+}
+
+JsonStream& JsonStream::boolean(bool v) {
+    beforeValue();
+    put(v ? "true" : "false");
+    return *this;
+}
+
+JsonStream& JsonStream::null() {
+    beforeValue();
+    put("null");
     return *this;
 }
 

@@ -35,6 +35,10 @@ public:
     JsonStream& key(std::string_view name);
     // A whole value (a scalar, or a small object or array made as a `Json`) at this place.
     JsonStream& value(const Json& v);
+    // The same for the scalars a document is mostly made of, without making a `Json` of them.
+    JsonStream& text(std::string_view v);
+    JsonStream& boolean(bool v);
+    JsonStream& null();
 
     // Hands the rest to the sink; false when any piece could not be written.
     bool finish();
@@ -43,6 +47,8 @@ private:
     void beforeValue();
     void put(std::string_view text);
     void indent();
+    // `v` as a JSON string, escaped as `Json::dump` escapes it.
+    void quoted(std::string_view v);
 
     struct Level {
         bool object = false;

@@ -10,7 +10,8 @@ namespace {
 // Texts that the serializer treats differently: escapes, control characters, text beyond
 // ASCII, invalid UTF-8 (replaced), the empty text.
 const char* const kTexts[] = {"",     "plain", "quote \" and \\", "tab\tline\nbell\x07", "naïve ☃ 𝄞",
-                              "cut \xE2\x98", "bad \xFF byte", "slash / kept", "{\"looks\": [\"like json\"]}"};
+                              "cut \xE2\x98", "bad \xFF byte", "slash / kept", "{\"looks\": [\"like json\"]}",
+                              "delete \x7f", "unit \x1f sep"};
 
 struct Random {
     std::mt19937 gen;
@@ -39,7 +40,11 @@ struct Random {
 // Writes `v` through the stream, opening containers piece by piece or handing them over whole.
 void write(JsonStream& out, const Json& v, Random& r) {
     if (!v.is_structured() || r.pick(3) == 0) {
-        out.value(v);
+        // A scalar through its own call or as a `Json`.
+        if (v.is_string() && r.pick(2)) out.text(v.get_ref<const std::string&>());
+        else if (v.is_boolean() && r.pick(2)) out.boolean(v.get<bool>());
+        else if (v.is_null() && r.pick(2)) out.null();
+        else out.value(v);
         return;
     }
     if (v.is_object()) {
