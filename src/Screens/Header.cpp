@@ -287,8 +287,8 @@ void Header::mouseDoubleClickEvent(QMouseEvent* e) {
 
 QLabel* Header::badgeOf(const TabLabel* tab) const {
     if (!tab) return nullptr;
-    auto it = badges_.find(tab->model().place.id);
-    return it != badges_.end() && it->second && !it->second->isHidden() ? it->second.data() : nullptr;
+    AlertBadge* badge = badges_.find(tab->model().place.id);
+    return badge && !badge->isHidden() ? badge : nullptr;
 }
 
 QMenu* Header::openMore() {
@@ -310,10 +310,9 @@ QMenu* Header::openMore() {
 }
 
 void Header::placeBadges() {
-    for (auto& [place, badge] : badges_) {
+    for (const auto& [place, badge] : badges_.held()) {
         if (!badge || badge->isHidden()) continue;
-        auto tab = byPlace_.find(place);
-        if (tab != byPlace_.end() && tab->second) badge->placeOver(tab->second, k_);
+        if (TabLabel* tab = byPlace_.find(place)) badge->placeOver(tab, k_);
     }
     if (!moreBadge_->isHidden()) moreBadge_->placeOver(more_, k_);
 }
@@ -348,7 +347,7 @@ void Header::refresh() {
     if (hovered_) {
         hint_->setFont(ViewStyle::font(TextScale::body(k), QFont::DemiBold));
         ViewStyle::setLine(hint_, *hovered_);
-        for (auto& [place, badge] : badges_)
+        for (const auto& [place, badge] : badges_.held())
             if (badge) badge->hide();
         moreBadge_->hide();
         return;
@@ -357,22 +356,21 @@ void Header::refresh() {
     // The tabs by place: kept, updated, moved, and retired when their place goes.
     const auto layout = rules.layout();
     while (QLayoutItem* item = tabsRow_->takeAt(0)) delete item;  // the widgets stay
-    std::map<PlaceID, QPointer<TabLabel>> kept;
-    std::map<PlaceID, QPointer<AlertBadge>> keptBadges;
+    byPlace_.begin();
+    badges_.begin();
     tabs_.clear();
     for (const auto& model : layout.shown) {
         const PlaceInfo place = model.place;
         const double width = rules.tabWidth(place, model.on);
-        TabLabel* tab = nullptr;
-        if (auto it = byPlace_.find(place.id); it != byPlace_.end() && it->second) {
-            tab = it->second;
-            tab->setModel(model, k, width);
-            byPlace_.erase(it);
-        } else {
-            tab = new TabLabel(model, k, width, env_.textMeasure(), tabsRow_->parentWidget());
-            if (env_.hooks.movesPanel) env_.hooks.movesPanel(tab);
-            tab->installEventFilter(this);
-        }
+        bool made = false;
+        TabLabel* tab = byPlace_.take(place.id, [&] {
+            made = true;
+            auto* fresh = new TabLabel(model, k, width, env_.textMeasure(), tabsRow_->parentWidget());
+            if (env_.hooks.movesPanel) env_.hooks.movesPanel(fresh);
+            fresh->installEventFilter(this);
+            return fresh;
+        });
+        if (!made) tab->setModel(model, k, width);
         Navigation* nav = &env_.nav;
         HUDWindow* window = &env_.window;
         tab->clicked = [nav, window, place] { selectTab(place, *nav, *window); };
@@ -383,28 +381,14 @@ void Header::refresh() {
         tabsRow_->addWidget(tab);
         tab->show();
         tabs_.push_back(tab);
-        kept[place.id] = tab;
-
-        QPointer<AlertBadge> badge;
-        if (auto it = badges_.find(place.id); it != badges_.end()) {
-            badge = it->second;
-            badges_.erase(it);
-        }
         if (model.alert >= 1) {
-            if (!badge) badge = new AlertBadge(overlay());
+            AlertBadge* badge = badges_.take(place.id, [this] { return new AlertBadge(overlay()); });
             badge->setCount(model.alert, k);
             badge->show();
-        } else if (badge) {
-            badge->hide();
         }
-        if (badge) keptBadges[place.id] = badge;
     }
-    for (auto& [place, tab] : byPlace_) ViewLife::retire(tab);
-    for (auto& [place, badge] : badges_) {
-        if (badge) badge->deleteLater();
-    }
-    byPlace_ = std::move(kept);
-    badges_ = std::move(keptBadges);
+    byPlace_.finish();
+    badges_.finish();
 
     hidden_ = layout.hidden;
     if (!hidden_.empty()) {

@@ -9,7 +9,6 @@
 
 #include <QLabel>
 #include <QPointer>
-#include <map>
 #include <QToolButton>
 #include <QWidget>
 #include <optional>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "Screens/HUDEnvironment.h"
+#include "Screens/KeyedWidgets.h"
 
 class QHBoxLayout;
 class QMenu;
@@ -112,8 +112,8 @@ private:
     QHBoxLayout* tabsRow_;
     QLabel* hint_;
     std::vector<TabLabel*> tabs_;
-    std::map<PlaceID, QPointer<TabLabel>> byPlace_;
-    std::map<PlaceID, QPointer<AlertBadge>> badges_;
+    KeyedWidgets<PlaceID, TabLabel> byPlace_;
+    KeyedWidgets<PlaceID, AlertBadge> badges_;
     std::vector<PlaceInfo> hidden_;
     QToolButton* more_ = nullptr;
     AlertBadge* moreBadge_ = nullptr;

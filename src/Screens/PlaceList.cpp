@@ -147,29 +147,24 @@ void AmbientSection::setRows(const PlaceID& place, const std::vector<SessionReco
     ViewStyle::setLine(header_, ambientHeader(rows.size()));
     auto* list = static_cast<QVBoxLayout*>(rows_->layout());
     while (list->count() > 0) delete list->takeAt(0);  // the widgets stay
-    std::map<std::string, QPointer<SessionRow>> kept;
-    order_.clear();
+    byId_.begin();
     for (const auto& r : rows) {
         const Live* live = r.life.live();
         if (!live) continue;
-        QPointer<SessionRow> row;
-        if (auto it = byId_.find(r.id); it != byId_.end() && it->second) {
-            row = it->second;
-            row->setRecord(r, *live);
-            byId_.erase(it);
-        } else {
-            row = new SessionRow(r, *live, env_, rows_);
-            auto* dim = new QGraphicsOpacityEffect(row);
+        bool made = false;
+        SessionRow* row = byId_.take(r.id, [&] {
+            made = true;
+            auto* fresh = new SessionRow(r, *live, env_, rows_);
+            auto* dim = new QGraphicsOpacityEffect(fresh);
             dim->setOpacity(0.55);
-            row->setGraphicsEffect(dim);
-        }
+            fresh->setGraphicsEffect(dim);
+            return fresh;
+        });
+        if (!made) row->setRecord(r, *live);
         list->addWidget(row);
         row->show();
-        kept[r.id] = row;
-        order_.push_back(r.id);
     }
-    for (auto& [id, row] : byId_) ViewLife::retire(row);
-    byId_ = std::move(kept);
+    byId_.finish();
     const bool isOpen = open();
     rows_->setVisible(isOpen);
     chevron_->setText(ViewStyle::symbol(isOpen ? "chevron.down" : "chevron.right"));
@@ -180,8 +175,8 @@ void AmbientSection::setRows(const PlaceID& place, const std::vector<SessionReco
 std::vector<RowWidget*> AmbientSection::rows() const {
     std::vector<RowWidget*> out;
     if (!open()) return out;
-    for (const auto& id : order_) {
-        if (auto it = byId_.find(id); it != byId_.end() && it->second) out.push_back(it->second);
+    for (const auto& row : byId_.order()) {
+        if (row) out.push_back(row);
     }
     return out;
 }
@@ -319,7 +314,11 @@ void ListRow::paintEvent(QPaintEvent*) {
 // ---- PlaceList
 
 PlaceList::PlaceList(const PlaceInfo& place, HUDEnvironment& env, QWidget* parent)
-    : QWidget(parent), place_(place), env_(env), reorder_(new QVariantAnimation(this)) {
+    : QWidget(parent),
+      place_(place),
+      env_(env),
+      entries_([this](QWidget* w) { retireEntry(w); }),
+      reorder_(new QVariantAnimation(this)) {
     reorder_->setDuration(kReorderMs);
     reorder_->setEasingCurve(QEasingCurve::OutCubic);
     reorder_->setStartValue(0.0);
@@ -332,30 +331,32 @@ PlaceList::PlaceList(const PlaceInfo& place, HUDEnvironment& env, QWidget* paren
     refresh(place);
 }
 
-QWidget* PlaceList::entry(const std::string& key, const std::function<QWidget*()>& make) {
-    auto it = entries_.find(key);
-    if (it != entries_.end() && it->second) return it->second;
-    QWidget* w = make();
-    if (!w) return nullptr;
-    w->setParent(this);
-    entries_[key] = w;
+QWidget* PlaceList::entry(const std::string& key, const std::function<QWidget*()>& make,
+                          const KeyedWidgets<std::string>::Fits& fits) {
+    QWidget* w = entries_.take(
+        key,
+        [&]() -> QWidget* {
+            QWidget* made = make();
+            if (made && made->parentWidget() != this) made->setParent(this);
+            return made;
+        },
+        fits);
+    if (w) w->show();
     return w;
 }
 
-ListRow* PlaceList::rowEntry(const RowPlacement& placement) {
+void PlaceList::retireEntry(QWidget* w) {
+    // The "No group" header takes its "+" with it.
+    if (noGroupPlus_ && (w == noGroupPlus_ || w->isAncestorOf(noGroupPlus_))) {
+        noGroupPlus_ = nullptr;
+        baseRow_.reset();
+    }
+    ViewLife::retire(w);
+}
+
+ListRow* PlaceList::makeRow(const RowPlacement& placement) {
     const SessionRecord& r = placement.record;
     const bool visiting = placement.look == RowPlacement::Look::visiting;
-    const std::string key = (visiting ? "visit:" : "row:") + r.id;
-    if (auto it = entries_.find(key); it != entries_.end() && it->second) {
-        auto* existing = static_cast<ListRow*>(it->second.data());
-        if (existing->look() == placement.look) {
-            existing->setPlacement(placement);
-            return existing;
-        }
-        // A live row that ended (or an ended one that lives again) is another kind of row.
-        ViewLife::retire(existing);
-        entries_.erase(it);
-    }
     RowWidget* widget = nullptr;
     if (const Life::Ended* ended = r.dormant()) {
         widget = new DormantRow(r, *ended, env_, this);
@@ -373,9 +374,19 @@ ListRow* PlaceList::rowEntry(const RowPlacement& placement) {
     }
     auto* row = new ListRow(widget, shown, placement.look, env_, this);
     connect(row, &ListRow::heightChanged, this, [this] { stack(); });
-    row->setPlacement(placement);
-    entries_[key] = row;
     return row;
+}
+
+void PlaceList::addRow(const RowPlacement& placement) {
+    const bool visiting = placement.look == RowPlacement::Look::visiting;
+    const std::string key = (visiting ? "visit:" : "row:") + placement.record.id;
+    // A live row that ended (or an ended one that lives again) is another kind of row.
+    const auto sameLook = [look = placement.look](const QWidget& w) {
+        return static_cast<const ListRow&>(w).look() == look;
+    };
+    auto* row = static_cast<ListRow*>(entry(key, [&] { return makeRow(placement); }, sameLook));
+    row->setPlacement(placement);
+    row->setEjecting(!visiting && env_.nav.ejecting().count(placement.record.id) > 0);
 }
 
 QWidget* PlaceList::noGroupHeader(PlaceSections::NoGroup kind) {
@@ -428,107 +439,87 @@ QWidget* PlaceList::noGroupHeader(PlaceSections::NoGroup kind) {
     return header;
 }
 
+void PlaceList::addBar() {
+    if (!sections_.bar) return;
+    auto* bar = static_cast<PlaceBarView*>(
+        entry("bar", [&] { return new PlaceBarView(place_.id, *sections_.bar, env_, this); }));
+    bar->setBar(place_.id, *sections_.bar);
+}
+
+void PlaceList::addGroup(const PlaceSections::Group& group) {
+    const double k = env_.k();
+    const ProjectRecord& project = group.project;
+    QWidget* header = entry("group:" + project.name, [&]() -> QWidget* {
+        QWidget* h = env_.hooks.groupHeader ? env_.hooks.groupHeader(project, place_) : nullptr;
+        if (!h) h = ViewStyle::shrinkingLabel(project.name, TextScale::body(k), QFont::Bold, true);
+        h->setObjectName(QString::fromStdString("group-" + project.name));
+        if (env_.hooks.groupDrop) env_.hooks.groupDrop(h, project.name);
+        return h;
+    });
+    if (auto* ph = qobject_cast<ProjectHeader*>(header)) ph->setProject(project, k);
+    if (env_.hooks.tooltip) {
+        for (auto* plus : header->findChildren<NewSessionPlus*>())
+            env_.hooks.tooltip(plus, plus->toolTip().toStdString());
+    }
+    for (const auto& r : group.rows) addRow(r);
+}
+
+void PlaceList::addNoGroup() {
+    if (sections_.noGroup == PlaceSections::NoGroup::absent) return;
+    if (sections_.divider) {
+        entry("divider", [&]() -> QWidget* {
+            auto* box = new QWidget(this);
+            box->setObjectName("divider");
+            auto* l = new QVBoxLayout(box);
+            l->setContentsMargins(8, 2, 8, 2);
+            auto* line = new QFrame(box);
+            line->setFrameShape(QFrame::HLine);
+            l->addWidget(line);
+            return box;
+        });
+    }
+    noGroupHeader(sections_.noGroup);
+}
+
+void PlaceList::addAmbient() {
+    if (sections_.ambient.empty()) return;
+    auto* ambient = static_cast<AmbientSection*>(entry("ambient", [&]() -> QWidget* {
+        auto* a = new AmbientSection(place_.id, sections_.ambient, env_, this);
+        connect(a, &AmbientSection::heightChanged, this, [this] { stack(); });
+        return a;
+    }));
+    ambient->setRows(place_.id, sections_.ambient);
+}
+
 void PlaceList::refresh(const PlaceInfo& place) {
     place_ = place;
     sections_ = PlaceSections::of(env_.hud.snapshot(), place, env_.drag.session(), env_.drag.target());
-    const double k = env_.k();
-    std::vector<QPointer<QWidget>> order;
-    auto add = [&](QWidget* w) {
-        if (!w) return;
-        w->show();
-        order.emplace_back(w);
-    };
-    const auto& ejecting = env_.nav.ejecting();
-    auto addRow = [&](const RowPlacement& placement) {
-        ListRow* row = rowEntry(placement);
-        row->setEjecting(placement.look != RowPlacement::Look::visiting && ejecting.count(placement.record.id) > 0);
-        add(row);
-    };
-
-    if (sections_.bar) {
-        auto* bar = static_cast<PlaceBarView*>(
-            entry("bar", [&] { return new PlaceBarView(place.id, *sections_.bar, env_, this); }));
-        bar->setBar(place.id, *sections_.bar);
-        add(bar);
-    }
-    for (const auto& group : sections_.groups) {
-        const ProjectRecord& project = group.project;
-        QWidget* header = entry("group:" + project.name, [&]() -> QWidget* {
-            QWidget* h = env_.hooks.groupHeader ? env_.hooks.groupHeader(project, place) : nullptr;
-            if (!h) h = ViewStyle::shrinkingLabel(project.name, TextScale::body(k), QFont::Bold, true);
-            h->setObjectName(QString::fromStdString("group-" + project.name));
-            if (env_.hooks.groupDrop) env_.hooks.groupDrop(h, project.name);
-            return h;
-        });
-        if (auto* ph = qobject_cast<ProjectHeader*>(header)) ph->setProject(project, k);
-        if (env_.hooks.tooltip) {
-            for (auto* plus : header->findChildren<NewSessionPlus*>())
-                env_.hooks.tooltip(plus, plus->toolTip().toStdString());
-        }
-        add(header);
-        for (const auto& r : group.rows) addRow(r);
-    }
-    if (sections_.noGroup != PlaceSections::NoGroup::absent) {
-        if (sections_.divider) {
-            add(entry("divider", [&]() -> QWidget* {
-                auto* box = new QWidget(this);
-                box->setObjectName("divider");
-                auto* l = new QVBoxLayout(box);
-                l->setContentsMargins(8, 2, 8, 2);
-                auto* line = new QFrame(box);
-                line->setFrameShape(QFrame::HLine);
-                l->addWidget(line);
-                return box;
-            }));
-        }
-        add(noGroupHeader(sections_.noGroup));
-    }
+    const std::vector<QPointer<QWidget>> before = entries_.order();
+    // In list order; whatever is no longer listed goes once it is not in use.
+    entries_.begin();
+    addBar();
+    for (const auto& group : sections_.groups) addGroup(group);
+    addNoGroup();
     for (const auto& r : sections_.ungrouped) addRow(r);
-    if (!sections_.ambient.empty()) {
-        auto* ambient = static_cast<AmbientSection*>(entry("ambient", [&]() -> QWidget* {
-            auto* a = new AmbientSection(place.id, sections_.ambient, env_, this);
-            connect(a, &AmbientSection::heightChanged, this, [this] { stack(); });
-            return a;
-        }));
-        ambient->setRows(place.id, sections_.ambient);
-        add(ambient);
-    }
-
-    // Whatever is no longer listed goes, once it is not in use.
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        const bool listed = it->second && std::find(order.begin(), order.end(), it->second) != order.end();
-        if (listed) {
-            ++it;
-            continue;
-        }
-        if (it->second) ViewLife::retire(it->second);
-        if (it->second == noGroupPlus_ || (it->second && noGroupPlus_ && it->second->isAncestorOf(noGroupPlus_))) {
-            noGroupPlus_ = nullptr;
-            baseRow_.reset();
-        }
-        it = entries_.erase(it);
-    }
-
-    const bool reordered = order != order_;
-    if (reordered && ViewLife::takeReorderMotion() && !order_.empty()) {
-        // Moved entries start from where they were.
-        from_.clear();
-        for (auto& w : order_) {
-            if (w && std::find(order.begin(), order.end(), w) != order.end()) from_[w] = w->y();
-        }
-        reorder_->stop();
-        reorder_->start();
-    }
-    order_ = std::move(order);
+    addAmbient();
+    entries_.finish();
+    if (entries_.order() != before && ViewLife::takeReorderMotion() && !before.empty()) moveFrom(before);
     stack();
 }
 
-void PlaceList::clear() {
-    for (auto& [key, w] : entries_) {
-        if (w) ViewLife::retire(w);
+void PlaceList::moveFrom(const std::vector<QPointer<QWidget>>& before) {
+    // The entries that stay start from where they were.
+    const auto& order = entries_.order();
+    from_.clear();
+    for (const auto& w : before) {
+        if (w && std::find(order.begin(), order.end(), w) != order.end()) from_[w] = w->y();
     }
+    reorder_->stop();
+    reorder_->start();
+}
+
+void PlaceList::clear() {
     entries_.clear();
-    order_.clear();
     noGroupPlus_ = nullptr;
     baseRow_.reset();
     stack();
@@ -540,7 +531,7 @@ void PlaceList::stack() {
     const double t = animating ? reorder_->currentValue().toDouble() : 1.0;
     int y = 0;
     bool first = true;
-    for (auto& entry : order_) {
+    for (const auto& entry : entries_.order()) {
         if (!entry) continue;
         if (!first) y += kSpacing;
         first = false;
@@ -573,29 +564,24 @@ QSize PlaceList::minimumSizeHint() const { return {0, height_}; }
 
 std::vector<QWidget*> PlaceList::entries() const {
     std::vector<QWidget*> out;
-    for (const auto& w : order_)
+    for (const auto& w : entries_.order())
         if (w) out.push_back(w);
     return out;
 }
 
 ListRow* PlaceList::listRow(const std::string& id) const {
-    auto it = entries_.find("row:" + id);
-    return it == entries_.end() ? nullptr : static_cast<ListRow*>(it->second.data());
+    return static_cast<ListRow*>(entries_.find("row:" + id));
 }
 
 ListRow* PlaceList::visitingRow(const std::string& id) const {
-    auto it = entries_.find("visit:" + id);
-    return it == entries_.end() ? nullptr : static_cast<ListRow*>(it->second.data());
+    return static_cast<ListRow*>(entries_.find("visit:" + id));
 }
 
-QWidget* PlaceList::groupHeader(const std::string& name) const {
-    auto it = entries_.find("group:" + name);
-    return it == entries_.end() ? nullptr : it->second.data();
-}
+QWidget* PlaceList::groupHeader(const std::string& name) const { return entries_.find("group:" + name); }
 
 std::vector<RowWidget*> PlaceList::rows() const {
     std::vector<RowWidget*> out;
-    for (const auto& w : order_) {
+    for (const auto& w : entries_.order()) {
         if (!w) continue;
         if (auto* row = qobject_cast<ListRow*>(w.data())) {
             out.push_back(row->row());

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Screens/HUDEnvironment.h"
+#include "Screens/KeyedWidgets.h"
 
 class QVariantAnimation;
 
@@ -81,8 +82,7 @@ private:
     QLabel* chevron_;
     QLayout* head_;
     QWidget* rows_;
-    std::map<std::string, QPointer<SessionRow>> byId_;
-    std::vector<std::string> order_;
+    KeyedWidgets<std::string, SessionRow> byId_;
 };
 
 // One row of the list with what is around it: the eject slide (moved left by
@@ -171,16 +171,27 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    QWidget* entry(const std::string& key, const std::function<QWidget*()>& make);
-    ListRow* rowEntry(const RowPlacement& placement);
+    // The entry for `key` in this drawing, kept or made (see KeyedWidgets), shown.
+    QWidget* entry(const std::string& key, const std::function<QWidget*()>& make,
+                   const KeyedWidgets<std::string>::Fits& fits = {});
+    void retireEntry(QWidget* entry);
+    // The sections in list order, each taking its entries.
+    void addBar();
+    void addGroup(const PlaceSections::Group& group);
+    void addNoGroup();
     QWidget* noGroupHeader(PlaceSections::NoGroup kind);
+    void addRow(const RowPlacement& placement);
+    ListRow* makeRow(const RowPlacement& placement);
+    void addAmbient();
+    // Starts the reorder animation from the entries' places in the `before` order.
+    void moveFrom(const std::vector<QPointer<QWidget>>& before);
+    // Places the entries one under the other (mid-animation where they move).
     void stack();
 
     PlaceInfo place_;
     HUDEnvironment& env_;
     PlaceSections sections_;
-    std::map<std::string, QPointer<QWidget>> entries_;
-    std::vector<QPointer<QWidget>> order_;
+    KeyedWidgets<std::string> entries_;
     std::optional<std::string> baseRow_;
     QPointer<QWidget> noGroupPlus_;
     std::map<QWidget*, int> from_;  // where entries were when the reorder animation began

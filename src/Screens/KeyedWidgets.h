@@ -1,0 +1,118 @@
+#pragma once
+
+// One widget per identity across the drawings of a view (a row per session
+// id, a tab per place, a bubble per notice), and a sound way for the others
+// to go.
+//
+// Each drawing is a pass: `begin`, then `take` for every key the view shows,
+// in the order it shows them, then `finish`. `take` answers the widget made
+// for the key before when it still lives (and still fits), else makes one;
+// `finish` retires every widget the pass did not take. Retiring never deletes
+// at once: by default a widget goes through `ViewLife::retire` (off the screen
+// now, deleted once nothing is under way in it), so a view may redraw from
+// inside an event, a menu or a drag of a widget it drops. A view whose widgets
+// leave otherwise (a window gliding away) gives its own retiring; it too must
+// not delete inside the widget's own event.
+//
+// Main thread only.
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "Screens/ViewLife.h"
+
+namespace brindlecove {
+
+template <typename Key, typename W = QWidget>
+class KeyedWidgets {
+public:
+    using Retire = std::function<void(W*)>;
+    using Fits = std::function<bool(const W&)>;
+
+    explicit KeyedWidgets(Retire retire = [](W* w) { ViewLife::retire(w); }) : retire_(std::move(retire)) {}
+    KeyedWidgets(const KeyedWidgets&) = delete;
+    KeyedWidgets& operator=(const KeyedWidgets&) = delete;
+
+    // Starts a drawing: the widgets taken until `finish` are the ones that stay.
+    void begin() {
+        taken_.clear();
+        next_.clear();
+    }
+
+    // The widget for `key`: the one made for it before while it lives and `fits`
+    // accepts it (any, when `fits` is empty), else the one `make` answers; a kept
+    // widget that no longer fits is retired. `make` may answer none: the key
+    // shows nothing in this drawing. Taking a key twice in one drawing answers
+    // the same widget and keeps its first place in the order.
+    template <typename Make>
+    W* take(const Key& key, Make&& make, const Fits& fits = {}) {
+        auto it = held_.find(key);
+        if (it != held_.end() && it->second && taken_.count(key)) return it->second;
+        if (it != held_.end() && it->second && fits && !fits(*it->second)) {
+            W* unfit = it->second;
+            held_.erase(it);
+            retire_(unfit);
+            it = held_.end();
+        }
+        if (it == held_.end() || !it->second) {
+            W* made = make();
+            if (!made) {
+                if (it != held_.end()) held_.erase(it);
+                return nullptr;
+            }
+            it = held_.insert_or_assign(key, QPointer<W>(made)).first;
+        }
+        taken_.insert(key);
+        next_.emplace_back(it->second);
+        return it->second;
+    }
+
+    // Ends the drawing: every widget held and not taken is retired and forgotten.
+    void finish() {
+        for (auto it = held_.begin(); it != held_.end();) {
+            if (taken_.count(it->first) && it->second) {
+                ++it;
+                continue;
+            }
+            W* gone = it->second;
+            it = held_.erase(it);
+            if (gone) retire_(gone);
+        }
+        order_ = std::move(next_);
+        next_.clear();
+        taken_.clear();
+    }
+
+    // Retires every widget held.
+    void clear() {
+        begin();
+        finish();
+    }
+
+    // The widget held for `key`; none when none lives.
+    W* find(const Key& key) const {
+        auto it = held_.find(key);
+        return it == held_.end() ? nullptr : it->second.data();
+    }
+
+    // The widgets the last finished drawing took, in the order taken (a
+    // widget deleted since reads as null).
+    const std::vector<QPointer<W>>& order() const noexcept { return order_; }
+
+    // Every key held with its widget, in key order.
+    const std::map<Key, QPointer<W>>& held() const noexcept { return held_; }
+
+private:
+    Retire retire_;
+    std::map<Key, QPointer<W>> held_;
+    std::set<Key> taken_;
+    std::vector<QPointer<W>> next_;
+    std::vector<QPointer<W>> order_;
+};
+
+}  // namespace brindlecove
