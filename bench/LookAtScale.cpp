@@ -50,6 +50,7 @@
 #include "PlatformAdapter/WorkerQueue.h"
 #include "ScreensModel/Prompts.h"
 #include "FileAdapter/FileOps.h"
+#include "LookFloor.h"
 
 extern char** environ;
 
@@ -197,56 +198,10 @@ struct World {
     // A history file rewritten in place with a new `ended`.
     void rewriteHistory(int i, double ended) { writeFile(historyPath(i), endedRecord(i, ended).dump()); }
 
-    // The floor: read and parse every live file, stat every history file, one stat read per
-    // live file's pid, the children of the shell sessions' processes; one thread.
+    // The floor of a look over this world (see LookFloor.h).
     std::size_t floor(std::optional<int> changedHistory = std::nullopt) const {
-        std::size_t seen = 0;
-        std::vector<pid_t> shellPids;
-        for (const auto& name : files::entryNames(root / "sessions")) {
-            auto bytes = files::readRegular(root / "sessions" / name);
-            if (!bytes) continue;
-            auto parsed = nlohmann::json::parse(*bytes, nullptr, false);
-            if (!parsed.is_object()) continue;
-            ++seen;
-            const pid_t pid = parsed.value("pid", 0);
-            if (pid > 0) seen += readSmall("/proc/" + std::to_string(pid) + "/stat").empty() ? 0 : 1;
-            if (pid > 0 && parsed.value("state", "") == "shell") shellPids.push_back(pid);
-        }
-        for (const auto& name : files::entryNames(root / "history")) {
-            struct stat st {};
-            seen += ::stat((root / "history" / name).c_str(), &st) == 0 ? 1 : 0;
-        }
-        for (pid_t pid : shellPids) {
-            const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
-            for (const auto& task : files::entryNames(tasks)) {
-                std::string children = readSmall(tasks / task / "children");
-                std::size_t at = 0;
-                while (at < children.size()) {
-                    std::size_t end = children.find(' ', at);
-                    if (end == std::string::npos) end = children.size();
-                    if (end > at)
-                        seen += readSmall("/proc/" + children.substr(at, end - at) + "/cmdline")
-                                        .find("shell-snapshots") != std::string::npos;
-                    at = end + 1;
-                }
-            }
-        }
-        if (changedHistory) {
-            auto bytes = files::readRegular(historyPath(*changedHistory));
-            if (bytes) seen += nlohmann::json::parse(*bytes, nullptr, false).is_object() ? 1 : 0;
-        }
-        return seen;
-    }
-
-    static std::string readSmall(const fs::path& path) {
-        std::string out;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return out;
-        char buffer[4096];
-        ssize_t n = 0;
-        while ((n = ::read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
-        ::close(fd);
-        return out;
+        return lookfloor::floor(root, changedHistory ? std::optional<fs::path>(historyPath(*changedHistory))
+                                                     : std::nullopt);
     }
 };
 

@@ -9,6 +9,7 @@
 
 #include "AppShell/AppDelegate.h"
 #include "AppShell/DesktopEvents.h"
+#include "AppShell/LatenessProbe.h"
 #include "AppShell/LocalInstance.h"
 #include "AppShell/QtMainQueue.h"
 #include "AppShell/QtPlatform.h"
@@ -130,6 +131,7 @@ int Application::run(int argc, char** argv) {
     int status = 0;
     if (delegate->launch()) {
         ViewProbe::fromEnvironment(*utility, qt);
+        LatenessProbe::fromEnvironment(*utility, qt);
         status = qt->exec();
     }
     // The syncs still queued (the last saves' files and folders) get their turn first.
