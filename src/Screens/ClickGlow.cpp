@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
+#include <algorithm>
+#include <vector>
 
 namespace brindlecove {
 
@@ -28,16 +30,63 @@ bool NotARowClick::covers(const QPoint& windowPoint, QWidget* window) {
     return false;
 }
 
+namespace {
+// The one application filter behind every glow: it hands the left-button presses and
+// releases to the glows whose row is in the window they happen in. (A filter of each glow's
+// own would see every event the application handles, once per row.)
+class Buttons : public QObject {
+public:
+    static Buttons* find(QCoreApplication* app) {
+        if (!app) return nullptr;
+        return dynamic_cast<Buttons*>(app->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
+    }
+    static Buttons& of(QCoreApplication* app) {
+        auto* buttons = find(app);
+        if (!buttons) {
+            buttons = new Buttons(app);
+            buttons->setObjectName(kName);
+            app->installEventFilter(buttons);
+        }
+        return *buttons;
+    }
+    void add(ClickGlow* glow) { glows_.push_back(glow); }
+    void remove(ClickGlow* glow) { glows_.erase(std::remove(glows_.begin(), glows_.end(), glow), glows_.end()); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+            type != QEvent::MouseButtonDblClick)
+            return false;
+        auto* target = qobject_cast<QWidget*>(watched);
+        if (!target || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return false;
+        QWidget* window = target->window();
+        // A row's action may end other rows: each glow is asked only while it still exists.
+        std::vector<QPointer<ClickGlow>> asked;
+        for (ClickGlow* glow : glows_)
+            if (glow->row()->window() == window) asked.emplace_back(glow);
+        for (const QPointer<ClickGlow>& glow : asked)
+            if (glow) glow->button(target, static_cast<QMouseEvent*>(event));
+        return false;
+    }
+
+private:
+    static constexpr const char* kName = "brindlecove.rowButtons";
+    using QObject::QObject;
+    std::vector<ClickGlow*> glows_;
+};
+}  // namespace
+
 ClickGlow::ClickGlow(QWidget* row, std::function<void()> action)
     : QObject(row), row_(row), action_(std::move(action)) {
     row_->setCursor(Qt::PointingHandCursor);
     row_->setAttribute(Qt::WA_Hover);
     row_->installEventFilter(this);
-    qApp->installEventFilter(this);
+    Buttons::of(qApp).add(this);
 }
 
 ClickGlow::~ClickGlow() {
-    if (qApp) qApp->removeEventFilter(this);
+    if (auto* buttons = Buttons::find(qApp)) buttons->remove(this);
 }
 
 namespace {
@@ -49,9 +98,9 @@ bool pointerOver(const QWidget* row) {
 }
 }  // namespace
 
-void ClickGlow::paint(QPainter& painter) {
+void ClickGlow::paint(QPainter& painter, Tint tint) {
     // While a menu holds the pointer the tint stays as it was.
-    if (!QApplication::activePopupWidget()) hovered_ = pointerOver(row_);
+    if (tint == Tint::pointer && !QApplication::activePopupWidget()) hovered_ = pointerOver(row_);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(row_->rect()), 6, 6);
     const QColor ink = row_->palette().color(QPalette::WindowText);
@@ -66,32 +115,26 @@ void ClickGlow::paint(QPainter& painter) {
 }
 
 bool ClickGlow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == row_) {
-        if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
-            hovered_ = event->type() == QEvent::Enter;
-            row_->update();
-        }
-        // The row's own events also pass through the application filter below.
+    // The row's presses and releases come through the application filter, as all others do.
+    if (watched == row_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+        hovered_ = event->type() == QEvent::Enter;
+        row_->update();
     }
-    const auto type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
-        type != QEvent::MouseButtonDblClick)
-        return false;
-    auto* target = qobject_cast<QWidget*>(watched);
-    if (!target || target->window() != row_->window()) return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton) return false;
+    return false;
+}
+
+void ClickGlow::button(QWidget* target, QMouseEvent* mouse) {
+    const auto type = mouse->type();
     QWidget* window = row_->window();
     const QPoint at = target->mapTo(window, mouse->position().toPoint());
     const Point windowPoint{static_cast<double>(at.x()), static_cast<double>(at.y())};
     const bool inside = visibleContains(row_, row_->mapFrom(window, at));
     if (type == QEvent::MouseButtonRelease) {
         if (rule_.up(windowPoint, inside, [&] { return NotARowClick::covers(at, window); })) fire();
-        return false;
+        return;
     }
     const int clicks = type == QEvent::MouseButtonDblClick ? 2 : 1;
     rule_.down(clicks, mouse->modifiers() & Qt::ControlModifier, windowPoint, inside);
-    return false;
 }
 
 void ClickGlow::fire() {

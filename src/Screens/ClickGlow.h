@@ -15,6 +15,7 @@
 
 #include "ScreensModel/ClickRule.h"
 
+class QMouseEvent;
 class QPainter;
 class QVariantAnimation;
 class QWidget;
@@ -34,13 +35,23 @@ public:
     ~ClickGlow() override;
 
     void setAction(std::function<void()> action) { action_ = std::move(action); }
+    QWidget* row() const noexcept { return row_; }
     bool hovered() const noexcept { return hovered_; }
     double flash() const noexcept { return flash_; }
-    // Fills the row's rounded shape with the hover tint and the flash. The tint
-    // is the pointer's at that moment: a row that moved away from under a
-    // resting pointer (into a group from its own menu) loses it, and the row
-    // that came under it takes it, before the pointer moves again.
-    void paint(QPainter& painter);
+    // Where the tint comes from when the row paints: `pointer` asks where the
+    // pointer is now (a round trip to the display server); `kept` paints it as
+    // it was, for a repaint of a part of the row that changes by itself (a
+    // running time, the working dots), which moves nothing under the pointer.
+    enum class Tint { pointer, kept };
+    // Fills the row's rounded shape with the hover tint and the flash. With
+    // `pointer` the tint is the pointer's at that moment: a row that moved away
+    // from under a resting pointer (into a group from its own menu) loses it,
+    // and the row that came under it takes it, before the pointer moves again.
+    void paint(QPainter& painter, Tint tint = Tint::pointer);
+
+    // A left-button press, double click or release in the row's window (`target`: the widget
+    // it went to). Every glow's window gets them from one application filter.
+    void button(QWidget* target, QMouseEvent* mouse);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -117,10 +117,10 @@ void DormantRow::setRecord(const SessionRecord& record, const Life::Ended& ended
     resume_->setVisible(DormantText::showsResume(ended));
 }
 
-void DormantRow::paintEvent(QPaintEvent*) {
+void DormantRow::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    paintGlow(p);
+    paintGlow(p, *event);
 }
 
 }  // namespace brindlecove

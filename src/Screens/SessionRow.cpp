@@ -43,7 +43,15 @@ void RowWidget::contextMenuEvent(QContextMenuEvent* event) {
     ViewLife::popUp(this, menu_, event->globalPos());
 }
 
-void RowWidget::paintGlow(QPainter& painter) const { glow_->paint(painter); }
+void RowWidget::paintGlow(QPainter& painter, const QPaintEvent& event) const {
+    const auto inOwnPart = [this](const QRect& r) {
+        return std::any_of(ownParts_.begin(), ownParts_.end(),
+                           [&](const QWidget* part) { return part->isVisible() && part->geometry().contains(r); });
+    };
+    const QRegion& dirty = event.region();
+    const bool own = !ownParts_.empty() && !dirty.isEmpty() && std::all_of(dirty.begin(), dirty.end(), inOwnPart);
+    glow_->paint(painter, own ? ClickGlow::Tint::kept : ClickGlow::Tint::pointer);
+}
 
 StatusMarkView::StatusMarkView(const std::string& state, bool unread, double k, QWidget* parent, int width)
     : QWidget(parent), look_(MarkLook::other), k_(k), width_(width) {
@@ -344,6 +352,8 @@ SessionRow::SessionRow(const SessionRecord& record, const Live& live, HUDEnviron
     column->addLayout(titleRow);
     subtitle_ = ViewStyle::shrinkingLabel("", TextScale::body(k), QFont::Normal, true);
     subtitleBox_ = new ViewStyle::LabelBox(subtitle_, this);
+    changesByItself(subtitleBox_);
+    changesByItself(mark_);
     column->addWidget(subtitleBox_);
     row->addLayout(column, 1);
 
@@ -385,7 +395,7 @@ void SessionRow::tick() {
     clock_.start(static_cast<int>(std::ceil(wait * 1000)));
 }
 
-void SessionRow::paintEvent(QPaintEvent*) {
+void SessionRow::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
@@ -400,7 +410,7 @@ void SessionRow::paintEvent(QPaintEvent*) {
         case RowTint::pointedAt: p.fillPath(shape, QColor::fromRgbF(0.96f, 0.71f, 0.27f, 0.14f)); break;
         case RowTint::clear: break;
     }
-    paintGlow(p);
+    paintGlow(p, *event);
 }
 
 }  // namespace brindlecove

@@ -50,11 +50,16 @@ public:
 protected:
     void setAction(std::function<void()> action);
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void paintGlow(QPainter& painter) const;
+    // Paints the hover tint and the click flash. A repaint of nothing but parts
+    // named by `changesByItself` keeps the tint as it was (see ClickGlow::Tint).
+    void paintGlow(QPainter& painter, const QPaintEvent& event) const;
+    // A child that repaints by itself (a running time, the working dots).
+    void changesByItself(const QWidget* part) { ownParts_.push_back(part); }
 
 private:
     std::string id_;
     ClickGlow* glow_;
+    std::vector<const QWidget*> ownParts_;
     MenuProvider menu_;
 };
 

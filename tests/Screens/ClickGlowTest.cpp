@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "Screens/ClickGlow.h"
+#include "Screens/SessionRow.h"
 #include "support/QtApp.h"
 
 namespace brindlecove {
@@ -83,6 +84,46 @@ TEST(ClickGlowWidget, TheHoverTintFollowsTheRowsUnderAPointerAtRestWhenTheyMove)
     // The pointer leaves the window: no tint anywhere.
     QCursor::setPos(window.mapToGlobal(QPoint(20, 100)));
     EXPECT_EQ(b->grab().toImage().pixelColor(20, 20), plain);
+}
+
+// A row with one part that repaints by itself (as a running time does), over an opaque background.
+class RowWithOwnPart : public RowWidget {
+public:
+    explicit RowWithOwnPart(QWidget* parent) : RowWidget("row", parent), part(new QWidget(this)) {
+        part->setGeometry(150, 10, 40, 20);
+        changesByItself(part);
+    }
+    QWidget* part;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        paintGlow(p, *event);
+    }
+};
+
+TEST(ClickGlowWidget, ARepaintOfAPartThatChangesByItselfKeepsTheTintAndAnyOtherTakesThePointers) {
+    testing::qtApp();
+    QWidget window;
+    window.setGeometry(100, 100, 200, 120);
+    auto* row = new RowWithOwnPart(&window);
+    row->setGeometry(0, 0, 200, 40);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCursor::setPos(row->mapToGlobal(QPoint(20, 20)));
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(row, &enter);
+    row->grab();
+    ASSERT_TRUE(row->clickGlow().hovered());
+
+    // The pointer goes below the row; the part's next repaint does not ask where it is.
+    QCursor::setPos(window.mapToGlobal(QPoint(20, 100)));
+    row->grab(row->part->geometry());
+    EXPECT_TRUE(row->clickGlow().hovered());
+    // A repaint reaching past the part does.
+    row->grab(row->part->geometry().adjusted(-1, 0, 0, 0));
+    EXPECT_FALSE(row->clickGlow().hovered());
 }
 
 }  // namespace
