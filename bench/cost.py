@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The cost figures, each beside its floor measured in the same run; medians of several runs.
 
-    bench/cost.py [--build build-release] [--runs 5] [--only look,dump,hud] [--hud-seconds 60]
+    bench/cost.py [--build build-release] [--runs 5] [--only look,dump,hud,late] [--hud-seconds 60]
 
 look  bench_LookAtScale, one process per scale and run (1,000 / 10,000 and 4,000 / 40,000):
       a Look's main-thread time beside the floor of its file and process work.
@@ -10,7 +10,8 @@ dump  `brindlecove --dump` on a fresh copy of a generated data folder (30 / 3,00
       the same folders with nlohmann/json), with the peak memory above an empty folder's dump;
       then the growth of each figure from 3,000 to 100,000 ended beside 100,000/3,000 and its
       n log n.
-hud   bench/hud_cpu.py's CPU per minute of the running HUD on Xvfb (one run per case; long).
+hud   bench/hud_cpu.py: the running HUD's CPU per minute on Xvfb in five cases (long).
+late  bench/main_lateness.py: the running HUD's main-thread lateness beside a Look's floor (long).
 
 Build with -DCMAKE_BUILD_TYPE=Release first. Not run by CTest.
 """
@@ -159,9 +160,15 @@ def dump(build, runs, scales):
 
 # --- HUD ---
 
-def hud(build, seconds):
+def hud(build, runs, seconds):
     subprocess.run([sys.executable, os.path.join(here, "hud_cpu.py"), "--program",
-                    os.path.join(build, "bin", "brindlecove"), "--seconds", str(seconds)], check=False)
+                    os.path.join(build, "bin", "brindlecove"), "--runs", str(runs), "--seconds", str(seconds)],
+                   check=False)
+
+
+def lateness(build, runs, seconds):
+    subprocess.run([sys.executable, os.path.join(here, "main_lateness.py"), "--build", build, "--runs", str(runs),
+                    "--seconds", str(seconds)], check=False)
 
 
 def main():
@@ -178,7 +185,9 @@ def main():
     if "dump" in parts:
         dump(args.build, args.runs, [(30, 3000), (1000, 10000), (1000, 100000)])
     if "hud" in parts:
-        hud(args.build, args.hud_seconds)
+        hud(args.build, args.runs, args.hud_seconds)
+    if "late" in parts:
+        lateness(args.build, args.runs, args.hud_seconds)
 
 
 if __name__ == "__main__":
