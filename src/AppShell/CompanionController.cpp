@@ -71,7 +71,7 @@ CompanionController::CompanionController(Parts parts)
 CompanionController::~CompanionController() {
     following_.clear();
     life_.end();
-    for (auto& [id, w] : copies_) delete w.data();
+    for (const auto& [id, w] : copies_.held()) delete w.data();
     delete home_;
 }
 
@@ -122,8 +122,10 @@ void CompanionController::update() {
     const CompanionPlanning::Plan plan = CompanionPlanning::plan(in);
     const QRect homeRect = PanelController::qtRect(plan.home);
     placeHome(plan, homeRect);
-    retireUnshown(plan, homeRect);
+    copies_.begin();
     for (const auto& b : plan.bubbles) showBubble(b, plan.pointsRight, homeRect);
+    copies_.finish([this, homeRect](QWidget* gone) { leave(gone, homeRect); });
+    std::erase_if(aims_, [this](const auto& aim) { return !copies_.find(aim.first); });
     parts_.window.point(plan.pointedAt);
     logShown(plan.shown);
 }
@@ -171,38 +173,28 @@ void CompanionController::placeHome(const CompanionPlanning::Plan& plan, const Q
     if (!plan.homeVisible && home_->isVisible()) home_->hide();
 }
 
-void CompanionController::retireUnshown(const CompanionPlanning::Plan& plan, const QRect& homeRect) {
-    std::set<std::string> keep;
-    for (const auto& b : plan.bubbles) keep.insert(b.notice.session);
-    for (auto it = copies_.begin(); it != copies_.end();) {
-        if (keep.count(it->first)) {
-            ++it;
-            continue;
-        }
-        QPointer<QWidget> gone = it->second;
-        if (gone) drawn_.erase(gone.data());
-        aims_.erase(it->first);
-        it = copies_.erase(it);
-        if (gone) {
-            leaving_.push_back(gone);
-            glide(gone, homeRect, [this, gone] {
-                leaving_.erase(std::remove(leaving_.begin(), leaving_.end(), gone), leaving_.end());
-                if (gone) gone->deleteLater();
-            });
-        }
-    }
+void CompanionController::leave(QWidget* bubble, const QRect& homeRect) {
+    drawn_.erase(bubble);
+    QPointer<QWidget> gone = bubble;
+    leaving_.push_back(gone);
+    glide(bubble, homeRect, [this, gone] {
+        leaving_.erase(std::remove(leaving_.begin(), leaving_.end(), gone), leaving_.end());
+        if (gone) gone->deleteLater();
+    });
 }
 
 void CompanionController::showBubble(const CompanionPlanning::Bubble& b, bool pointsRight, const QRect& homeRect) {
     const std::string& id = b.notice.session;
-    QPointer<QWidget>& slot = copies_[id];
-    const bool isNew = !slot;
-    if (isNew) slot = makeWindow();
+    bool isNew = false;
+    QWidget* slot = copies_.take(id, [&] {
+        isNew = true;
+        return makeWindow();
+    });
     auto& aim = aims_[id];
     if (!aim) {
         aim = std::make_shared<CompanionAim>();
         // The speech drawing it keeps it until the window is gone (it may glide home after the notice left).
-        connect(slot.data(), &QObject::destroyed, [keep = aim] {});
+        connect(slot, &QObject::destroyed, [keep = aim] {});
     }
     if (drawn_[slot] != b.key || !slot->layout()->count()) {
         auto* speech = new CompanionSpeech(QString::fromStdString(b.label), QString::fromStdString(b.notice.line),
@@ -293,12 +285,12 @@ void CompanionController::glide(QWidget* window, const QRect& to, std::function<
 }
 
 void CompanionController::hideAll() {
-    for (auto& [id, w] : copies_) {
+    for (const auto& [id, w] : copies_.held()) {
         if (!w) continue;
         drawn_.erase(w.data());
         delete w.data();
     }
-    copies_.clear();
+    copies_.clear();  // only the deleted windows' places are left to forget
     aims_.clear();
     if (home_->isVisible()) home_->hide();
     parts_.window.point({});
@@ -322,7 +314,7 @@ void CompanionController::panelMoved() {
     placingHome_ = true;
     shift(home_);
     placingHome_ = false;
-    for (auto& [id, w] : copies_) shift(w);
+    for (const auto& [id, w] : copies_.held()) shift(w);
     for (auto& w : leaving_) shift(w);
 }
 

@@ -23,6 +23,7 @@
 #include "AppShellModel/CompanionPlan.h"
 #include "Core/Trigger.h"
 #include "Kernel/PlaceID.h"
+#include "Screens/KeyedWidgets.h"
 
 namespace brindlecove {
 
@@ -57,7 +58,7 @@ public:
 
     QWidget& home() const noexcept { return *home_; }
     // The speech windows by session id.
-    const std::map<std::string, QPointer<QWidget>>& copies() const noexcept { return copies_; }
+    const std::map<std::string, QPointer<QWidget>>& copies() const noexcept { return copies_.held(); }
     const Point& homeOffset() const noexcept { return homeOffset_; }
     // The pointer bend of a shown notice; none when it is not shown.
     const CompanionAim* aim(const std::string& session) const;
@@ -72,8 +73,8 @@ private:
     CompanionPlanning::Inputs inputs() const;
     // The home: its count drawn, placed where the plan puts it, shown or hidden.
     void placeHome(const CompanionPlanning::Plan& plan, const QRect& homeRect);
-    // Bubbles no longer planned glide into the home and close.
-    void retireUnshown(const CompanionPlanning::Plan& plan, const QRect& homeRect);
+    // A bubble no longer planned glides into the home and closes.
+    void leave(QWidget* bubble, const QRect& homeRect);
     // One planned bubble: made (coming out of the home) or redrawn when its text changed, its
     // pointer bent, glided to its frame, on screen.
     void showBubble(const CompanionPlanning::Bubble& bubble, bool pointsRight, const QRect& homeRect);
@@ -93,7 +94,7 @@ private:
 
     Parts parts_;
     QWidget* home_;
-    std::map<std::string, QPointer<QWidget>> copies_;
+    KeyedWidgets<std::string> copies_;  // the speech windows by session id
     std::vector<QPointer<QWidget>> leaving_;  // gliding into the home before they close
     QPoint panelAt_;
     // Shared with their speech windows, which outlive them while they glide home.

@@ -73,7 +73,9 @@ public:
     }
 
     // Ends the drawing: every widget held and not taken is retired and forgotten.
-    void finish() {
+    void finish() { finish(retire_); }
+    // The same, the widgets going by `retire` this once (a bubble gliding to where it goes).
+    void finish(const Retire& retire) {
         for (auto it = held_.begin(); it != held_.end();) {
             if (taken_.count(it->first) && it->second) {
                 ++it;
@@ -81,7 +83,7 @@ public:
             }
             W* gone = it->second;
             it = held_.erase(it);
-            if (gone) retire_(gone);
+            if (gone) retire(gone);
         }
         order_ = std::move(next_);
         next_.clear();

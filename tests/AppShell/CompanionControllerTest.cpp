@@ -104,6 +104,34 @@ TEST(CompanionControllerTest, NoticeGetsABubbleAtItsRowAndGoesWhenTheCompanionIs
     EXPECT_FALSE(rig.controller->home().isVisible());
 }
 
+TEST(CompanionControllerTest, ABubbleWhoseNoticeWentGlidesIntoTheHomeBeforeItCloses) {
+    CompanionRig rig;
+    rig.speak();
+    rig.controller->update();
+    ASSERT_EQ(rig.controller->copies().size(), 1u);
+    QPointer<QWidget> bubble = rig.controller->copies().begin()->second;
+
+    rig.service->review({});  // the turn was read: its notice goes
+    ASSERT_TRUE(rig.service->notices().empty());
+    rig.controller->update();
+    EXPECT_TRUE(rig.controller->copies().empty());
+    EXPECT_EQ(rig.controller->aim("a"), nullptr);
+    // Still on its way home, then gone.
+    ASSERT_FALSE(bubble.isNull());
+    EXPECT_TRUE(bubble->isVisible());
+    // Its newest glide (the one out of the home may still run) ends on the home.
+    const auto glides = bubble->findChildren<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_FALSE(glides.isEmpty());
+    EXPECT_EQ(glides.back()->endValue().toRect(), rig.controller->home().geometry());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bubble.isNull(); }, 5000));
+
+    // The notice coming back makes a new bubble out of the home.
+    rig.speak();
+    rig.controller->update();
+    ASSERT_EQ(rig.controller->copies().size(), 1u);
+    EXPECT_NE(rig.controller->aim("a"), nullptr);
+}
+
 TEST(CompanionControllerTest, HomeShowsWithNothingToSayAndItsDragIsRemembered) {
     CompanionRig rig;
     rig.controller->update();
