@@ -19,7 +19,10 @@
 #include "Brindlecove/Setup.h"
 #include "Brindlecove/StorageAccess.h"
 #include "Kernel/DiskSync.h"
+#include "Kernel/Config.h"
 #include "Kernel/Folders.h"
+#include "ModelAdapter/HaikuCLI.h"
+#include "ModelAdapter/Ollama.h"
 #include "PlatformAdapter/WorkerQueue.h"
 #include "Screens/QtDialogs.h"
 #include "Screens/TimerScheduler.h"
@@ -96,6 +99,10 @@ int Application::run(int argc, char** argv) {
     auto* desktop = new Program::Desktop();
     auto* storage = new StorageAccess(StorageAccess::files(Paths::fromEnvironment(), *parsed));
     Wiring::Platform platform = Program::platform(*defaults, *main, *worker, *clock, *dialogs, *desktop);
+    // The companion's models: Ollama for "local", the agent's own command line for "haiku".
+    platform.models = CompanionService::Models{
+        {CompanionMode::local, std::make_shared<Ollama>(std::string(Config::Companion::localModel))},
+        {CompanionMode::haiku, std::make_shared<HaikuCLI>()}};
     auto* app = new Wiring(*storage, std::move(platform));
 
     auto* instance = new LocalInstance();

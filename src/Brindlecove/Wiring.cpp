@@ -6,10 +6,7 @@
 #include "Brindlecove/LedgerProjection.h"
 #include "Brindlecove/SessionsProbe.h"
 #include "Core/Flows.h"
-#include "Kernel/Config.h"
 #include "Kernel/Escaped.h"
-#include "ModelAdapter/HaikuCLI.h"
-#include "ModelAdapter/Ollama.h"
 #include "PlatformAdapter/WorkerQueue.h"
 
 namespace brindlecove {
@@ -42,11 +39,6 @@ public:
 private:
     Terminals& terminals_;
 };
-
-CompanionService::Models standardModels() {
-    return {{CompanionMode::local, std::make_shared<Ollama>(std::string(Config::Companion::localModel))},
-            {CompanionMode::haiku, std::make_shared<HaikuCLI>()}};
-}
 
 }  // namespace
 
@@ -131,7 +123,7 @@ Wiring::Wiring(AppStorage& storage, Platform given)
     integrations = std::make_unique<LocalIntegrations>(
         *log, [&storage, opener = logBuilder.get()] { opener->open(storage.keptFolder().string()); });
     companion = std::make_unique<CompanionService>(
-        platform.models ? *platform.models : standardModels(),
+        platform.models ? *platform.models : CompanionService::Models{},
         [agents = stores.agents.get()](const std::string& session, Agent agent) {
             return agents->locate(session, agent);
         },

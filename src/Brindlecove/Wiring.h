@@ -81,7 +81,7 @@ public:
         Terminals::Installed installed = {};  // none: no host installed
         std::optional<Terminals::Platform> terminalPlatform = {};
         std::shared_ptr<ProcessProbe> probe = {};             // none: the real one
-        std::optional<CompanionService::Models> models = {};  // none: Ollama for local, HaikuCLI for haiku
+        std::optional<CompanionService::Models> models = {};  // none: no model to ask
         RuntimeMaker runtime = {};                            // none: the program's own runtime
         // Whether any terminal host's tabs are scanned on this machine (none: whether a terminal
         // can be driven here): without tab titles the sweep settles a "shell" turn on the

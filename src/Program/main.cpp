@@ -1,8 +1,10 @@
 // The program's entry: the soft descriptor limit is raised to the hard one (children get the
 // one the program was given), the data folder's lock is taken, the settings of its earlier names
 // are carried over once, then "--dump" prints the state and ends the process at once;
-// otherwise the application runs (or, when another process owns the folder, quits).
+// otherwise the HUD's module is loaded and the application runs (or, when another process owns
+// the folder, asks it to show itself and quits).
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,11 +13,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "AppShell/Application.h"
 #include "Brindlecove/Program.h"
 #include "Brindlecove/RenameMigration.h"
 #include "FileAdapter/FolderLock.h"
 #include "FileAdapter/Paths.h"
+#include "Kernel/Folders.h"
 #include "Kernel/DiskSync.h"
 #include "Kernel/Queue.h"
 #include "PlatformAdapter/UserDefaults.h"
@@ -47,6 +49,24 @@ static brindlecove::FolderLock lockDataFolder() {
     return lock;
 }
 
+// The HUD, with the toolkit it draws with, is a module of its own among the program's resources:
+// loaded only here, so that a run that draws nothing never loads it. `owner`: the data folder
+// another process owns.
+static int runHud(int argc, char** argv, const char* owner) {
+    const std::string module = (brindlecove::folders::resources() / "hud.so").string();
+    void* loaded = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    using Entry = int (*)(int, char**, const char*);
+    auto entry = loaded ? reinterpret_cast<Entry>(::dlsym(loaded, "brindlecove_hud")) : nullptr;
+    if (!entry) {
+        const char* why = ::dlerror();
+        const std::string line = "brindlecove: cannot load the HUD from " + module + " (" +
+                                 (why ? why : "no entry") + "); \"brindlecove --dump\" still prints the sessions\n";
+        std::fputs(line.c_str(), stderr);
+        return 1;
+    }
+    return entry(argc, argv, owner);
+}
+
 int main(int argc, char** argv) {
     using namespace brindlecove;
     // This thread runs the main queue for the life of the program.
@@ -72,6 +92,9 @@ int main(int argc, char** argv) {
         diskSync::waitAtMost(2.0);
         std::_Exit(written ? 0 : 1);
     }
-    if (!owned) return Application::secondCopy(argc, argv, Paths::fromEnvironment().root().string());
-    return Application::run(argc, argv);
+    if (!owned) {
+        const std::string folder = Paths::fromEnvironment().root().string();
+        return runHud(argc, argv, folder.c_str());
+    }
+    return runHud(argc, argv, nullptr);
 }
