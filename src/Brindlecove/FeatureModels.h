@@ -71,6 +71,8 @@ struct BridgeParts {
     // False where nothing reads the engine's ledger after a reload (the dump prints the features
     // themselves and ends): settles then build none.
     bool buildsLedger = true;
+    // Every reload from scratch, not only the audited reload's.
+    bool fromScratch = false;
 
     FeatureModels features() const {
         return {sessions, closed, projects, places, names, vault, forever, undo};

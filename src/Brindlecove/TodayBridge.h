@@ -18,7 +18,7 @@ namespace brindlecove {
 class TodayBridge final : public Today {
 public:
     // The parts are the composition root's; they outlive the bridge.
-    explicit TodayBridge(BridgeParts app) : app_(std::move(app)) {}
+    explicit TodayBridge(BridgeParts app) : app_(std::move(app)), fromScratch_(app_.fromScratch) {}
 
     void focus(const std::string& session) noexcept override;
     void toggleFlag(const std::string& session) noexcept override;
@@ -42,7 +42,7 @@ public:
                           const std::optional<std::string>& folder) noexcept override;
     void reorderProject(const std::string& name, const std::string& before) noexcept override;
     void reloadAll() noexcept override;
-    void fromScratch(bool on) noexcept override { fromScratch_ = on; }
+    void fromScratch(bool on) noexcept override { fromScratch_ = on || app_.fromScratch; }
     void settle() noexcept override;
     Ledger record() noexcept override;
     void missed(const Missed& missed) noexcept override;

@@ -132,8 +132,9 @@ Wiring::Wiring(AppStorage& storage, Platform given)
     // The bridge over every model, once they all exist.
     bridge = std::make_unique<TodayBridge>(BridgeParts{
         *names, *sessions, *closed, *projects, *places, *vault, *forever, *undo, ledger,
-        [&storage](const std::string& line) { storage.appendTrace(line); }, clock, platform.home, &changes_, &kept_,
-        platform.readsLedger});
+        [&storage](const std::string& line) { storage.appendTrace(line); }, clock, platform.home,
+        platform.fromScratch ? nullptr : &changes_, platform.fromScratch ? nullptr : &kept_, platform.readsLedger,
+        platform.fromScratch});
 
     // Each port's target; the runtime only where there is one.
     core->registerTarget<Today>(*bridge, SubsystemName::today);
@@ -205,7 +206,7 @@ void Wiring::refreshSoon() {
         app.refreshing_ = false;
         // A settle since the announcements built the ledger from them already.
         if (app.changes_.current()) return;
-        app.core->replace(LedgerProjection::build(app.features(), &app.kept_));
+        app.core->replace(LedgerProjection::build(app.features(), app.platform.fromScratch ? nullptr : &app.kept_));
         app.changes_.markBuilt();
     });
 }

@@ -92,6 +92,10 @@ public:
         // False where nothing reads the engine's ledger once a Look has reloaded the features
         // (the dump): the Look's settles build none, and no turn is reviewed from it.
         bool readsLedger = true;
+        // Every reload of the features and every build of the ledger from scratch, as the audited
+        // reload makes them: no stamps, no kept order, no parts handed on from the last build. For
+        // holding the ordinary road, which works by difference, against it.
+        bool fromScratch = false;
     };
 
     Wiring(AppStorage& storage, Platform platform);

@@ -1,0 +1,452 @@
+// Every Look made twice over one changing world: once as the program makes it, by difference
+// (stamps, kept orders, ledger parts handed on), and once from scratch, as the audited reload
+// makes it. Each side is the composition root with its real storage on a data folder of its
+// own, its real runtime, flows and dispatcher; only the processes, the terminals and the clock
+// are stand-ins. Both folders get the same files with the same bytes and times, both sides the
+// same triggers, and after each step both must show the same: every model's lists, the
+// snapshot, the triggers the runtime sent (`Scanned` among them, or not), the files left in the
+// data folder, the stored state, and what the audited Looks found the change signals had missed.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <random>
+
+#include "Brindlecove/Program.h"
+#include "Brindlecove/StorageAccess.h"
+#include "Brindlecove/Wiring.h"
+#include "PlacesFeature/PlaceIDs.h"
+#include "PlatformAdapter/ManualExecutor.h"
+#include "RuntimeSubsystem/Runtime.h"
+#include "StorageSubsystem/FileStorage.h"
+#include "support/ModelFakes.h"
+#include "support/ScratchFolder.h"
+#include "support/SessionsFeatureFakes.h"
+
+namespace brindlecove::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kStart = 1714600000;
+
+// The live files read whole on every listing: no reading of the sweep handed on to the reload.
+class ReadEveryTime final : public SessionSource {
+public:
+    explicit ReadEveryTime(std::unique_ptr<SessionSource> inner) : inner_(std::move(inner)) {}
+    std::vector<Session> list() noexcept override { return inner_->list(); }
+    SessionListing listing() noexcept override { return inner_->listing(); }
+    SessionListing relisting() noexcept override { return inner_->listing(); }
+    std::optional<Session> settle(const std::string& id, double now, const std::string& state,
+                                  const std::optional<SessionStamp>& expected) noexcept override {
+        return inner_->settle(id, now, state, expected);
+    }
+    void archive(const std::string& id, double now) noexcept override { inner_->archive(id, now); }
+    void discard(const std::string& id) noexcept override { inner_->discard(id); }
+    std::vector<Ending> endings(const std::vector<std::string>& ids) noexcept override {
+        return inner_->endings(ids);
+    }
+
+private:
+    std::unique_ptr<SessionSource> inner_;
+};
+
+// The program's storage on the data folder; from scratch, its live files read whole every time.
+class SideStorage final : public AppStorage {
+public:
+    SideStorage(StorageAccess inner, bool fromScratch) : inner_(std::move(inner)), fromScratch_(fromScratch) {}
+    void migrate() override { inner_.migrate(); }
+    AppStores stores() override {
+        AppStores stores = inner_.stores();
+        if (fromScratch_) stores.live = std::make_unique<ReadEveryTime>(std::move(stores.live));
+        return stores;
+    }
+    FileNames fileNames() override { return inner_.fileNames(); }
+    void appendTrace(const std::string& line) override { inner_.appendTrace(line); }
+    fs::path keptFolder() override { return inner_.keptFolder(); }
+    fs::path logPage() override { return inner_.logPage(); }
+
+private:
+    StorageAccess inner_;
+    bool fromScratch_;
+};
+
+// One program over its own data folder.
+struct Side {
+    Side(const SessionsClock& clock, bool fromScratch) : clock(clock), fromScratch(fromScratch) {
+        fs::create_directories(paths.sessions());
+        fs::create_directories(paths.history());
+        probe->boot = kStart - 86400;
+    }
+
+    void launch() {
+        storage = std::make_unique<SideStorage>(StorageAccess([this] {
+                                                    return std::make_unique<FileStorage>(FileStorage::migrate(
+                                                        paths, {}, [](const std::string&) { return std::nullopt; },
+                                                        clock));
+                                                }),
+                                                fromScratch);
+        Wiring::Platform platform{defaults,
+                                  main,
+                                  worker,
+                                  clock,
+                                  dialogs,
+                                  "/Users/dana",
+                                  std::nullopt,
+                                  Terminals::Hosts{},
+                                  [](const std::string&) { return false; },
+                                  std::nullopt,
+                                  probe,
+                                  models,
+                                  [this](Sessions& sessions, std::function<void(AnyTrigger)> send) {
+                                      return std::make_unique<Runtime>(sessions, [this, send](AnyTrigger t) {
+                                          sent.push_back(std::string(t.traceName()) + " " + t.toJson().dump());
+                                          send(std::move(t));
+                                      });
+                                  }};
+        platform.fromScratch = fromScratch;
+        app = std::make_unique<Wiring>(*storage, std::move(platform));
+    }
+
+    // The coalesced rebuilds and whatever else the turn queued.
+    void settleQueues() {
+        for (int i = 0; i < 10 && main.runPending() > 0; ++i) {
+        }
+    }
+
+    // Every file of the data folder but the trace, the heartbeat, the log page and hidden names,
+    // with its bytes ("<folder>" for a folder).
+    std::map<std::string, std::string> files() const {
+        std::map<std::string, std::string> out;
+        for (auto it = fs::recursive_directory_iterator(paths.root()); it != fs::recursive_directory_iterator();
+             ++it) {
+            const std::string name = fs::relative(it->path(), paths.root()).string();
+            // Hidden names are the writes and archives under way, on threads of their own.
+            if (name.rfind("trace", 0) == 0 || name == "heartbeat" || name == "sessions.html" ||
+                it->path().filename().string().rfind(".", 0) == 0) {
+                if (it->is_directory()) it.disable_recursion_pending();
+                continue;
+            }
+            if (it->is_directory()) {
+                out[name] = "<folder>";
+                if (name.find(".json") != std::string::npos) it.disable_recursion_pending();
+                continue;
+            }
+            std::ifstream in(it->path(), std::ios::binary);
+            out[name] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return out;
+    }
+
+    // The trace's lines that tell what an audited reload found missing.
+    std::vector<std::string> missedLines() const {
+        std::vector<std::string> out;
+        if (!fs::exists(paths.trace())) return out;
+        for (const auto& entry : fs::recursive_directory_iterator(paths.trace())) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream in(entry.path());
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("{\"missed\"", 0) == 0) out.push_back(line);
+        }
+        return out;
+    }
+
+    const SessionsClock& clock;
+    const bool fromScratch;
+    ScratchFolder scratch;
+    Paths paths{scratch / "hud", scratch / "home"};
+    UserDefaults defaults{scratch / "config", "app.brindlecoveapp"};
+    ManualExecutor main{Queue::main};
+    ManualExecutor worker{Queue::companion};
+    HeadlessDialogs dialogs;
+    std::shared_ptr<CountingProbe> probe = std::make_shared<CountingProbe>();
+    CompanionService::Models models;
+    std::unique_ptr<SideStorage> storage;
+    std::unique_ptr<Wiring> app;
+    std::vector<std::string> sent;  // the runtime's triggers since the last comparison
+};
+
+// The first difference between the two sides, or "".
+std::string difference(Side& a, Side& b) {
+    auto json = [](const auto& list) {
+        Json out = Json::array();
+        for (const auto& item : list) out.push_back(::testing::PrintToString(item));
+        return out.dump(1);
+    };
+    const Wiring& x = *a.app;
+    const Wiring& y = *b.app;
+    if (a.sent != b.sent) return "the runtime's triggers\n" + json(a.sent) + "\n" + json(b.sent);
+    if (x.sessions->sessions() != y.sessions->sessions()) return "the live sessions";
+    if (x.sessions->rows() != y.sessions->rows()) return "the session rows";
+    if (x.sessions->state() != y.sessions->state()) return "the sessions' state";
+    if (x.sessions->presentWithoutRow() != y.sessions->presentWithoutRow()) return "the files without a row";
+    auto entries = [](const std::vector<Ended>& list) {
+        std::vector<std::string> out;
+        for (const Ended& e : list) out.push_back(e.id() + " | " + e.title + (e.saved ? " | saved" : ""));
+        return out;
+    };
+    if (x.closed->ended() != y.closed->ended())
+        return "the closed list\n" + json(entries(x.closed->ended())) + "\n" + json(entries(y.closed->ended()));
+    if (x.closed->visible() != y.closed->visible())
+        return "the visible closed list\n" + json(entries(x.closed->visible())) + "\n" +
+               json(entries(y.closed->visible()));
+    if (x.closed->state() != y.closed->state()) return "the closed marks";
+    if (x.closed->heldByProjects() != y.closed->heldByProjects()) return "the sessions projects hold";
+    if (x.projects->projects() != y.projects->projects()) return "the projects";
+    if (x.names->all() != y.names->all()) return "the names";
+    if (x.places->state() != y.places->state()) return "the places' state";
+    auto placeIds = [](const PlaceList& list) {
+        std::vector<std::string> out;
+        for (const auto& place : list) out.push_back(place->id.rawValue);
+        return out;
+    };
+    if (placeIds(x.places->all()) != placeIds(y.places->all())) return "the places";
+    if (x.vault->state() != y.vault->state()) return "the vault";
+    if (!(x.core->snapshot() == y.core->snapshot()) || !(x.ledger == y.ledger))
+        return "the snapshot\n" + x.ledger.toJson().dump(1) + "\n" + y.ledger.toJson().dump(1);
+    if (!(x.ledger == LedgerProjection::build(x.features())))
+        return "the ledger against a projection from scratch\n" + x.ledger.toJson().dump(1);
+    const auto filesA = a.files(), filesB = b.files();
+    if (filesA != filesB) {
+        std::string out = "the data folder";
+        for (const auto& [name, bytes] : filesA)
+            if (!filesB.count(name) || filesB.at(name) != bytes) out += "\n by difference: " + name + " " + bytes;
+        for (const auto& [name, bytes] : filesB)
+            if (!filesA.count(name) || filesA.at(name) != bytes) out += "\n from scratch: " + name + " " + bytes;
+        return out;
+    }
+    if (a.missedLines() != b.missedLines())
+        return "what the audited reloads found\n" + json(a.missedLines()) + "\n" + json(b.missedLines());
+    return "";
+}
+
+// The world both sides look at, and the changes made to it.
+struct World {
+    explicit World(unsigned seed) : random(seed) {
+        byDifference.launch();
+        fromScratch.launch();
+    }
+
+    SessionsClock clock{kStart};
+    Side byDifference{clock, false}, fromScratch{clock, true};
+    std::mt19937 random;
+    std::deque<std::string> steps;  // the last steps taken, for the failure's message
+    long tick = 0;                  // each file written gets a modification time of its own
+
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
+    bool chance(int in) { return pick(in) == 0; }
+    std::string id() { return "5f0c2a9e-1b7d-4c3e-9a51-0d8e6f2b7c" + std::to_string(10 + pick(14)); }
+    std::int32_t pid() { return 48210 + pick(8); }
+
+    template <class F>
+    void both(F&& f) {
+        f(byDifference);
+        f(fromScratch);
+    }
+    void log(std::string step) {
+        steps.push_back(std::move(step));
+        if (steps.size() > 12) steps.pop_front();
+    }
+
+    // A live file as the hooks write it: any state, with or without a process, a terminal, a
+    // label, a transcript; sometimes cut short, or naming another session.
+    std::string liveBytes(const std::string& sid) {
+        if (chance(14)) return R"({"session_id":")" + sid + R"(","cwd":"/Users/dana/src/app","sta)";
+        if (chance(20)) return R"({"session_id":"someone-else","state":"working","since":1714600000,"started":1714599000})";
+        static const char* states[] = {"working", "waiting", "done", "shell", "working", "done"};
+        const std::string state = states[pick(6)];
+        static const double ages[] = {2, 8, 40, 700, 3000, 4000};
+        const double since = clock.t - ages[pick(6)];
+        Json j{{"session_id", sid}, {"state", state}, {"since", since}, {"started", since - 100 - pick(900)}};
+        if (!chance(5)) j["cwd"] = "/Users/dana/src/" + std::string(pick(2) ? "app" : "api");
+        if (!chance(4)) {
+            j["pid"] = pid();
+            j["tty"] = "/dev/ttys00" + std::to_string(pick(8));
+        }
+        if (state == "waiting" && pick(2)) j["detail"] = "permission";
+        if (chance(3)) j["label"] = "fix login " + std::to_string(pick(3));
+        if (chance(3)) j["turn_started"] = since - 5;
+        if (chance(3)) j["updated"] = since + 1.5;
+        if (chance(6)) j["starting"] = true;
+        if (chance(10)) j["replaces"] = id();
+        if (chance(12)) {
+            j["kind"] = "ambient";
+            j["agent"] = "codex-app";
+        } else {
+            j["agent"] = pick(4) ? "claude" : "codex";
+        }
+        j["transcript"] = "/Users/dana/.claude/projects/-Users-dana-src-app/" + sid + ".jsonl";
+        return j.dump();
+    }
+
+    // A history file as the hook or the archive step leaves it: equal and missing `ended`.
+    std::string historyBytes(const std::string& sid) {
+        if (chance(12)) return R"({"session_id":")" + sid + R"(","ended":)";
+        if (chance(16)) return R"({"session_id":"a1b2c3d4-0004","ended":5})";
+        static const char* reasons[] = {"process_gone", "clear", "prompt_input_exit", "logout", nullptr};
+        static const double ended[] = {kStart - 4000, kStart - 900, kStart - 900, kStart + 30, kStart + 30.25};
+        Json j{{"session_id", sid}};
+        if (!chance(6)) j["ended"] = ended[pick(5)];
+        if (const char* r = reasons[pick(5)]) j["end_reason"] = r;
+        if (pick(2)) j["label"] = "api: migrate schema " + std::to_string(pick(3));
+        if (pick(3)) j["cwd"] = "/Users/dana/src/" + std::string(pick(2) ? "app" : "api");
+        if (chance(3)) j["agent"] = "codex";
+        if (chance(3)) j["updated"] = kStart - 950;
+        return j.dump();
+    }
+
+    // One file changed the same way in both folders: removed, a new file renamed over it, a
+    // folder where it would be (unreadable), or rewritten in place under a time of its own.
+    void changeFile(bool live) {
+        const std::string sid = id();
+        const std::string bytes = live ? liveBytes(sid) : historyBytes(sid);
+        const int how = pick(6);
+        const long at = static_cast<long>(clock.t) + (++tick % 50);
+        const long nsec = (tick * 7919) % 1000000000;
+        static const char* hows[] = {"removed", "renamed over", "made a folder", "rewritten", "rewritten", "rewritten"};
+        log(std::string(live ? "live " : "history ") + sid + " " + hows[how] + ": " + bytes);
+        both([&](Side& s) {
+            const fs::path folder = live ? s.paths.sessions() : s.paths.history();
+            const fs::path path = folder / (sid + ".json");
+            std::error_code ec;
+            if (fs::is_directory(path)) fs::remove_all(path, ec);
+            const timespec times[2] = {{at, nsec}, {at, nsec}};
+            switch (how) {
+                case 0: fs::remove(path, ec); break;
+                case 1: {
+                    const fs::path tmp = folder / ".tmp-write";
+                    std::ofstream(tmp, std::ios::binary | std::ios::trunc) << bytes;
+                    ::utimensat(AT_FDCWD, tmp.c_str(), times, 0);
+                    fs::rename(tmp, path);
+                    break;
+                }
+                case 2:
+                    fs::remove(path, ec);
+                    fs::create_directories(path);
+                    break;
+                default: {
+                    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                    ASSERT_GE(fd, 0);
+                    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+                    ::futimens(fd, times);
+                    ::close(fd);
+                    break;
+                }
+            }
+        });
+    }
+
+    // What the developer does in the window, sent to both sides.
+    AnyTrigger userAction() {
+        const std::string sid = id();
+        static const char* projects[] = {"Work", "Side quest", "work"};
+        const std::string project = projects[pick(3)];
+        static const PlaceID places[] = {PlaceIDs::desk, PlaceIDs::drawer, PlaceIDs::cabinet, PlaceIDs::bin};
+        switch (pick(10)) {
+            case 0: return RenameSession{sid, pick(3) ? "Fix the build " + std::to_string(pick(3)) : ""};
+            case 1: return AddToProject{sid, project};
+            case 2: return RemoveFromProject{sid};
+            case 3: return MoveSession{sid, places[pick(4)]};
+            case 4: return IncinerateSession{sid};
+            case 5: return FlagSession{sid};
+            case 6: return ReopenClosed{{sid}};
+            case 7: return PinProject{project, places[pick(3)], pick(2) == 0};
+            case 8: return CreateProject{project, std::nullopt, std::nullopt};
+            default: return TabsScanned{{TabTitle{"/dev/ttys00" + std::to_string(pick(8)), pick(2) ? "✳ claude" : "zsh"}},
+                                        "/dev/ttys00" + std::to_string(pick(8)), pick(2) == 0};
+        }
+    }
+
+    // One change of the world, then a Look on both sides.
+    void step() {
+        switch (pick(12)) {
+            case 0:
+            case 1:
+            case 2: changeFile(true); break;
+            case 3:
+            case 4: changeFile(false); break;
+            case 5: {  // a process ends, or its pid now names another process
+                const std::int32_t p = pid();
+                const bool reused = pick(3) == 0;
+                log("process " + std::to_string(p) + (reused ? " reused" : " ends"));
+                both([&](Side& s) {
+                    if (reused) s.probe->starts[p] = ProcessStart{s.probe->starts[p].token + 1, kStart - 3600};
+                    else s.probe->alive.erase(p);
+                });
+                break;
+            }
+            case 6: {  // a process runs, or a background shell under it
+                const std::int32_t p = pid();
+                const bool shell = pick(2);
+                log("process " + std::to_string(p) + (shell ? " runs a shell" : " runs"));
+                both([&](Side& s) {
+                    s.probe->alive.insert(p);
+                    s.probe->starts.try_emplace(p, ProcessStart{static_cast<std::uint64_t>(p), kStart - 7200});
+                    if (shell) s.probe->shells.insert(p);
+                    else s.probe->shells.erase(p);
+                });
+                break;
+            }
+            case 7: {
+                static const double by[] = {1, 11, 3601};
+                const double seconds = by[pick(3)];
+                log("clock +" + std::to_string(static_cast<int>(seconds)) + " s");
+                clock.t += seconds;
+                break;
+            }
+            case 8:
+            case 9: {
+                const AnyTrigger action = userAction();
+                log(std::string(action.traceName()) + " " + action.toJson().dump());
+                both([&](Side& s) { s.app->core->send(action); });
+                break;
+            }
+            default: log("nothing"); break;
+        }
+        static const Look::Why whys[] = {Look::Why::files, Look::Why::files,   Look::Why::process,
+                                         Look::Why::names, Look::Why::scanning, Look::Why::wake,
+                                         Look::Why::net};
+        const Look::Why why = whys[pick(7)];
+        log("Look " + std::string(lookWhy::text(why)));
+        both([&](Side& s) {
+            s.app->core->send(Look{why});
+            s.settleQueues();
+        });
+    }
+
+    std::string recent() const {
+        std::string out;
+        for (const std::string& s : steps) out += "\n  " + s;
+        return out;
+    }
+};
+
+unsigned firstSeed() {
+    const char* given = std::getenv("BC_LOOK_SEED");
+    return given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : 1;
+}
+
+TEST(LookComparison, EveryLookByDifferenceEqualsTheSameLookFromScratch) {
+    const unsigned first = firstSeed();
+    for (unsigned seed = first; seed < first + 6; ++seed) {
+        World w(seed);
+        for (int i = 0; i < 80; ++i) {
+            w.step();
+            const std::string differs = difference(w.byDifference, w.fromScratch);
+            ASSERT_EQ(differs, "") << "seed " << seed << " (BC_LOOK_SEED=" << seed << "), step " << i
+                                   << "; the last steps:" << w.recent();
+            w.byDifference.sent.clear();
+            w.fromScratch.sent.clear();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace brindlecove::testing
