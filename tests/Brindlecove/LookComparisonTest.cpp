@@ -61,7 +61,8 @@ private:
 // The program's storage on the data folder; from scratch, its live files read whole every time.
 class SideStorage final : public AppStorage {
 public:
-    SideStorage(StorageAccess inner, bool fromScratch) : inner_(std::move(inner)), fromScratch_(fromScratch) {}
+    SideStorage(StorageAccess inner, bool fromScratch)
+        : inner_(std::move(inner)), fromScratch_(fromScratch) {}
     void migrate() override { inner_.migrate(); }
     AppStores stores() override {
         AppStores stores = inner_.stores();
@@ -87,32 +88,32 @@ struct Side {
     }
 
     void launch() {
-        storage = std::make_unique<SideStorage>(StorageAccess([this] {
-                                                    return std::make_unique<FileStorage>(FileStorage::migrate(
-                                                        paths, {}, [](const std::string&) { return std::nullopt; },
-                                                        clock));
-                                                }),
-                                                fromScratch);
-        Wiring::Platform platform{defaults,
-                                  main,
-                                  worker,
-                                  clock,
-                                  dialogs,
-                                  "/Users/dana",
-                                  std::nullopt,
-                                  Terminals::Hosts{},
-                                  [](const std::string&) { return false; },
-                                  std::nullopt,
-                                  probe,
-                                  models,
-                                  [this](Sessions& sessions, std::function<void(AnyTrigger)> send) {
-                                      return std::make_unique<Runtime>(sessions, [this, send](AnyTrigger t) {
-                                          sent.push_back(std::string(t.traceName()) + " " + t.toJson().dump());
-                                          send(std::move(t));
-                                      });
-                                  }};
-        platform.fromScratch = fromScratch;
-        app = std::make_unique<Wiring>(*storage, std::move(platform));
+        storage = std::make_unique<SideStorage>(
+            StorageAccess([this] {
+                return std::make_unique<FileStorage>(FileStorage::migrate(
+                    paths, {}, [](const std::string&) { return std::nullopt; }, clock));
+            }),
+            fromScratch);
+        // No terminal host, nothing installed: nothing is ever opened or closed.
+        app = std::make_unique<Wiring>(
+            *storage,
+            Wiring::Platform{.defaults = defaults,
+                             .main = main,
+                             .worker = worker,
+                             .clock = clock,
+                             .dialogs = dialogs,
+                             .home = "/Users/dana",
+                             .bundled = std::nullopt,
+                             .probe = probe,
+                             .models = models,
+                             .runtime =
+                                 [this](Sessions& sessions, std::function<void(AnyTrigger)> send) {
+                                     return std::make_unique<Runtime>(sessions, [this, send](AnyTrigger t) {
+                                         sent.push_back(std::string(t.traceName()) + " " + t.toJson().dump());
+                                         send(std::move(t));
+                                     });
+                                 },
+                             .fromScratch = fromScratch});
     }
 
     // The coalesced rebuilds and whatever else the turn queued.
@@ -125,8 +126,8 @@ struct Side {
     // with its bytes ("<folder>" for a folder).
     std::map<std::string, std::string> files() const {
         std::map<std::string, std::string> out;
-        for (auto it = fs::recursive_directory_iterator(paths.root()); it != fs::recursive_directory_iterator();
-             ++it) {
+        for (auto it = fs::recursive_directory_iterator(paths.root());
+             it != fs::recursive_directory_iterator(); ++it) {
             const std::string name = fs::relative(it->path(), paths.root()).string();
             // Hidden names are the writes and archives under way, on threads of their own.
             if (name.rfind("trace", 0) == 0 || name == "heartbeat" || name == "sessions.html" ||
@@ -173,6 +174,19 @@ struct Side {
     std::vector<std::string> sent;  // the runtime's triggers since the last comparison
 };
 
+// The records and parts that differ, each record as both ledgers hold it.
+std::string ledgerDifference(const Ledger& a, const Ledger& b) {
+    const Missed differs = Missed::between(a, b);
+    std::string out = ::testing::PrintToString(differs.parts);
+    const Json one = a.toJson(), other = b.toJson();
+    for (const std::string& id : differs.rows)
+        out += "\n " + id + "\n  " + one["records"].value(id, Json()).dump() + "\n  " +
+               other["records"].value(id, Json()).dump();
+    for (const std::string& part : differs.parts)
+        out += "\n " + part + "\n  " + one[part].dump() + "\n  " + other[part].dump();
+    return out;
+}
+
 // The first difference between the two sides, or "".
 std::string difference(Side& a, Side& b) {
     auto json = [](const auto& list) {
@@ -193,7 +207,8 @@ std::string difference(Side& a, Side& b) {
         return out;
     };
     if (x.closed->ended() != y.closed->ended())
-        return "the closed list\n" + json(entries(x.closed->ended())) + "\n" + json(entries(y.closed->ended()));
+        return "the closed list\n" + json(entries(x.closed->ended())) + "\n" +
+               json(entries(y.closed->ended()));
     if (x.closed->visible() != y.closed->visible())
         return "the visible closed list\n" + json(entries(x.closed->visible())) + "\n" +
                json(entries(y.closed->visible()));
@@ -210,16 +225,18 @@ std::string difference(Side& a, Side& b) {
     if (placeIds(x.places->all()) != placeIds(y.places->all())) return "the places";
     if (x.vault->state() != y.vault->state()) return "the vault";
     if (!(x.core->snapshot() == y.core->snapshot()) || !(x.ledger == y.ledger))
-        return "the snapshot\n" + x.ledger.toJson().dump(1) + "\n" + y.ledger.toJson().dump(1);
-    if (!(x.ledger == LedgerProjection::build(x.features())))
-        return "the ledger against a projection from scratch\n" + x.ledger.toJson().dump(1);
+        return "the snapshot: " + ledgerDifference(x.ledger, y.ledger);
+    if (const Ledger projected = LedgerProjection::build(x.features()); !(x.ledger == projected))
+        return "the ledger against a projection from scratch: " + ledgerDifference(x.ledger, projected);
     const auto filesA = a.files(), filesB = b.files();
     if (filesA != filesB) {
         std::string out = "the data folder";
         for (const auto& [name, bytes] : filesA)
-            if (!filesB.count(name) || filesB.at(name) != bytes) out += "\n by difference: " + name + " " + bytes;
+            if (!filesB.count(name) || filesB.at(name) != bytes)
+                out += "\n by difference: " + name + " " + bytes;
         for (const auto& [name, bytes] : filesB)
-            if (!filesA.count(name) || filesA.at(name) != bytes) out += "\n from scratch: " + name + " " + bytes;
+            if (!filesA.count(name) || filesA.at(name) != bytes)
+                out += "\n from scratch: " + name + " " + bytes;
         return out;
     }
     if (a.missedLines() != b.missedLines())
@@ -229,9 +246,14 @@ std::string difference(Side& a, Side& b) {
 
 // The world both sides look at, and the changes made to it.
 struct World {
+    // Both programs started, with the start's Look, on empty folders.
     explicit World(unsigned seed) : random(seed) {
-        byDifference.launch();
-        fromScratch.launch();
+        both([](Side& s) {
+            s.launch();
+            s.app->core->send(Look{Look::Why::start});
+            s.settleQueues();
+            s.sent.clear();
+        });
     }
 
     SessionsClock clock{kStart};
@@ -243,6 +265,26 @@ struct World {
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
     bool chance(int in) { return pick(in) == 0; }
     std::string id() { return "5f0c2a9e-1b7d-4c3e-9a51-0d8e6f2b7c" + std::to_string(10 + pick(14)); }
+    // Mostly a session the program shows (a row or a closed entry), else any.
+    std::string shownId() {
+        std::vector<std::string> shown;
+        for (const Row& r : byDifference.app->sessions->rows()) shown.push_back(r.id());
+        for (const Ended& e : byDifference.app->closed->ended()) shown.push_back(e.id());
+        if (shown.empty() || chance(4)) return id();
+        return shown[pick(static_cast<int>(shown.size()))];
+    }
+    // Half the time a file already there, else any.
+    std::string existingId(const fs::path& folder) {
+        std::vector<std::string> there;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() > 5 && name.front() != '.' && name.ends_with(".json"))
+                there.push_back(name.substr(0, name.size() - 5));
+        }
+        std::sort(there.begin(), there.end());
+        if (there.empty() || pick(2)) return id();
+        return there[pick(static_cast<int>(there.size()))];
+    }
     std::int32_t pid() { return 48210 + pick(8); }
 
     template <class F>
@@ -259,7 +301,8 @@ struct World {
     // label, a transcript; sometimes cut short, or naming another session.
     std::string liveBytes(const std::string& sid) {
         if (chance(14)) return R"({"session_id":")" + sid + R"(","cwd":"/Users/dana/src/app","sta)";
-        if (chance(20)) return R"({"session_id":"someone-else","state":"working","since":1714600000,"started":1714599000})";
+        if (chance(20))
+            return R"({"session_id":"someone-else","state":"working","since":1714600000,"started":1714599000})";
         static const char* states[] = {"working", "waiting", "done", "shell", "working", "done"};
         const std::string state = states[pick(6)];
         static const double ages[] = {2, 8, 40, 700, 3000, 4000};
@@ -291,7 +334,8 @@ struct World {
         if (chance(12)) return R"({"session_id":")" + sid + R"(","ended":)";
         if (chance(16)) return R"({"session_id":"a1b2c3d4-0004","ended":5})";
         static const char* reasons[] = {"process_gone", "clear", "prompt_input_exit", "logout", nullptr};
-        static const double ended[] = {kStart - 4000, kStart - 900, kStart - 900, kStart + 30, kStart + 30.25};
+        static const double ended[] = {kStart - 4000, kStart - 900, kStart - 900, kStart + 30,
+                                       kStart + 30.25};
         Json j{{"session_id", sid}};
         if (!chance(6)) j["ended"] = ended[pick(5)];
         if (const char* r = reasons[pick(5)]) j["end_reason"] = r;
@@ -305,12 +349,14 @@ struct World {
     // One file changed the same way in both folders: removed, a new file renamed over it, a
     // folder where it would be (unreadable), or rewritten in place under a time of its own.
     void changeFile(bool live) {
-        const std::string sid = id();
+        const std::string sid =
+            existingId(live ? byDifference.paths.sessions() : byDifference.paths.history());
         const std::string bytes = live ? liveBytes(sid) : historyBytes(sid);
         const int how = pick(6);
         const long at = static_cast<long>(clock.t) + (++tick % 50);
         const long nsec = (tick * 7919) % 1000000000;
-        static const char* hows[] = {"removed", "renamed over", "made a folder", "rewritten", "rewritten", "rewritten"};
+        static const char* hows[] = {"removed",   "renamed over", "made a folder",
+                                     "rewritten", "rewritten",    "rewritten"};
         log(std::string(live ? "live " : "history ") + sid + " " + hows[how] + ": " + bytes);
         both([&](Side& s) {
             const fs::path folder = live ? s.paths.sessions() : s.paths.history();
@@ -319,7 +365,9 @@ struct World {
             if (fs::is_directory(path)) fs::remove_all(path, ec);
             const timespec times[2] = {{at, nsec}, {at, nsec}};
             switch (how) {
-                case 0: fs::remove(path, ec); break;
+                case 0:
+                    fs::remove(path, ec);
+                    break;
                 case 1: {
                     const fs::path tmp = folder / ".tmp-write";
                     std::ofstream(tmp, std::ios::binary | std::ios::trunc) << bytes;
@@ -345,40 +393,58 @@ struct World {
 
     // What the developer does in the window, sent to both sides.
     AnyTrigger userAction() {
-        const std::string sid = id();
+        const std::string sid = shownId();
         static const char* projects[] = {"Work", "Side quest", "work"};
         const std::string project = projects[pick(3)];
         static const PlaceID places[] = {PlaceIDs::desk, PlaceIDs::drawer, PlaceIDs::cabinet, PlaceIDs::bin};
         switch (pick(10)) {
-            case 0: return RenameSession{sid, pick(3) ? "Fix the build " + std::to_string(pick(3)) : ""};
-            case 1: return AddToProject{sid, project};
-            case 2: return RemoveFromProject{sid};
-            case 3: return MoveSession{sid, places[pick(4)]};
-            case 4: return IncinerateSession{sid};
-            case 5: return FlagSession{sid};
-            case 6: return ReopenClosed{{sid}};
-            case 7: return PinProject{project, places[pick(3)], pick(2) == 0};
-            case 8: return CreateProject{project, std::nullopt, std::nullopt};
-            default: return TabsScanned{{TabTitle{"/dev/ttys00" + std::to_string(pick(8)), pick(2) ? "✳ claude" : "zsh"}},
-                                        "/dev/ttys00" + std::to_string(pick(8)), pick(2) == 0};
+            case 0:
+                return RenameSession{sid, pick(3) ? "Fix the build " + std::to_string(pick(3)) : ""};
+            case 1:
+                return AddToProject{sid, project};
+            case 2:
+                return RemoveFromProject{sid};
+            case 3:
+                return MoveSession{sid, places[pick(4)]};
+            case 4:
+                return IncinerateSession{sid};
+            case 5:
+                return FlagSession{sid};
+            case 6:
+                return ReopenClosed{{sid}};
+            case 7:
+                return PinProject{project, places[pick(3)], pick(2) == 0};
+            case 8:
+                return CreateProject{project, std::nullopt, std::nullopt};
+            default:
+                return TabsScanned{
+                    {TabTitle{"/dev/ttys00" + std::to_string(pick(8)), pick(2) ? "✳ claude" : "zsh"}},
+                    "/dev/ttys00" + std::to_string(pick(8)),
+                    pick(2) == 0};
         }
     }
 
-    // One change of the world, then a Look on both sides.
-    void step() {
+    // One change of the world, or a trigger of the developer's.
+    void change() {
         switch (pick(12)) {
             case 0:
             case 1:
-            case 2: changeFile(true); break;
+            case 2:
+                changeFile(true);
+                break;
             case 3:
-            case 4: changeFile(false); break;
+            case 4:
+                changeFile(false);
+                break;
             case 5: {  // a process ends, or its pid now names another process
                 const std::int32_t p = pid();
                 const bool reused = pick(3) == 0;
                 log("process " + std::to_string(p) + (reused ? " reused" : " ends"));
                 both([&](Side& s) {
-                    if (reused) s.probe->starts[p] = ProcessStart{s.probe->starts[p].token + 1, kStart - 3600};
-                    else s.probe->alive.erase(p);
+                    if (reused)
+                        s.probe->starts[p] = ProcessStart{s.probe->starts[p].token + 1, kStart - 3600};
+                    else
+                        s.probe->alive.erase(p);
                 });
                 break;
             }
@@ -388,9 +454,12 @@ struct World {
                 log("process " + std::to_string(p) + (shell ? " runs a shell" : " runs"));
                 both([&](Side& s) {
                     s.probe->alive.insert(p);
-                    s.probe->starts.try_emplace(p, ProcessStart{static_cast<std::uint64_t>(p), kStart - 7200});
-                    if (shell) s.probe->shells.insert(p);
-                    else s.probe->shells.erase(p);
+                    s.probe->starts.try_emplace(p,
+                                                ProcessStart{static_cast<std::uint64_t>(p), kStart - 7200});
+                    if (shell)
+                        s.probe->shells.insert(p);
+                    else
+                        s.probe->shells.erase(p);
                 });
                 break;
             }
@@ -405,12 +474,20 @@ struct World {
             case 9: {
                 const AnyTrigger action = userAction();
                 log(std::string(action.traceName()) + " " + action.toJson().dump());
-                both([&](Side& s) { s.app->core->send(action); });
+                both([&](Side& s) {
+                    s.app->core->send(action);
+                    s.settleQueues();
+                });
                 break;
             }
-            default: log("nothing"); break;
+            default:
+                log("nothing");
+                break;
         }
-        static const Look::Why whys[] = {Look::Why::files, Look::Why::files,   Look::Why::process,
+    }
+
+    void look() {
+        static const Look::Why whys[] = {Look::Why::files, Look::Why::files,    Look::Why::process,
                                          Look::Why::names, Look::Why::scanning, Look::Why::wake,
                                          Look::Why::net};
         const Look::Why why = whys[pick(7)];
@@ -437,13 +514,19 @@ TEST(LookComparison, EveryLookByDifferenceEqualsTheSameLookFromScratch) {
     const unsigned first = firstSeed();
     for (unsigned seed = first; seed < first + 6; ++seed) {
         World w(seed);
-        for (int i = 0; i < 80; ++i) {
-            w.step();
-            const std::string differs = difference(w.byDifference, w.fromScratch);
-            ASSERT_EQ(differs, "") << "seed " << seed << " (BC_LOOK_SEED=" << seed << "), step " << i
-                                   << "; the last steps:" << w.recent();
-            w.byDifference.sent.clear();
-            w.fromScratch.sent.clear();
+        for (int i = 0; i < 100; ++i) {
+            // After the change (a trigger of the developer's settles by itself), then after the Look.
+            for (bool looked : {false, true}) {
+                if (looked)
+                    w.look();
+                else
+                    w.change();
+                const std::string differs = difference(w.byDifference, w.fromScratch);
+                ASSERT_EQ(differs, "") << "seed " << seed << " (BC_LOOK_SEED=" << seed << "), step " << i
+                                       << "; the last steps:" << w.recent();
+                w.byDifference.sent.clear();
+                w.fromScratch.sent.clear();
+            }
         }
     }
 }
