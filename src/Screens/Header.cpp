@@ -318,12 +318,22 @@ void Header::placeBadges() {
 }
 
 void Header::refresh() {
-    const double k = env_.k();
-    k_ = k;
-    const Snapshot& snapshot = env_.hud.snapshot();
-    HeaderRules rules(snapshot, env_.nav, env_.window, k, env_.textMeasure());
+    k_ = env_.k();
+    refreshButtons();
+    if (showHint()) return;
+    HeaderRules rules(env_.hud.snapshot(), env_.nav, env_.window, k_, env_.textMeasure());
+    const HeaderRules::Layout layout = rules.layout();
+    while (QLayoutItem* item = tabsRow_->takeAt(0)) delete item;  // the widgets stay
+    refreshTabs(rules, layout);
+    refreshMore(layout);
+    tabsRow_->addStretch(1);
+    tabsRow_->activate();
+    if (QLayout* l = QWidget::layout()) l->activate();
+    placeBadges();
+}
 
-    const auto mode = env_.window.mode();
+void Header::refreshButtons() {
+    const double k = k_;
     auto setIcon = [this, k](QToolButton* b, const std::string& symbol, const std::string& tip) {
         b->setText(ViewStyle::symbol(symbol));
         b->setProperty("symbol", QString::fromStdString(symbol));
@@ -332,11 +342,16 @@ void Header::refresh() {
         b->setFont(ViewStyle::font(12 * k, QFont::Bold));
         b->setFixedSize(whole(20 * k), whole(20 * k));
     };
+    const auto mode = env_.window.mode();
     const HotKeyHints* keys = env_.hooks.hotKeys;
     setIcon(eye_, HeaderHints::eyeSymbol(env_.window.skittish()), HeaderHints::eyeTip(keys));
     setIcon(hide_, HeaderHints::hideSymbol, HeaderHints::hideTip(keys));
     setIcon(stub_, std::string(mode.toggleIcon()), HeaderHints::stub(mode, keys));
     hide_->setVisible(!env_.hooks.canHide || env_.hooks.canHide());
+}
+
+bool Header::showHint() {
+    // The hint follows the button under the pointer: gone with it, or its new tooltip.
     if (under_ && under_->isHidden()) {
         under_ = nullptr;
         hovered_.reset();
@@ -344,18 +359,18 @@ void Header::refresh() {
     if (under_) hovered_ = under_->toolTip().toStdString();
 
     lead_->setCurrentWidget(hovered_ ? static_cast<QWidget*>(hint_) : tabsRow_->parentWidget());
-    if (hovered_) {
-        hint_->setFont(ViewStyle::font(TextScale::body(k), QFont::DemiBold));
-        ViewStyle::setLine(hint_, *hovered_);
-        for (const auto& [place, badge] : badges_.held())
-            if (badge) badge->hide();
-        moreBadge_->hide();
-        return;
-    }
+    if (!hovered_) return false;
+    hint_->setFont(ViewStyle::font(TextScale::body(k_), QFont::DemiBold));
+    ViewStyle::setLine(hint_, *hovered_);
+    for (const auto& [place, badge] : badges_.held())
+        if (badge) badge->hide();
+    moreBadge_->hide();
+    return true;
+}
 
+void Header::refreshTabs(const HeaderRules& rules, const HeaderRules::Layout& layout) {
     // The tabs by place: kept, updated, moved, and retired when their place goes.
-    const auto layout = rules.layout();
-    while (QLayoutItem* item = tabsRow_->takeAt(0)) delete item;  // the widgets stay
+    const double k = k_;
     byPlace_.begin();
     badges_.begin();
     tabs_.clear();
@@ -389,28 +404,26 @@ void Header::refresh() {
     }
     byPlace_.finish();
     badges_.finish();
+}
 
+void Header::refreshMore(const HeaderRules::Layout& layout) {
     hidden_ = layout.hidden;
-    if (!hidden_.empty()) {
-        more_->setFont(ViewStyle::font(TextScale::body(k)));
-        // As wide as the fitting counts it.
-        more_->setFixedWidth(up(TabFit::moreWidth(k, env_.textMeasure())));
-        tabsRow_->addWidget(more_);
-        more_->show();
-        if (layout.moreAlert >= 1) {
-            moreBadge_->setCount(layout.moreAlert, k);
-            moreBadge_->show();
-        } else {
-            moreBadge_->hide();
-        }
-    } else {
+    if (hidden_.empty()) {
         more_->hide();
         moreBadge_->hide();
+        return;
     }
-    tabsRow_->addStretch(1);
-    tabsRow_->activate();
-    if (QLayout* l = QWidget::layout()) l->activate();
-    placeBadges();
+    more_->setFont(ViewStyle::font(TextScale::body(k_)));
+    // As wide as the fitting counts it.
+    more_->setFixedWidth(up(TabFit::moreWidth(k_, env_.textMeasure())));
+    tabsRow_->addWidget(more_);
+    more_->show();
+    if (layout.moreAlert >= 1) {
+        moreBadge_->setCount(layout.moreAlert, k_);
+        moreBadge_->show();
+    } else {
+        moreBadge_->hide();
+    }
 }
 
 }  // namespace brindlecove

@@ -104,6 +104,14 @@ protected:
 
 private:
     QToolButton* button(const char* hintKey);
+    // The eye, hide and stub buttons' symbols, tooltips and sizes.
+    void refreshButtons();
+    // Shows the hovered button's hint in place of the tabs; answers whether it shows.
+    bool showHint();
+    // The shown tabs and their badges, in the fitting's order.
+    void refreshTabs(const HeaderRules& rules, const HeaderRules::Layout& layout);
+    // "More", with its badge, when some tabs did not fit.
+    void refreshMore(const HeaderRules::Layout& layout);
     void reportEyeFrame();
     QWidget* overlay();
 
