@@ -123,7 +123,13 @@ struct InUse : ::testing::Test {
     testing::MemoryWindowSettings settings;
     HUDWindow window{settings};
     DragState drag{[] { return 0u; }};
-    HUDEnvironment env{menus.hud.hud, window, menus.nav, drag, {}, [] { return 5000.0; }, {}, {}};
+    HUDEnvironment env{
+        .hud = menus.hud.hud,
+        .window = window,
+        .nav = menus.nav,
+        .drag = drag,
+        .now = [] { return 5000.0; },
+    };
     std::function<void(QWidget&)> duringDrag;
     std::unique_ptr<HUDContent> content;
 };

@@ -33,7 +33,7 @@ struct HooksRig {
     testing::MemoryWindowSettings settings;
     HUDWindow window{settings};
     DragState drag{[] { return 0u; }};
-    HUDEnvironment env{menus.hud.hud, window, menus.nav, drag, {}, {}, {}, {}};
+    HUDEnvironment env{.hud = menus.hud.hud, .window = window, .nav = menus.nav, .drag = drag};
 };
 
 // A menu's top-level entries, "-" for a separator, "<title> >" for a submenu.

@@ -22,7 +22,13 @@ struct ContentFixture : ::testing::Test {
         testing::qtApp();
     }
     testing::ScreensRig rig;
-    HUDEnvironment env{rig.hud(), rig.window, rig.nav, rig.drag, {}, [] { return 100.0; }, {}, {}};
+    HUDEnvironment env{
+        .hud = rig.hud(),
+        .window = rig.window,
+        .nav = rig.nav,
+        .drag = rig.drag,
+        .now = [] { return 100.0; },
+    };
 };
 
 TEST_F(ContentFixture, ShowsTheSelectedListAndAcknowledgesItsNeeds) {

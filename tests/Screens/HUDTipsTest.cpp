@@ -47,7 +47,7 @@ struct TipsRig : WithApp {
     testing::ScreensRig rig;
     ManualExecutor main;
     ExecutorScheduler scheduler{main};
-    HUDEnvironment env{rig.hud(), rig.window, rig.nav, rig.drag, {}, {}, {}, {}};
+    HUDEnvironment env{.hud = rig.hud(), .window = rig.window, .nav = rig.nav, .drag = rig.drag};
 };
 
 TEST(HUDTipsTest, HeaderButtonsShowTheirHintAsABubbleAfterTheWait) {

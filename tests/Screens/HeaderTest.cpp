@@ -26,7 +26,13 @@ struct HeaderWidgetFixture : ::testing::Test {
         rig.window.resizing(500);
     }
     testing::ScreensRig rig;
-    HUDEnvironment env{rig.hud(), rig.window, rig.nav, rig.drag, {}, {}, eightPerChar, {}};
+    HUDEnvironment env{
+        .hud = rig.hud(),
+        .window = rig.window,
+        .nav = rig.nav,
+        .drag = rig.drag,
+        .measure = eightPerChar,
+    };
 };
 
 QString countOf(const TabLabel* tab) {

@@ -28,7 +28,7 @@ struct HooksRig {
     HUDWindow window{store};
     Navigation nav;
     DragState drag{[] { return 0u; }};
-    HUDEnvironment env{rig.hud, window, nav, drag, {}, {}, {}, {}};
+    HUDEnvironment env{.hud = rig.hud, .window = window, .nav = nav, .drag = drag};
 };
 
 TEST(InteractionHooksTest, ALiveRow_CanBeSwipedToEjectIntoTheBin) {

@@ -55,7 +55,13 @@ struct MarkInk : ::testing::TestWithParam<int> {
     }
     std::unique_ptr<SessionRow> row;
     testing::ScreensRig rig;
-    HUDEnvironment env{rig.hud(), rig.window, rig.nav, rig.drag, {}, [] { return 1042.0; }, {}, {}};
+    HUDEnvironment env{
+        .hud = rig.hud(),
+        .window = rig.window,
+        .nav = rig.nav,
+        .drag = rig.drag,
+        .now = [] { return 1042.0; },
+    };
 };
 
 TEST_P(MarkInk, TheUnreadMarkStandsOutOfItsFrameUncut) {

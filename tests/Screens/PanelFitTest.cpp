@@ -72,7 +72,13 @@ TEST(PanelFit, EveryViewLiesWithinThePanelWidthAndEveryLabelShowsItsWholeLine) {
                 if (narrowest) rig.window.resized(0);
                 rig.nav.setTab({tab});
                 const auto now = [] { return 100.0; };
-                HUDEnvironment env{rig.hud(), rig.window, rig.nav, rig.drag, {}, now, {}, {}};
+                HUDEnvironment env{
+                    .hud = rig.hud(),
+                    .window = rig.window,
+                    .nav = rig.nav,
+                    .drag = rig.drag,
+                    .now = now,
+                };
                 HUDContent content(env);
                 content.show();
                 content.refresh();

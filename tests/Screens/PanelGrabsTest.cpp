@@ -54,7 +54,7 @@ struct GrabRig : WithApp {
     testing::ScreensRig rig;
     ManualExecutor main;
     ExecutorScheduler scheduler{main};
-    HUDEnvironment env{rig.hud(), rig.window, rig.nav, rig.drag, {}, {}, {}, {}};
+    HUDEnvironment env{.hud = rig.hud(), .window = rig.window, .nav = rig.nav, .drag = rig.drag};
     int systemMoves = 0;
     bool systemMoveWorks = true;
     std::vector<Qt::Edge> resizes;

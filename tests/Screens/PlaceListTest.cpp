@@ -23,7 +23,7 @@ TEST(PlaceListWidget, BinBarAsksBeforeDelivering) {
     auto places = testing::fourPlaces();
     places[3].bar = BarInfo{"1 ended", std::string("Empty Bin"), BarInfo::Confirm{"Delete 1?", "Deleted for good."}};
     testing::ScreensRig rig(testing::screensSnapshot({testing::endedRecord("e", 5, false, false, "bin")}, {}, places));
-    HUDEnvironment env{rig.hud(), rig.window, rig.nav, rig.drag, {}, {}, {}, {}};
+    HUDEnvironment env{.hud = rig.hud(), .window = rig.window, .nav = rig.nav, .drag = rig.drag};
     {
         PlaceList list(rig.hud().snapshot().places()[3], env);
         auto* bar = list.findChild<PlaceBarView*>();
@@ -51,7 +51,7 @@ TEST(PlaceListWidget, TheBarsButtonIsASmallControlAtEveryTextScale) {
         testing::ScreensRig rig(testing::screensSnapshot({testing::endedRecord("e", 5, false, false, "bin")}, {}, places));
         while (rig.window.textScale() < k - 0.05) rig.window.zoom(+1);
         while (rig.window.textScale() > k + 0.05) rig.window.zoom(-1);
-        HUDEnvironment env{rig.hud(), rig.window, rig.nav, rig.drag, {}, {}, {}, {}};
+        HUDEnvironment env{.hud = rig.hud(), .window = rig.window, .nav = rig.nav, .drag = rig.drag};
         PlaceList list(rig.hud().snapshot().places()[3], env);
         auto* bar = list.findChild<PlaceBarView*>();
         ASSERT_NE(bar, nullptr);
@@ -69,7 +69,12 @@ TEST(PlaceListWidget, BarConfirmationRevertsAndOutlivesItsEnvironment) {
     auto places = testing::fourPlaces();
     places[3].bar = BarInfo{"1 ended", std::string("Empty Bin"), BarInfo::Confirm{"Delete 1?", "Deleted for good."}};
     testing::ScreensRig rig(testing::screensSnapshot({testing::endedRecord("e", 5, false, false, "bin")}, {}, places));
-    auto env = std::make_unique<HUDEnvironment>(HUDEnvironment{rig.hud(), rig.window, rig.nav, rig.drag, {}, {}, {}, {}});
+    auto env = std::make_unique<HUDEnvironment>(HUDEnvironment{
+        .hud = rig.hud(),
+        .window = rig.window,
+        .nav = rig.nav,
+        .drag = rig.drag,
+    });
     env->memory.barConfirmWait = 1;
     {
         PlaceList list(rig.hud().snapshot().places()[3], *env);
@@ -95,7 +100,7 @@ TEST(PlaceListWidget, AmbientSectionToggles) {
     testing::qtApp();
     testing::ScreensRig rig(testing::screensSnapshot({testing::liveRecord("a", testing::ambientLive()),
                                                       testing::liveRecord("b", testing::ambientLive())}));
-    HUDEnvironment env{rig.hud(), rig.window, rig.nav, rig.drag, {}, {}, {}, {}};
+    HUDEnvironment env{.hud = rig.hud(), .window = rig.window, .nav = rig.nav, .drag = rig.drag};
     PlaceList list(rig.hud().snapshot().places()[0], env);
     auto* ambient = list.findChild<AmbientSection*>();
     ASSERT_NE(ambient, nullptr);
@@ -111,7 +116,7 @@ TEST(PlaceListWidget, RowsGoThroughTheHooks) {
     auto grouped = testing::liveRecord("g", testing::liveState("done"), "desk", "Brook");
     testing::ScreensRig rig(testing::screensSnapshot({grouped, testing::liveRecord("l", testing::liveState("done"))},
                                                      {testing::project("Brook", {"g"})}));
-    HUDEnvironment env{rig.hud(), rig.window, rig.nav, rig.drag, {}, {}, {}, {}};
+    HUDEnvironment env{.hud = rig.hud(), .window = rig.window, .nav = rig.nav, .drag = rig.drag};
     std::vector<std::string> decorated;
     std::vector<std::string> headers;
     env.hooks.decorateRow = [&](RowWidget* row, const RowPlacement&) -> QWidget* {

@@ -25,7 +25,13 @@ int shownTags(const QWidget& row) {
 struct RowFixture : ::testing::Test {
     RowFixture() { testing::qtApp(); }
     testing::ScreensRig rig;
-    HUDEnvironment env{rig.hud(), rig.window, rig.nav, rig.drag, {}, [] { return 1042.0; }, {}, {}};
+    HUDEnvironment env{
+        .hud = rig.hud(),
+        .window = rig.window,
+        .nav = rig.nav,
+        .drag = rig.drag,
+        .now = [] { return 1042.0; },
+    };
 };
 
 TEST_F(RowFixture, SessionRowShowsItsTextsAndFocusesOnClick) {
@@ -61,7 +67,13 @@ TEST(SessionRowTicks, AnUnchangedRowsTickRepaintsItsSubtitleWithoutALayoutPass) 
     testing::qtApp();
     testing::ScreensRig rig;
     double now = 1042;
-    HUDEnvironment env{rig.hud(), rig.window, rig.nav, rig.drag, {}, [&now] { return now; }, {}, {}};
+    HUDEnvironment env{
+        .hud = rig.hud(),
+        .window = rig.window,
+        .nav = rig.nav,
+        .drag = rig.drag,
+        .now = [&now] { return now; },
+    };
     auto live = testing::liveState("working", 1000, std::string("Bash"));
     auto record = testing::liveRecord("s1", live);
     QWidget list;

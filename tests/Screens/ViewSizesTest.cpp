@@ -141,7 +141,13 @@ TEST(ViewSizes, TabsMoreAndTheStubSummaryAreAsWideAsTheFittingMeasures) {
                 rig.window.zoom(zoom);
                 if (narrowest) rig.window.resized(0);
                 rig.window.setStub(stub);
-                HUDEnvironment env{rig.hud(), rig.window, rig.nav, rig.drag, {}, [] { return 100.0; }, {}, {}};
+                HUDEnvironment env{
+                    .hud = rig.hud(),
+                    .window = rig.window,
+                    .nav = rig.nav,
+                    .drag = rig.drag,
+                    .now = [] { return 100.0; },
+                };
                 HUDContent content(env);
                 content.show();
                 QApplication::processEvents();
