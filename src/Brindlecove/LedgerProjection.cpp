@@ -1,5 +1,7 @@
 #include "Brindlecove/LedgerProjection.h"
 
+#include "Core/CanonicalText.h"
+
 #include <algorithm>
 #include <map>
 #include <string>
@@ -60,7 +62,182 @@ ProjectRecord projectRecord(const Project& p) {
     return {p.name, p.sessions, p.folder, p.places};
 }
 
+// A closed entry that is no row, as the ledger holds it.
+SessionRecord closedOnlyRecord(const FeatureModels& app, const Ended& e, const ClosedMark& mark) {
+    SessionRecord r = fromEnded(e);
+    r.project = app.projects.projectOf(r.id);
+    r.closed = mark;
+    r.archived = app.vault.has(r.id);
+    r.keptForever = app.forever.has(r.id);
+    r.name = app.names.name(r.id);
+    return r;
+}
+
+// Whether the record still shows what the entry and its mark give (the other features' parts of it
+// are compared where those features are).
+bool showsEntry(const SessionRecord& r, const Ended& e, const ClosedMark& mark) {
+    return r.closed == mark && r.cwd == e.cwd && r.title == e.title && r.life == Life::ended(e.ended.value_or(0)) &&
+           r.agent == e.agent();
+}
+
+// Adds each key that is in one of two sorted sequences and not the other, or in both under
+// values that differ.
+template <class Was, class Now, class WasKey, class NowKey, class Same>
+void addDifferences(const Was& was, const Now& now, WasKey wasKey, NowKey nowKey, Same same,
+                    std::vector<std::string>& out) {
+    auto a = was.begin();
+    auto b = now.begin();
+    while (a != was.end() || b != now.end()) {
+        if (b == now.end() || (a != was.end() && wasKey(*a) < nowKey(*b))) {
+            out.push_back(wasKey(*a++));
+        } else if (a == was.end() || nowKey(*b) < wasKey(*a)) {
+            out.push_back(nowKey(*b++));
+        } else {
+            if (!same(*a, *b)) out.push_back(wasKey(*a));
+            ++a;
+            ++b;
+        }
+    }
+}
+
+template <class Map>
+std::vector<std::string> keysOf(const Map& map) {
+    std::vector<std::string> keys;
+    keys.reserve(map.size());
+    for (const auto& entry : map) keys.push_back(entry.first);
+    return keys;
+}
+
 }  // namespace
+
+const ClosedMark* LedgerProjection::Kept::markOf(const std::string& id) const {
+    auto it = entries_.find(id);
+    return it == entries_.end() || it->second.seen != update_ ? nullptr : &it->second.mark;
+}
+
+void LedgerProjection::Kept::update(const FeatureModels& app, const std::vector<std::string>& rowIds) {
+    const std::uint64_t now = ++update_;
+    if (!closedOnly_) closedOnly_ = std::make_shared<const RecordShards>();
+    auto isRow = [&](const std::string& id) { return std::binary_search(rowIds.begin(), rowIds.end(), id); };
+    // The ids whose closed-only record may have to change.
+    std::vector<std::string> touched;
+
+    // 1. The closed list against what the last update found: each entry's mark (of a repeated id
+    //    the first one's `saved`), record (of a repeated id the later entry) and place in the history.
+    for (const Ended& e : app.closed.visible()) entries_[e.session_id].shown = now;
+    const auto& ended = app.closed.ended();
+    bool sameHistory = history_ && history_->size() == ended.size();
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < ended.size(); ++i) {
+        const Ended& e = ended[i];
+        sameHistory = sameHistory && (*history_)[i] == e.session_id;
+        Entry& entry = entries_[e.session_id];
+        if (entry.seen == 0 && !isOwnCanonicalKey(e.session_id)) oddIds_.insert(e.session_id);
+        entry.at = &e;
+        if (entry.seen == now) {
+            touched.push_back(e.session_id);
+            continue;
+        }
+        entry.seen = now;
+        ++found;
+        entry.mark = ClosedMark{e.saved, entry.shown == now};
+        const bool same = isRow(e.session_id) ? !entry.record : entry.record && showsEntry(*entry.record, e, entry.mark);
+        if (!same) touched.push_back(e.session_id);
+    }
+    if (entries_.size() > found) {
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            if (it->second.seen == now) {
+                ++it;
+                continue;
+            }
+            if (it->second.record) touched.push_back(it->first);
+            oddIds_.erase(it->first);
+            it = entries_.erase(it);
+        }
+    }
+    if (!sameHistory) {
+        LedgerParts::Ids history;
+        history.reserve(ended.size());
+        for (const Ended& e : ended) history.push_back(e.session_id);
+        history_ = std::make_shared<const LedgerParts::Ids>(std::move(history));
+    }
+
+    // 2. The other features, each against the copy kept of it: the ids whose part changed.
+    std::vector<std::string> others;
+    const auto& names = app.names.all();
+    if (names != names_) {
+        addDifferences(names_, names, [](const auto& n) -> const std::string& { return n.first; },
+                       [](const auto& n) -> const std::string& { return n.first; },
+                       [](const auto& a, const auto& b) { return a.second == b.second; }, others);
+        names_ = names;
+    }
+    auto sameKeys = [](const std::vector<std::string>& keys, const auto& map) {
+        return keys.size() == map.size() &&
+               std::equal(keys.begin(), keys.end(), map.begin(), [](const auto& k, const auto& e) { return k == e.first; });
+    };
+    auto key = [](const std::string& k) -> const std::string& { return k; };
+    auto first = [](const auto& e) -> const std::string& { return e.first; };
+    auto always = [](const auto&, const auto&) { return true; };
+    if (const auto& kept = app.vault.state().kept; !sameKeys(archived_, kept)) {
+        addDifferences(archived_, kept, key, first, always, others);
+        archived_ = keysOf(kept);
+    }
+    if (const auto& entries = app.forever.entries(); !sameKeys(forever_, entries)) {
+        addDifferences(forever_, entries, key, first, always, others);
+        forever_ = keysOf(entries);
+    }
+    // A member's project is the first project holding its canonical key.
+    std::map<std::string, std::string> membership;
+    for (const Project& p : app.projects.projects())
+        for (const std::string& id : p.sessions) membership.emplace(canonicalKey(id), p.name);
+    if (membership != membership_) {
+        std::vector<std::string> keys;
+        addDifferences(membership_, membership, first, first,
+                       [](const auto& a, const auto& b) { return a.second == b.second; }, keys);
+        others.insert(others.end(), keys.begin(), keys.end());
+        if (!oddIds_.empty()) {
+            std::sort(keys.begin(), keys.end());
+            for (const std::string& id : oddIds_)
+                if (std::binary_search(keys.begin(), keys.end(), canonicalKey(id))) others.push_back(id);
+        }
+        membership_ = std::move(membership);
+    }
+    for (std::string& id : others) {
+        auto it = entries_.find(id);
+        if (it != entries_.end() && !isRow(id)) touched.push_back(std::move(id));
+    }
+
+    // 3. The records of the touched ids made again; those that come out as they were stay.
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    std::vector<RecordShards::Change> changes;
+    for (const std::string& id : touched) {
+        auto it = entries_.find(id);
+        if (it == entries_.end() || isRow(id)) {
+            if (closedOnly_->count(id)) changes.emplace_back(id, std::nullopt);
+            continue;
+        }
+        SessionRecord r = closedOnlyRecord(app, *it->second.at, it->second.mark);
+        if (it->second.record && *it->second.record == r) continue;
+        changes.emplace_back(id, std::move(r));
+    }
+    for (auto& [id, entry] : entries_) entry.at = nullptr;
+    if (changes.empty()) return;
+    for (const auto& [id, record] : changes) {
+        if (record) continue;
+        if (auto it = entries_.find(id); it != entries_.end()) it->second.record = nullptr;
+    }
+    auto next = std::make_shared<const RecordShards>(closedOnly_->with(std::move(changes)));
+    // The records of the runs made anew are elsewhere now.
+    std::unordered_set<const RecordShards::Records*> kept;
+    for (const auto& run : closedOnly_->runs()) kept.insert(run.get());
+    for (const auto& run : next->runs()) {
+        if (kept.count(run.get())) continue;
+        for (const auto& [id, record] : *run)
+            if (auto it = entries_.find(id); it != entries_.end()) it->second.record = &record;
+    }
+    closedOnly_ = std::move(next);
+}
 
 Ledger LedgerProjection::build(const FeatureModels& app, Kept* kept) {
     const auto& rows = app.sessions.rows();
@@ -70,37 +247,15 @@ Ledger LedgerProjection::build(const FeatureModels& app, Kept* kept) {
     std::sort(rowIds.begin(), rowIds.end());
     rowIds.erase(std::unique(rowIds.begin(), rowIds.end()), rowIds.end());
 
-    // 1. What the closed entries give: each one's mark by id (the first of a repeated id wins),
-    //    the history and the records of those that are no row (after the rows, without a place;
-    //    of a repeated id the later wins). Taken over when nothing they come from has changed.
+    // 1. What the closed entries give: each one's mark by id, the history and the records of those
+    //    that are no row (after the rows, without a place). Taken over when nothing they come from
+    //    has changed, brought up to date by difference otherwise.
     Kept fresh;
-    Kept& closed = kept && kept->valid_ && kept->rowIds_ == rowIds ? *kept : fresh;
-    if (&closed == &fresh) {
-        std::unordered_set<std::string> shown;
-        shown.reserve(app.closed.visible().size());
-        for (const Ended& e : app.closed.visible()) shown.insert(e.session_id);
-        fresh.marks_.reserve(app.closed.ended().size());
-        for (const Ended& e : app.closed.ended())
-            fresh.marks_.try_emplace(e.session_id, ClosedMark{e.saved, shown.count(e.session_id) > 0});
-        LedgerParts::Ids history;
-        history.reserve(app.closed.ended().size());
-        std::vector<SessionRecord> closedOnly;
-        for (const Ended& e : app.closed.ended()) {
-            history.push_back(e.session_id);
-            if (std::binary_search(rowIds.begin(), rowIds.end(), e.session_id)) continue;
-            SessionRecord r = fromEnded(e);
-            r.project = app.projects.projectOf(r.id);
-            r.closed = fresh.marks_.at(r.id);
-            r.archived = app.vault.has(r.id);
-            r.keptForever = app.forever.has(r.id);
-            r.name = app.names.name(r.id);
-            closedOnly.push_back(std::move(r));
-        }
-        fresh.history_ = std::make_shared<const LedgerParts::Ids>(std::move(history));
-        fresh.closedOnly_ = std::make_shared<const LedgerParts::Records>(Ledger::keyed(std::move(closedOnly)));
-        fresh.rowIds_ = rowIds;
-        fresh.valid_ = true;
-        if (kept) *kept = fresh;
+    Kept& closed = kept ? *kept : fresh;
+    if (!closed.valid_ || closed.rowIds_ != rowIds) {
+        closed.update(app, rowIds);
+        closed.rowIds_ = std::move(rowIds);
+        closed.valid_ = true;
     }
 
     // 2. The rows, each with the place that holds it and what the other features know of it.
@@ -112,7 +267,7 @@ Ledger LedgerProjection::build(const FeatureModels& app, Kept* kept) {
         SessionRecord r = row.session() ? fromLive(*row.session()) : fromDormant(*row.dormant());
         r.place = app.places.placeOf(r.id).id;
         r.project = app.projects.projectOf(r.id);
-        if (auto it = closed.marks_.find(r.id); it != closed.marks_.end()) r.closed = it->second;
+        if (const ClosedMark* mark = closed.markOf(r.id)) r.closed = *mark;
         r.archived = app.vault.has(r.id);
         r.keptForever = app.forever.has(r.id);
         r.name = app.names.name(r.id);

@@ -8,7 +8,10 @@
 #include "Brindlecove/FeatureModels.h"
 #include "Core/Ledger.h"
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,8 +24,11 @@ namespace LedgerProjection {
 // history and each closed entry's mark. They are made from the closed list, the projects,
 // the names, the vault and the kept-forever set alone (and which sessions are rows), so the
 // next build takes them over, the very same parts, until one of those models announces a
-// change (`stale`) or the rows are other sessions. Whoever follows the models' announcements
-// calls `stale`.
+// change (`stale`) or the rows are other sessions; then it works by difference: the closed
+// entries are compared with what they were, the names, the project members, the vault and the
+// kept-forever set with the copies kept of them, and only the records of the ids whose inputs
+// changed are made again (the rest of the records part is shared). Whoever follows the models'
+// announcements calls `stale`.
 class Kept {
 public:
     void stale() noexcept { valid_ = false; }
@@ -31,11 +37,33 @@ public:
 private:
     friend Ledger build(const FeatureModels& app, Kept* kept);
 
+    // Brings the parts up to date with the models, by difference from what the last update left.
+    void update(const FeatureModels& app, const std::vector<std::string>& rowIds);
+    // The mark of a closed entry's id; none for an id the closed list does not have.
+    const ClosedMark* markOf(const std::string& id) const;
+
+    // What is known of one id of the closed list.
+    struct Entry {
+        ClosedMark mark;
+        std::uint64_t seen = 0;   // the update that last found it in `ended`
+        std::uint64_t shown = 0;  // the update that last found it in `visible`
+        const Ended* at = nullptr;                 // its entry, during an update
+        const SessionRecord* record = nullptr;     // its record in `closedOnly_`, when it has one
+    };
+
     bool valid_ = false;
+    std::uint64_t update_ = 0;
     std::vector<std::string> rowIds_;  // sorted
-    std::shared_ptr<const LedgerParts::Records> closedOnly_;
+    std::shared_ptr<const RecordShards> closedOnly_;
     std::shared_ptr<const LedgerParts::Ids> history_;
-    std::unordered_map<std::string, ClosedMark> marks_;
+    std::unordered_map<std::string, Entry> entries_;
+    // Ids of the closed list that are not their own canonical key (a project member matches them
+    // by key).
+    std::set<std::string> oddIds_;
+    // The copies the next update compares with.
+    std::map<std::string, std::string> names_;
+    std::map<std::string, std::string> membership_;  // a member's canonical key -> its project
+    std::vector<std::string> archived_, forever_;     // sorted
 };
 
 // One record per row of the session list (live and dormant), then one per closed entry

@@ -91,6 +91,7 @@ Result<PlaceInfo> PlaceInfo::fromJson(const Json& j) {
     return r.finish(std::move(p));
 }
 
+
 namespace {
 // One empty collection of each kind, shared by every empty part.
 template <class T>
@@ -100,20 +101,115 @@ const std::shared_ptr<const T>& emptyPart() {
 }
 }  // namespace
 
-RecordSet::RecordSet() : rows_(emptyPart<Records>()), closedOnly_(emptyPart<Records>()) {}
+RecordShards::const_iterator& RecordShards::const_iterator::operator++() {
+    if (++at_ == (*runs_)[run_]->end()) {
+        ++run_;
+        at_ = run_ < runs_->size() ? (*runs_)[run_]->begin() : Records::const_iterator();
+    }
+    return *this;
+}
 
-RecordSet::RecordSet(Records all) : rows_(share(std::move(all))), closedOnly_(emptyPart<Records>()) {}
+RecordShards::RecordShards(Records all) : size_(all.size()) {
+    while (!all.empty()) {
+        Records run;
+        while (!all.empty() && run.size() < kRun) run.insert(all.extract(all.begin()));
+        runs_.push_back(share(std::move(run)));
+    }
+}
+
+std::size_t RecordShards::runOf(const std::string& id) const {
+    // The last run whose first id is not after `id`; the first run for an id before them all.
+    auto after = std::upper_bound(runs_.begin(), runs_.end(), id,
+                                  [](const std::string& key, const Run& run) { return key < run->begin()->first; });
+    return after == runs_.begin() ? 0 : static_cast<std::size_t>(after - runs_.begin()) - 1;
+}
+
+RecordShards::const_iterator RecordShards::begin() const {
+    return runs_.empty() ? end() : const_iterator(&runs_, 0, runs_.front()->begin());
+}
+
+RecordShards::const_iterator RecordShards::find(const std::string& id) const {
+    if (runs_.empty()) return end();
+    const std::size_t run = runOf(id);
+    auto at = runs_[run]->find(id);
+    return at == runs_[run]->end() ? end() : const_iterator(&runs_, run, at);
+}
+
+RecordShards::const_iterator RecordShards::lower_bound(const std::string& id) const {
+    if (runs_.empty()) return end();
+    std::size_t run = runOf(id);
+    auto at = runs_[run]->lower_bound(id);
+    if (at != runs_[run]->end()) return {&runs_, run, at};
+    return ++run < runs_.size() ? const_iterator(&runs_, run, runs_[run]->begin()) : end();
+}
+
+RecordShards RecordShards::with(std::vector<Change> changes) const {
+    RecordShards out;
+    out.size_ = size_;
+    auto change = changes.begin();
+    for (std::size_t run = 0; run < runs_.size() || change != changes.end(); ++run) {
+        // The changes that fall in this run: up to the next run's first id (all that are left for the last).
+        const bool last = run + 1 >= runs_.size();
+        auto upTo = change;
+        while (upTo != changes.end() && (last || upTo->first < runs_[run + 1]->begin()->first)) ++upTo;
+        if (upTo == change) {
+            if (run < runs_.size()) out.runs_.push_back(runs_[run]);
+            continue;
+        }
+        Records changed = run < runs_.size() ? *runs_[run] : Records();
+        for (; change != upTo; ++change) {
+            if (change->second) {
+                out.size_ += changed.insert_or_assign(change->first, std::move(*change->second)).second ? 1 : 0;
+            } else {
+                out.size_ -= changed.erase(change->first);
+            }
+        }
+        if (changed.size() <= 2 * kRun) {
+            if (!changed.empty()) out.runs_.push_back(share(std::move(changed)));
+            continue;
+        }
+        RecordShards cut(std::move(changed));
+        out.runs_.insert(out.runs_.end(), cut.runs_.begin(), cut.runs_.end());
+    }
+    return out;
+}
+
+bool RecordShards::operator==(const RecordShards& o) const {
+    if (runs_ == o.runs_) return true;
+    if (size_ != o.size_) return false;
+    auto a = begin(), b = o.begin();
+    const auto aEnd = end(), bEnd = o.end();
+    while (a != aEnd && b != bEnd) {
+        // A run both share is passed over whole.
+        if (a.atRunStart() && b.atRunStart() && runs_[a.run_] == o.runs_[b.run_]) {
+            a = a.run_ + 1 < runs_.size() ? const_iterator(&runs_, a.run_ + 1, runs_[a.run_ + 1]->begin()) : aEnd;
+            b = b.run_ + 1 < o.runs_.size() ? const_iterator(&o.runs_, b.run_ + 1, o.runs_[b.run_ + 1]->begin())
+                                             : bEnd;
+            continue;
+        }
+        if (*a != *b) return false;
+        ++a;
+        ++b;
+    }
+    return a == aEnd && b == bEnd;
+}
+
+RecordSet::RecordSet()
+    : rows_(emptyPart<Records>()), closedOnly_(emptyPart<RecordShards>()) {}
+
+RecordSet::RecordSet(Records all) : rows_(share(std::move(all))), closedOnly_(emptyPart<RecordShards>()) {}
 
 RecordSet::RecordSet(std::shared_ptr<const Records> rows, std::shared_ptr<const Records> closedOnly)
+    : RecordSet(std::move(rows), closedOnly ? share(RecordShards(*closedOnly)) : nullptr) {}
+
+RecordSet::RecordSet(std::shared_ptr<const Records> rows, std::shared_ptr<const RecordShards> closedOnly)
     : rows_(rows ? std::move(rows) : emptyPart<Records>()),
-      closedOnly_(closedOnly ? std::move(closedOnly) : emptyPart<Records>()) {
+      closedOnly_(closedOnly ? std::move(closedOnly) : emptyPart<RecordShards>()) {
     // The rows' records win: a closed record under a row's id is left out.
-    bool overlap = false;
-    for (const auto& entry : *rows_) overlap = overlap || closedOnly_->count(entry.first) > 0;
-    if (!overlap) return;
-    Records kept = *closedOnly_;
-    for (const auto& entry : *rows_) kept.erase(entry.first);
-    closedOnly_ = share(std::move(kept));
+    std::vector<RecordShards::Change> overlap;
+    for (const auto& entry : *rows_)
+        if (closedOnly_->count(entry.first)) overlap.emplace_back(entry.first, std::nullopt);
+    if (!overlap.empty()) closedOnly_ = share(closedOnly_->with(std::move(overlap)));
 }
 
 RecordSet::const_iterator RecordSet::begin() const {
@@ -148,8 +244,13 @@ bool RecordSet::operator==(const RecordSet& o) const {
     // With one part shared, the sets are equal exactly when the other parts are: no id is in both
     // parts of a set.
     if (closedOnly_ == o.closedOnly_) return samePart(rows_, o.rows_);
-    if (rows_ == o.rows_) return samePart(closedOnly_, o.closedOnly_);
+    if (rows_ == o.rows_) return *closedOnly_ == *o.closedOnly_;
     if (size() != o.size()) return false;
+    // Split alike (the same ids in the rows' part): the parts compare on their own.
+    if (rows_->size() == o.rows_->size() &&
+        std::equal(rows_->begin(), rows_->end(), o.rows_->begin(),
+                   [](const auto& a, const auto& b) { return a.first == b.first; }))
+        return *rows_ == *o.rows_ && *closedOnly_ == *o.closedOnly_;
     return std::equal(begin(), end(), o.begin());
 }
 
@@ -180,7 +281,7 @@ Ledger::Ledger(std::vector<SessionRecord> records, Ids order, Ids history, Proje
     parts_.undo = share(std::move(undo));
 }
 
-Ledger::Ledger(std::vector<SessionRecord> rows, std::shared_ptr<const Records> closedOnly, Ids order,
+Ledger::Ledger(std::vector<SessionRecord> rows, std::shared_ptr<const RecordShards> closedOnly, Ids order,
                std::shared_ptr<const Ids> history, Projects projects, Places places, UndoEntries undo)
     : Ledger({}, std::move(order), {}, std::move(projects), std::move(places), std::move(undo)) {
     parts_.records = RecordSet(share(keyed(std::move(rows))), std::move(closedOnly));

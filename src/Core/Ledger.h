@@ -70,10 +70,86 @@ struct PlaceInfo {
     static Result<PlaceInfo> fromJson(const Json& j);
 };
 
+// Records in id order, held as runs of neighbouring ids, each run an immutable shared map: a change
+// of a few records makes new runs for the runs those records fall in and shares every other run.
+class RecordShards {
+public:
+    using Records = std::map<std::string, SessionRecord>;
+    using Run = std::shared_ptr<const Records>;
+    // The record an id is to have, or none to take the id out.
+    using Change = std::pair<std::string, std::optional<SessionRecord>>;
+
+    // How many records a run is cut to; a run grows to twice that before it is cut again.
+    static constexpr std::size_t kRun = 128;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Records::value_type;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const value_type*;
+        using reference = const value_type&;
+
+        const_iterator() = default;
+        reference operator*() const { return *at_; }
+        pointer operator->() const { return &*at_; }
+        const_iterator& operator++();
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++*this;
+            return was;
+        }
+        bool operator==(const const_iterator& o) const {
+            return runs_ == o.runs_ && run_ == o.run_ && (atEnd() || at_ == o.at_);
+        }
+
+    private:
+        friend class RecordShards;
+        const_iterator(const std::vector<Run>* runs, std::size_t run, Records::const_iterator at)
+            : runs_(runs), run_(run), at_(at) {}
+        bool atEnd() const { return !runs_ || run_ == runs_->size(); }
+        // At the first record of its run.
+        bool atRunStart() const { return !atEnd() && at_ == (*runs_)[run_]->begin(); }
+
+        const std::vector<Run>* runs_ = nullptr;
+        std::size_t run_ = 0;
+        Records::const_iterator at_;
+    };
+    using iterator = const_iterator;
+
+    RecordShards() = default;
+    explicit RecordShards(Records all);
+
+    // These records with the changes made (ids in order, each once), sharing every run no change
+    // falls in.
+    RecordShards with(std::vector<Change> changes) const;
+
+    const_iterator begin() const;
+    const_iterator end() const { return {&runs_, runs_.size(), {}}; }
+    const_iterator find(const std::string& id) const;
+    // The first record whose id is not before `id`.
+    const_iterator lower_bound(const std::string& id) const;
+    std::size_t count(const std::string& id) const { return find(id) == end() ? 0 : 1; }
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    const std::vector<Run>& runs() const noexcept { return runs_; }
+
+    // The same records; runs shared with the other set are not compared.
+    bool operator==(const RecordShards& other) const;
+
+private:
+    // The run an id is in or would go in.
+    std::size_t runOf(const std::string& id) const;
+
+    std::vector<Run> runs_;  // none empty, in id order
+    std::size_t size_ = 0;
+};
+
 // The records of a ledger by id, read as one map in id order and held in two immutable shared
 // parts: the rows' records, and the records of closed entries that are no row (which change
-// far less often, so a projection may hand the same part on from build to build). No id is in
-// both; where one would be, the row's record is the one kept.
+// far less often, so a projection may hand the same part on from build to build, or the same
+// part with a few records changed). No id is in both; where one would be, the row's record is
+// the one kept.
 class RecordSet {
 public:
     using Records = std::map<std::string, SessionRecord>;
@@ -107,12 +183,13 @@ public:
 
     private:
         friend class RecordSet;
-        const_iterator(Records::const_iterator rows, Records::const_iterator rowsEnd, Records::const_iterator closed,
-                       Records::const_iterator closedEnd)
+        const_iterator(Records::const_iterator rows, Records::const_iterator rowsEnd,
+                       RecordShards::const_iterator closed, RecordShards::const_iterator closedEnd)
             : rows_(rows), rowsEnd_(rowsEnd), closed_(closed), closedEnd_(closedEnd) {}
         bool fromRows() const { return closed_ == closedEnd_ || (rows_ != rowsEnd_ && rows_->first < closed_->first); }
 
-        Records::const_iterator rows_, rowsEnd_, closed_, closedEnd_;
+        Records::const_iterator rows_, rowsEnd_;
+        RecordShards::const_iterator closed_, closedEnd_;
     };
     using iterator = const_iterator;
 
@@ -121,6 +198,7 @@ public:
     // Every record in the rows' part.
     explicit RecordSet(Records all);
     RecordSet(std::shared_ptr<const Records> rows, std::shared_ptr<const Records> closedOnly);
+    RecordSet(std::shared_ptr<const Records> rows, std::shared_ptr<const RecordShards> closedOnly);
 
     const_iterator begin() const;
     const_iterator end() const;
@@ -134,7 +212,7 @@ public:
     Records merged() const;
 
     const std::shared_ptr<const Records>& rows() const noexcept { return rows_; }
-    const std::shared_ptr<const Records>& closedOnly() const noexcept { return closedOnly_; }
+    const std::shared_ptr<const RecordShards>& closedOnly() const noexcept { return closedOnly_; }
 
     // The same records: a part shared with the other set is not compared.
     bool operator==(const RecordSet& other) const;
@@ -144,7 +222,7 @@ public:
 
 private:
     std::shared_ptr<const Records> rows_;
-    std::shared_ptr<const Records> closedOnly_;
+    std::shared_ptr<const RecordShards> closedOnly_;
 };
 
 // The six parts of a ledger, each an immutable shared collection (the records in two).
@@ -205,7 +283,7 @@ public:
            UndoEntries undo);
     // The same with the records of closed entries that are no row and the history as parts
     // given whole (shared with whoever else holds them).
-    Ledger(std::vector<SessionRecord> rows, std::shared_ptr<const Records> closedOnly, Ids order,
+    Ledger(std::vector<SessionRecord> rows, std::shared_ptr<const RecordShards> closedOnly, Ids order,
            std::shared_ptr<const Ids> history, Projects projects, Places places, UndoEntries undo);
 
     // Keys each record by its id; of two records with one id the later wins.

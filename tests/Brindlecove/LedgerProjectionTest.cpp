@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "support/BrindlecoveFakes.h"
 
 namespace brindlecove::testing {
@@ -230,6 +233,146 @@ TEST(LedgerProjection, RepeatedClosedId_TheLaterRecordIsTheOneEntry) {
     const SessionRecord& c9 = ledger.records().at("c9");
     EXPECT_EQ(c9.title, app.closed->ended()[0].title);
     EXPECT_EQ(c9.closed, (ClosedMark{app.closed->ended()[0].saved, true}));
+}
+
+// The projection kept from build to build, brought up to date by difference, against one made
+// from scratch after every change: history files added, rewritten and removed (equal and missing
+// end times, ids that are not their own canonical key), names, project members and pins, vault
+// releases, marks, entries taken off, and closed entries that become rows and end again. Enough
+// entries for the records part to be held in several runs.
+TEST(LedgerProjection, KeptBuildsByDifferenceEqualBuildsFromScratch) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        std::mt19937 random(seed);
+        auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+        std::vector<std::string> ids;
+        for (int i = 0; i < 700; ++i) ids.push_back("e" + std::to_string(1000 + i));
+        ids.push_back("\xe2\x84\xaa" "elvin");  // KELVIN SIGN: its canonical key is "Kelvin"
+        ids.push_back("Kelvin");
+        ids.push_back("caf\x65\xcc\x81");  // "e" + COMBINING ACUTE ACCENT
+        auto endedAt = [&]() -> std::optional<double> {
+            const std::size_t kind = pick(10);
+            if (kind == 0) return std::nullopt;
+            if (kind < 4) return 1000.0;  // many equal times
+            return 1000.0 + static_cast<double>(pick(5000));
+        };
+
+        AppHarness app;
+        for (std::size_t i = 0; i < ids.size(); i += 2) app.history.files.push_back(endedRecord(ids[i], endedAt()));
+        app.nameStore.stored = {{ids[4], "Four"}, {ids[10], "Ten"}};
+        app.projectStore.stored = projectList("P[e1000,e1002,Kelvin]{desk}; Q[e1004]");
+        app.vaultStore.stored.kept[ids[6]] = Kept{"/t/6.jsonl", 1};
+        app.vaultStore.stored.kept[ids[8]] = Kept{"/t/8.jsonl", 1};
+        ForeverEntry shelved;
+        shelved.id = ids[12];
+        app.shelf.entries = {shelved};
+        app.make();
+
+        LedgerProjection::Kept kept;
+        std::vector<ScopedConnection> following;
+        for (WillChange* change : {&app.closed->willChange, &app.projects->willChange, &app.names->willChange,
+                                   &app.vault->willChange, &app.forever->willChange})
+            following.push_back(change->subscribe([&] { kept.stale(); }));
+
+        for (int step = 0; step < 150; ++step) {
+            // One step in four on the three ids that differ from their canonical keys or share one.
+            const std::string& id = pick(4) ? ids[pick(ids.size())] : ids[ids.size() - 1 - pick(3)];
+            const std::size_t what = pick(11);
+            std::string done;
+            if (what <= 2) {
+                // A history file written (new, or rewritten with other contents).
+                Ended e = endedRecord(id, endedAt());
+                if (pick(2)) e.label = "label " + std::to_string(step);
+                if (pick(3) == 0) e.cwd = "/work/" + std::to_string(pick(3));
+                if (pick(4) == 0) e.agent_ = "codex";
+                std::erase_if(app.history.files, [&](const Ended& f) { return f.id() == id; });
+                app.history.files.push_back(e);
+                app.closed->reload();
+                done = "write " + id;
+            } else if (what == 3) {
+                std::erase_if(app.history.files, [&](const Ended& f) { return f.id() == id; });
+                app.closed->reload();
+                done = "remove " + id;
+            } else if (what == 4) {
+                app.names->rename(id, pick(3) ? "name " + std::to_string(step) : "");
+                if (pick(2)) app.closed->reload();  // the closed titles follow on the next reload
+                done = "rename " + id;
+            } else if (what == 5) {
+                const char* project = pick(2) ? "P" : "Q";
+                if (pick(3)) app.projects->add(id, project);
+                else app.projects->remove(id);
+                done = "member " + id;
+            } else if (what == 6) {
+                app.projects->pin(pick(2) ? "P" : "Q", PlaceID::desk, pick(2) == 0);
+                done = "pin";
+            } else if (what == 7) {
+                app.vault->release(ids[6 + 2 * pick(2)]);
+                done = "release";
+            } else if (what == 8) {
+                if (pick(2)) app.closed->markSaved(id);
+                else app.closed->markDiscarded(id);
+                app.closed->reload();
+                done = "mark " + id;
+            } else if (what == 9) {
+                for (const Ended& e : app.closed->ended()) {
+                    if (e.id() != id) continue;
+                    app.closed->forget(Ended(e));
+                    break;
+                }
+                done = "forget " + id;
+            } else {
+                // Live again, or ended again: a row comes and goes.
+                auto& files = app.live.files;
+                auto it = std::find_if(files.begin(), files.end(), [&](const Session& s) { return s.session_id == id; });
+                if (it == files.end()) files.push_back(makeSession(id, "working", 2000 + step));
+                else files.erase(it);
+                app.sessions->reload();
+                app.closed->reload();
+                done = "row " + id;
+            }
+            const Ledger byDifference = LedgerProjection::build(app.features(), &kept);
+            const Ledger fromScratch = LedgerProjection::build(app.features());
+            ASSERT_EQ(byDifference.records().merged(), fromScratch.records().merged())
+                << "seed " << seed << " step " << step << ": " << done;
+            ASSERT_EQ(byDifference, fromScratch) << "seed " << seed << " step " << step << ": " << done;
+        }
+    }
+}
+
+// A change of one closed entry makes one run of the records part anew and shares the others; a
+// pin, which changes no member, and a change of the rows alone share the whole part.
+TEST(LedgerProjection, OneChangedEntryMakesOneRunAnew) {
+    AppHarness app;
+    for (int i = 0; i < 1000; ++i) app.history.files.push_back(endedRecord("e" + std::to_string(1000 + i), 1000 + i));
+    app.projectStore.stored = projectList("P[e1500]");
+    app.make();
+    LedgerProjection::Kept kept;
+    std::vector<ScopedConnection> following;
+    for (WillChange* change : {&app.closed->willChange, &app.projects->willChange, &app.names->willChange})
+        following.push_back(change->subscribe([&] { kept.stale(); }));
+    auto closedOnly = [&] { return LedgerProjection::build(app.features(), &kept).records().closedOnly(); };
+    const auto before = closedOnly();
+    ASSERT_GT(before->runs().size(), 2u);
+
+    app.history.files[700].label = "rewritten";
+    app.closed->reload();
+    const auto changed = closedOnly();
+    std::size_t fresh = 0;
+    for (const auto& run : changed->runs())
+        fresh += std::find(before->runs().begin(), before->runs().end(), run) == before->runs().end() ? 1 : 0;
+    EXPECT_EQ(fresh, 1u);
+    EXPECT_EQ(changed->find("e1700")->second.title, "rewritten");
+
+    app.projects->pin("P", PlaceID::desk, true);
+    EXPECT_EQ(closedOnly(), changed) << "a pin changes no record";
+    app.live.files.push_back(makeSession("s1"));
+    app.sessions->reload();
+    EXPECT_EQ(closedOnly(), changed) << "a new row that was no closed entry changes no closed record";
+
+    app.names->rename("e1500", "Named");
+    const auto renamed = closedOnly();
+    EXPECT_NE(renamed, changed);
+    EXPECT_EQ(renamed->find("e1500")->second.name, "Named");
+    EXPECT_EQ(LedgerProjection::build(app.features(), &kept), LedgerProjection::build(app.features()));
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+
 #include "Core/Ledger.h"
 #include "Core/Snapshot.h"
 
@@ -88,8 +93,87 @@ TEST(RecordSet, EqualWhenTheRecordsAreTheSameHoweverSplit) {
     EXPECT_EQ(one, RecordSet(map({record("a", "closed a"), record("b", "row b")}), map({record("c", "closed c")})));
     EXPECT_NE(one, RecordSet(map({record("b", "row b")}), map({record("a", "closed a")})));
     EXPECT_NE(one, RecordSet(map({record("b", "row b")}), map({record("a", "closed a"), record("c", "other")})));
-    EXPECT_TRUE(one.sharesAll(RecordSet(one.rows(), closed)));
+    EXPECT_TRUE(one.sharesAll(RecordSet(one.rows(), one.closedOnly())));
     EXPECT_FALSE(one.sharesAll(RecordSet(one.merged())));
+}
+
+// Random batches of changes made both to runs of records and to one plain map: the runs read as
+// the map (walked, found, bounded), no run is empty or past twice the cut, every run no change
+// fell in is the very same run, and sets cut differently compare by their records.
+TEST(RecordShards, ChangedByBatchesReadAsOneMapAndShareWhatNoChangeTouched) {
+    std::mt19937 random(7);
+    auto idOf = [](int n) {
+        char text[16];
+        std::snprintf(text, sizeof text, "id%05d", n);
+        return std::string(text);
+    };
+    RecordShards::Records model;
+    RecordShards shards;
+    for (int round = 0; round < 60; ++round) {
+        // Mostly small batches; now and then one that fills or empties whole runs.
+        const int size = round % 10 == 3 ? 400 : static_cast<int>(random() % 6) + 1;
+        std::map<std::string, std::optional<SessionRecord>> batch;
+        for (int i = 0; i < size; ++i) {
+            const std::string id = idOf(static_cast<int>(random() % 2000));
+            if (random() % 4 == 0) batch[id] = std::nullopt;
+            else batch[id] = record(id, "title " + std::to_string(round));
+        }
+        std::vector<RecordShards::Change> changes(batch.begin(), batch.end());
+        const RecordShards before = shards;
+        shards = before.with(changes);
+        for (const auto& [id, r] : batch) {
+            if (r) model.insert_or_assign(id, *r);
+            else model.erase(id);
+        }
+
+        ASSERT_EQ(shards.size(), model.size());
+        ASSERT_TRUE(std::equal(shards.begin(), shards.end(), model.begin(), model.end())) << "round " << round;
+        for (const auto& run : shards.runs()) {
+            ASSERT_FALSE(run->empty());
+            ASSERT_LE(run->size(), 2 * RecordShards::kRun);
+            const bool touched = std::any_of(batch.begin(), batch.end(), [&](const auto& change) {
+                return change.first >= run->begin()->first && change.first <= run->rbegin()->first;
+            });
+            const bool shared = std::find(before.runs().begin(), before.runs().end(), run) != before.runs().end();
+            if (touched) {
+                EXPECT_FALSE(shared) << "a changed run is a new one";
+            }
+        }
+        // A change falls in the run with the last first id not after its own (the first run for
+        // an id before them all).
+        const auto& was = before.runs();
+        for (std::size_t i = 0; i < was.size(); ++i) {
+            const bool touched = std::any_of(batch.begin(), batch.end(), [&](const auto& change) {
+                return (i == 0 || change.first >= was[i]->begin()->first) &&
+                       (i + 1 == was.size() || change.first < was[i + 1]->begin()->first);
+            });
+            const auto& run = was[i];
+            if (touched) continue;
+            EXPECT_NE(std::find(shards.runs().begin(), shards.runs().end(), run), shards.runs().end())
+                << "a run no change fell in is kept";
+        }
+        for (int probe = 0; probe < 20; ++probe) {
+            const std::string id = idOf(static_cast<int>(random() % 2100));
+            auto found = shards.find(id);
+            ASSERT_EQ(found == shards.end(), model.count(id) == 0) << id;
+            if (found != shards.end()) {
+                EXPECT_EQ(found->second, model.at(id));
+            }
+            auto bound = shards.lower_bound(id);
+            auto expected = model.lower_bound(id);
+            ASSERT_EQ(bound == shards.end(), expected == model.end()) << id;
+            if (bound != shards.end()) {
+                EXPECT_EQ(bound->first, expected->first);
+            }
+        }
+        const RecordShards whole(model);
+        EXPECT_EQ(shards, whole) << "cut differently, the same records";
+        if (!model.empty()) {
+            RecordShards::Records other = model;
+            other.begin()->second.title += "!";
+            EXPECT_FALSE(shards == RecordShards(other));
+        }
+    }
 }
 
 TEST(Ledger, SnapshotTakenBeforeAdoptKeepsTheOldParts) {
