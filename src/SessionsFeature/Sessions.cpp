@@ -67,26 +67,19 @@ const std::string* Sessions::knownTitleOf(const std::string& id) const {
     return it == state_.knownTitles.end() ? nullptr : &it->second;
 }
 
-void Sessions::reload() {
-    SessionListing listing = source_.relisting();
-    // A folder that could not be listed says nothing about any session: keep what we have.
-    if (!listing.complete) return;
-    const SessionsState current = state_;
-    std::vector<Session> files = std::move(listing.sessions);
-    // Files that are there but could not be read this time keep their place and marks.
-    const std::set<std::string> unreadable(listing.unreadable.begin(), listing.unreadable.end());
-
-    std::unordered_set<std::string> superseded, fileIds(unreadable.begin(), unreadable.end());
-    for (const auto& f : files) fileIds.insert(f.id());
+Sessions::Listed Sessions::sortOut(std::vector<Session> files, const std::set<std::string>& unreadable,
+                                   const SessionsState& current) const {
+    Listed out;
+    out.withoutRow = unreadable;
+    out.fileIds.insert(unreadable.begin(), unreadable.end());
+    std::unordered_set<std::string> superseded;
+    for (const auto& f : files) out.fileIds.insert(f.id());
     for (const auto& r : SessionsRules::replacements(files)) superseded.insert(r.old);
 
-    std::set<std::string> withoutRow = unreadable;
-    std::vector<Session> visible;
-    std::vector<std::pair<std::string, std::string>> titles;
     for (auto& f : files) {
         if (current.incinerated.count(f.id())) continue;
         if (superseded.count(f.id())) {
-            withoutRow.insert(f.id());
+            out.withoutRow.insert(f.id());
             continue;
         }
         std::optional<std::string> tab;
@@ -94,18 +87,15 @@ void Sessions::reload() {
         std::string live = NamesRules::liveTitle(tab, f.label, f.cwd);
         f.title = NamesRules::title(names_.name(f.id()), live);
         f.unread = SessionsRules::unread(f, current.seen);
-        titles.emplace_back(f.id(), std::move(live));
-        visible.push_back(std::move(f));
+        out.titles.emplace_back(f.id(), std::move(live));
+        out.visible.push_back(std::move(f));
     }
+    return out;
+}
 
-    SessionsState tidied = SessionsRules::tidy(current, visible, unreadable);
-    std::unordered_set<std::string> liveIds;
-    for (auto& s : visible) {
-        s.flagged = tidied.flagged.count(s.id()) > 0;
-        liveIds.insert(s.id());
-    }
-
-    // The ended ids of the order, each asked for once.
+std::unordered_map<std::string, Ending> Sessions::endingsOf(const SessionsState& tidied,
+                                                            const std::unordered_set<std::string>& liveIds,
+                                                            const std::set<std::string>& unreadable) {
     std::vector<std::string> candidates;
     std::unordered_set<std::string> asked;
     for (const auto& id : tidied.order) {
@@ -117,32 +107,21 @@ void Sessions::reload() {
     if (!candidates.empty()) {
         for (auto& e : source_.endings(candidates)) endingsById.try_emplace(e.id, std::move(e));
     }
+    return endingsById;
+}
 
-    // An incinerated mark stays while its session left a file or a history entry.
+std::set<std::string> Sessions::keptIncinerated(const SessionsState& tidied,
+                                                const std::unordered_set<std::string>& fileIds) {
     std::set<std::string> incinerated;
     for (const auto& id : tidied.incinerated) {
         if (fileIds.count(id) || !source_.endings({id}).empty()) incinerated.insert(id);
     }
+    return incinerated;
+}
 
-    const double now = clock_.now();
-    std::erase_if(reopening_, [&](const auto& entry) {
-        return liveIds.count(entry.first) || !endingsById.count(entry.first) ||
-               now - entry.second >= Config::Sessions::reopenLapse;
-    });
-    const std::vector<Resumable> reopenNow = reopenGone(fileIds, endingsById);
-
-    std::set<std::string> keep = unreadable;
-    for (const auto& [id, e] : endingsById) keep.insert(id);
-    std::vector<std::string> order = SessionsRules::order(tidied.order, visible, keep);
-    auto knownTitles = SessionsRules::remember(tidied.knownTitles, titles);
-
-    // Announced and republished only when it changed: an unchanged reload costs no rebuild downstream.
-    if (auto sorted = SessionsRules::sorted(visible, order); sorted != sessions_) {
-        willChange();
-        sessions_ = std::move(sorted);
-    }
-    presentWithoutRow_ = std::move(withoutRow);
-
+std::vector<Row> Sessions::rowsFor(const std::vector<std::string>& order,
+                                   const std::unordered_map<std::string, Ending>& endings,
+                                   const std::map<std::string, std::string>& knownTitles) const {
     const double boot = probe_.bootTime();
     std::unordered_map<std::string, const Session*> visibleById;
     for (const auto& s : sessions_) visibleById.try_emplace(s.id(), &s);
@@ -153,7 +132,7 @@ void Sessions::reload() {
         if (!listed.insert(id).second) continue;
         if (auto v = visibleById.find(id); v != visibleById.end()) {
             rows.push_back(Row::live(*v->second));
-        } else if (auto e = endingsById.find(id); e != endingsById.end()) {
+        } else if (auto e = endings.find(id); e != endings.end()) {
             const Ending& ending = e->second;
             std::optional<std::string> known;
             if (auto k = knownTitles.find(id); k != knownTitles.end()) known = k->second;
@@ -170,7 +149,46 @@ void Sessions::reload() {
             listed.erase(id);
         }
     }
-    if (rows != rows_) {
+    return rows;
+}
+
+void Sessions::reload() {
+    SessionListing listing = source_.relisting();
+    // A folder that could not be listed says nothing about any session: keep what we have.
+    if (!listing.complete) return;
+    const SessionsState current = state_;
+    // Files that are there but could not be read this time keep their place and marks.
+    const std::set<std::string> unreadable(listing.unreadable.begin(), listing.unreadable.end());
+    Listed listed = sortOut(std::move(listing.sessions), unreadable, current);
+
+    SessionsState tidied = SessionsRules::tidy(current, listed.visible, unreadable);
+    std::unordered_set<std::string> liveIds;
+    for (auto& s : listed.visible) {
+        s.flagged = tidied.flagged.count(s.id()) > 0;
+        liveIds.insert(s.id());
+    }
+    const std::unordered_map<std::string, Ending> endingsById = endingsOf(tidied, liveIds, unreadable);
+    std::set<std::string> incinerated = keptIncinerated(tidied, listed.fileIds);
+
+    const double now = clock_.now();
+    std::erase_if(reopening_, [&](const auto& entry) {
+        return liveIds.count(entry.first) || !endingsById.count(entry.first) ||
+               now - entry.second >= Config::Sessions::reopenLapse;
+    });
+    const std::vector<Resumable> reopenNow = reopenGone(listed.fileIds, endingsById);
+
+    std::set<std::string> keep = unreadable;
+    for (const auto& [id, e] : endingsById) keep.insert(id);
+    std::vector<std::string> order = SessionsRules::order(tidied.order, listed.visible, keep);
+    auto knownTitles = SessionsRules::remember(tidied.knownTitles, listed.titles);
+
+    // Announced and republished only when it changed: an unchanged reload costs no rebuild downstream.
+    if (auto sorted = SessionsRules::sorted(listed.visible, order); sorted != sessions_) {
+        willChange();
+        sessions_ = std::move(sorted);
+    }
+    presentWithoutRow_ = std::move(listed.withoutRow);
+    if (auto rows = rowsFor(order, endingsById, knownTitles); rows != rows_) {
         willChange();
         rows_ = std::move(rows);
     }

@@ -98,6 +98,28 @@ private:
     // Whether a reopen of the id was asked for less than the lapse ago.
     bool reopenUnderWay(const std::string& id) const;
 
+    // The files a reload lists, sorted out: those shown (titled, with their unread mark), the ids
+    // present without a row (superseded or unreadable), every id with a file, and each shown
+    // session's live title for the remembered titles.
+    struct Listed {
+        std::vector<Session> visible;
+        std::set<std::string> withoutRow;
+        std::unordered_set<std::string> fileIds;
+        std::vector<std::pair<std::string, std::string>> titles;
+    };
+    Listed sortOut(std::vector<Session> files, const std::set<std::string>& unreadable,
+                   const SessionsState& current) const;
+    // How the ended sessions of the order ended, each asked of the source once.
+    std::unordered_map<std::string, Ending> endingsOf(const SessionsState& tidied,
+                                                      const std::unordered_set<std::string>& liveIds,
+                                                      const std::set<std::string>& unreadable);
+    // The incinerated marks that stay: those whose session left a file or a history entry.
+    std::set<std::string> keptIncinerated(const SessionsState& tidied, const std::unordered_set<std::string>& fileIds);
+    // One row per id of the order, the first: the published live session, else its ending.
+    std::vector<Row> rowsFor(const std::vector<std::string>& order,
+                             const std::unordered_map<std::string, Ending>& endings,
+                             const std::map<std::string, std::string>& knownTitles) const;
+
     // A session's process as the sweep first found it alive: its id and its start time.
     struct Process {
         std::int32_t pid = 0;
