@@ -75,7 +75,7 @@ bool writeAtomically(const fs::path& path, std::string_view bytes, Durability du
 }
 
 bool writeAtomically(const fs::path& path, std::string_view bytes, const std::function<bool()>& stillWanted,
-                     Durability durability) {
+                     Durability durability, FileStamp* written) {
     fs::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
     // The temporary name starts with a dot and ends in random letters: never ".json".
@@ -87,6 +87,11 @@ bool writeAtomically(const fs::path& path, std::string_view bytes, const std::fu
     Descriptor f(::mkostemp(name.data(), O_CLOEXEC));  // mode 0600
     if (!f.open()) return false;
     bool ok = writeAll(f.get(), bytes) && (durability != Durability::now || ::fsync(f.get()) == 0);
+    if (ok && written) {
+        struct stat st {};
+        ok = ::fstat(f.get(), &st) == 0;
+        *written = stampFrom(st);
+    }
     ok = f.close() && ok;
     if (ok && stillWanted) ok = stillWanted();
     if (ok && ::rename(name.data(), path.c_str()) == 0) {

@@ -57,9 +57,11 @@ enum class Durability {
 bool writeAtomically(const std::filesystem::path& path, std::string_view bytes,
                      Durability durability = Durability::now);
 // The same, but the new file replaces the old one only if `stillWanted` answers true just
-// before the rename; otherwise the temporary file goes and the answer is false.
+// before the rename; otherwise the temporary file goes and the answer is false. With `written`,
+// also the stamp of the file put in place (the rename keeps it), when the answer is true.
 bool writeAtomically(const std::filesystem::path& path, std::string_view bytes,
-                     const std::function<bool()>& stillWanted, Durability durability = Durability::now);
+                     const std::function<bool()>& stillWanted, Durability durability = Durability::now,
+                     FileStamp* written = nullptr);
 
 // Creates or truncates a plain file with `bytes` (mode 0600 when created);
 // refuses a symbolic link at `path`.

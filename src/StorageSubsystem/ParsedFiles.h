@@ -43,6 +43,31 @@ public:
         return *static_cast<const T*>(found.get());
     }
 
+    // What a parse of the bytes just written at `path` gave, for the file with that stamp: the
+    // next lookup of the file while it keeps the stamp takes it without reading.
+    template <class T>
+    void written(const std::filesystem::path& path, const ParseKind<T>& kind, const Stamp& stamp,
+                 std::optional<T> value) {
+        std::shared_ptr<const void> held;
+        if (value) held = std::make_shared<const T>(std::move(*value));
+        std::lock_guard<std::mutex> guard(lock_);
+        cache_.insert_or_assign(keyOf(path, kind.name), Entry{stamp, std::move(held)});
+    }
+    // Takes out the entry `written` left for the file with that stamp: none when there is none
+    // (the value within is none for bytes that did not parse). Reads no file.
+    template <class T>
+    std::optional<std::shared_ptr<const T>> take(const std::filesystem::path& path, const ParseKind<T>& kind,
+                                                 const Stamp& stamp) {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (cache_.empty()) return std::nullopt;
+        auto it = cache_.find(keyOf(path, kind.name));
+        if (it == cache_.end()) return std::nullopt;
+        std::optional<std::shared_ptr<const T>> out;
+        if (it->second.stamp == stamp) out = std::static_pointer_cast<const T>(it->second.value);
+        cache_.erase(it);
+        return out;
+    }
+
     // How many entries are held (for tests and diagnostics).
     std::size_t size() const;
 
@@ -52,12 +77,17 @@ private:
         std::shared_ptr<const void> value;  // null: the file did not parse
     };
 
-    template <class F>
-    std::shared_ptr<const void> lookup(const std::filesystem::path& path, std::string_view kind, std::size_t cap,
-                                       F&& parse) {
+    static std::string keyOf(const std::filesystem::path& path, std::string_view kind) {
         std::string key;
         key.reserve(kind.size() + 1 + path.native().size());
         key.append(kind).append(" ").append(path.native());
+        return key;
+    }
+
+    template <class F>
+    std::shared_ptr<const void> lookup(const std::filesystem::path& path, std::string_view kind, std::size_t cap,
+                                       F&& parse) {
+        std::string key = keyOf(path, kind);
         auto stamp = files::stampOf(path);
         if (!stamp) {
             std::lock_guard<std::mutex> guard(lock_);

@@ -296,16 +296,26 @@ std::optional<Session> SessionFiles::settle(const std::string& id, double now, c
         // is still lost, but the window is as short as it can be made here.
         // A failed write is otherwise ignored, as before. The hook writes this file again at
         // its next event: not worth a sync.
-        if (!files::writeAtomically(*path, *text, unchanged, files::Durability::none) && overtaken)
-            return std::nullopt;
+        files::FileStamp written;
+        const bool wrote = files::writeAtomically(*path, *text, unchanged, files::Durability::none, &written);
+        if (!wrote && overtaken) return std::nullopt;
         auto session = Session::fromJson(object);
         if (!session) return std::nullopt;
+        // The next relisting takes the settled record from here while the file is the one written.
+        const std::string name = path->filename().string();
+        if (wrote) lastRead_[name] = Reading{*session, written, {}};
+        else lastRead_.erase(name);
         return std::move(session).value();
     } catch (...) {
         BC_ESCAPED();
         return std::nullopt;
     }
 }
+
+namespace {
+std::optional<Ending> parseEnding(const std::string& bytes);
+const ParseKind<Ending>& endingKind();
+}  // namespace
 
 void SessionFiles::archive(const std::string& id, double now) noexcept {
     try {
@@ -323,9 +333,13 @@ void SessionFiles::archive(const std::string& id, double now) noexcept {
         files::makeFolders(paths_.history());
         // The live file goes only once its history copy is whole; when the copy
         // cannot be written the live file stays for a later attempt, and the failure is told.
-        const bool copied = files::writeAtomically(*to, *bytes, files::Durability::none);
+        files::FileStamp written;
+        const bool copied = files::writeAtomically(*to, *bytes, {}, files::Durability::none, &written);
         StateWrites::shared().wrote(*to, copied, copied ? 0 : errno, StateWrites::Kind::archive);
         if (!copied) return;
+        // The next looks at the history take the record from here while the file is the one written.
+        cache_->written(*to, HistoryFiles::endedKind(), written, parseEnded(*bytes));
+        cache_->written(*to, endingKind(), written, parseEnding(*bytes));
         // Moved aside at once (a hidden name, never listed), removed once the copy is synced.
         const fs::path aside = asideOf(*from);
         if (::rename(from->c_str(), aside.c_str()) != 0) return;  // a later sweep tries again
@@ -451,6 +465,7 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
             bool same = false;
             Seen seen;
         };
+        const bool handedOn = round_ > 0;  // none before the first look: nothing was archived
         auto read = readEach<Read>(names->size(), [&](std::size_t i) -> std::optional<Read> {
             const std::string& name = (*names)[i];
             const fs::path path = folder / name;
@@ -459,6 +474,15 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
                 if (stamp && *stamp == known->second.stamp) return Read{true, {}};
             }
             Read r;
+            // A file this program's archive wrote: its record as the archive handed it on.
+            if (handedOn) {
+                auto stamp = files::stampOf(path);
+                if (auto given = stamp ? cache_->take(path, endedKind(), *stamp) : std::nullopt) {
+                    r.seen.stamp = *stamp;
+                    if (*given && (*given)->session_id == SessionFiles::idOfName(name)) r.seen.record = *given;
+                    return r;
+                }
+            }
             // A file that cannot be read now is not one that fails to decode: nothing is remembered.
             auto bytes = files::readRegular(path, kSessionFileCap, &r.seen.stamp);
             if (!bytes) return std::nullopt;

@@ -108,6 +108,34 @@ TEST_F(SessionFilesTest, Relisting_ReadsOnlyFilesWhoseStampChanged) {
     EXPECT_EQ(after.stamps[0], (SessionStamp{st->inode, st->size, st->sec, st->nsec}));
 }
 
+// A settle hands its record to the next relisting: the file it wrote is not read again, and the
+// record and stamp are those a reading of that file gives.
+TEST_F(SessionFilesTest, Relisting_TakesTheSettledRecordFromTheSettle) {
+    dir.write("sessions/s1.json", kWaiting);
+    dir.write("sessions/s2.json", R"({"session_id":"s2","state":"done","since":1,"started":1})");
+    ASSERT_EQ(files.listing().sessions.size(), 2u);
+    ASSERT_TRUE(files.settle("s1", 1714570000.5, "done"));
+    SessionFiles other(Paths(dir.path(), "/home/u"), cache);
+    const SessionListing read = other.listing();
+
+    // Rewritten in place with the same size and times: only a reading of the file would see it.
+    const fs::path path = live("s1.json");
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    std::string text = StorageTestFolder::read(path).value();
+    const std::size_t at = text.find(R"("state":"done")");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 14, R"("state":"dead")");
+    dir.write("sessions/s1.json", text);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+
+    const SessionListing again = files.relisting();
+    EXPECT_EQ(again.sessions, read.sessions);
+    EXPECT_EQ(again.stamps, read.stamps);
+    EXPECT_EQ(other.listing().sessions.at(0).state, "dead");
+}
+
 TEST_F(SessionFilesTest, Listing_OnlyAMissingFolderIsEmpty) {
     EXPECT_TRUE(files.listing().complete);
     dir.write("sessions/s1.json", kWaiting);
@@ -202,6 +230,49 @@ TEST_F(SessionFilesTest, Archive_WritesHistoryWithTheEndingThenRemovesTheLiveFil
     EXPECT_EQ(history["session_id"], "s1");
     EXPECT_EQ(StorageTestFolder::mode(ended("s1.json")), 0600u);
     EXPECT_EQ(StorageTestFolder::names(dir / "history"), std::vector<std::string>{"s1.json"});
+}
+
+// An archive hands the history record it wrote to the next looks at the history (the closed
+// list's and the session list's): the file is not read for them, and they give what a reading of
+// it gives.
+TEST_F(SessionFilesTest, Archive_HandsItsHistoryRecordToTheNextLooks) {
+    HistoryFiles history(Paths(dir.path(), "/home/u"), cache);
+    dir.write("history/old.json", R"({"session_id":"old","ended":3})");
+    ASSERT_EQ(history.changes(false).records.size(), 1u);
+    dir.write("sessions/s1.json", R"({"session_id":"s1","state":"done","since":1,"started":1,"cwd":"/w"})");
+    files.archive("s1", 1714570000);
+    diskSync::wait();
+    ParsedFiles otherCache;
+    const std::vector<Ended> read = HistoryFiles(Paths(dir.path(), "/home/u"), otherCache).list();
+    const std::vector<Ending> readEndings =
+        SessionFiles(Paths(dir.path(), "/home/u"), otherCache).endings({"s1"});
+
+    // Rewritten in place with the same size and times: only a reading of the file would see it.
+    const fs::path path = ended("s1.json");
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    std::string text = StorageTestFolder::read(path).value();
+    const std::size_t at = text.find(R"("\/w")");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 5, R"("\/x")");
+    dir.write("history/s1.json", text);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+
+    const HistoryChanges changes = history.changes(false);
+    ASSERT_EQ(changes.records.size(), 1u);
+    const auto s1 = std::find_if(read.begin(), read.end(), [](const Ended& e) { return e.id() == "s1"; });
+    ASSERT_NE(s1, read.end());
+    EXPECT_EQ(*changes.records[0], *s1);
+    EXPECT_EQ(changes.records[0]->cwd, "/w");
+    const std::vector<Ending> endings = files.endings({"s1"});
+    ASSERT_EQ(endings.size(), 1u);
+    ASSERT_EQ(readEndings.size(), 1u);
+    EXPECT_EQ(endings[0].cwd, readEndings[0].cwd);
+    EXPECT_EQ(endings[0].ended, readEndings[0].ended);
+    // Handed on once: a later change of the file is read.
+    dir.write("history/s1.json", R"({"session_id":"s1","ended":9})");
+    EXPECT_EQ(history.changes(false).records.at(0)->ended, 9);
 }
 
 TEST_F(SessionFilesTest, Archive_ManyInOneBatchShareOneSyncOffTheCallersThread) {
