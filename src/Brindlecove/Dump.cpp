@@ -42,7 +42,7 @@ void Dump::write(Wiring& app, JsonStream& out) {
 
     out.object();
     out.key("closed").array();
-    for (const Ended& e : app.closed->visible()) {
+    for (const Ended& e : Closed::records(app.closed->visible())) {
         out.object().key("id").text(e.session_id).key("project");
         textOrNull(out, app.projects->projectOf(e.session_id));
         out.key("saved").boolean(e.saved).key("title").text(e.title).end();
@@ -62,7 +62,7 @@ void Dump::write(Wiring& app, JsonStream& out) {
     for (std::size_t i = 0; i < projects.size(); ++i) {
         const Projects::Members& members = membersOfEach[i];
         out.object().key("closed").array();
-        for (const Ended& e : members.closed) out.text(e.session_id);
+        for (const Ended& e : Closed::records(members.closed)) out.text(e.session_id);
         out.end().key("live").array();
         for (const Session& s : members.live) out.text(s.session_id);
         out.end().key("name").text(projects[i].name).end();

@@ -124,12 +124,12 @@ void LedgerProjection::Kept::update(const FeatureModels& app, const std::vector<
 
     // 1. The closed list against what the last update found: each entry's mark (of a repeated id
     //    the first one's `saved`), record (of a repeated id the later entry) and place in the history.
-    for (const Ended& e : app.closed.visible()) entries_[e.session_id].shown = now;
+    for (const Ended& e : Closed::records(app.closed.visible())) entries_[e.session_id].shown = now;
     const auto& ended = app.closed.ended();
     bool sameHistory = history_ && history_->size() == ended.size();
     std::size_t found = 0;
     for (std::size_t i = 0; i < ended.size(); ++i) {
-        const Ended& e = ended[i];
+        const Ended& e = *ended[i];
         sameHistory = sameHistory && (*history_)[i] == e.session_id;
         Entry& entry = entries_[e.session_id];
         if (entry.seen == 0 && !isOwnCanonicalKey(e.session_id)) oddIds_.insert(e.session_id);
@@ -158,7 +158,7 @@ void LedgerProjection::Kept::update(const FeatureModels& app, const std::vector<
     if (!sameHistory) {
         LedgerParts::Ids history;
         history.reserve(ended.size());
-        for (const Ended& e : ended) history.push_back(e.session_id);
+        for (const Ended& e : Closed::records(ended)) history.push_back(e.session_id);
         history_ = std::make_shared<const LedgerParts::Ids>(std::move(history));
     }
 

@@ -20,7 +20,7 @@ const Session* TodayBridge::liveSession(const std::string& id) const {
 std::vector<Ended> TodayBridge::closedEntries(const std::vector<std::string>& ids) const {
     std::set<std::string> wanted(ids.begin(), ids.end());
     std::vector<Ended> out;
-    for (const Ended& e : app_.closed.ended())
+    for (const Ended& e : Closed::records(app_.closed.ended()))
         if (wanted.count(e.session_id)) out.push_back(e);
     return out;
 }

@@ -34,23 +34,29 @@ void Closed::reloadAfresh() {
     reload(true);
 }
 
-Ended Closed::shown(const Entry& entry) {
-    Ended out = *entry.record;
-    out.title = entry.title;
-    out.saved = entry.saved;
-    return out;
+namespace {
+
+bool shownBefore(const Closed::Shown& a, const Closed::Shown& b) noexcept {
+    return ClosedRules::listedBefore(*a, *b);
 }
 
-void Closed::place(std::vector<Ended>& list, const std::string& id, const std::optional<double>* was,
-                   const Ended* now) {
+}  // namespace
+
+Ended& Closed::writable(Entry& entry) {
+    if (entry.shown.use_count() > 1) entry.shown = std::make_shared<Ended>(*entry.shown);
+    return *entry.shown;
+}
+
+void Closed::place(List& list, const std::string& id, const std::optional<double>* was, const Shown& now) {
     if (was) {
         Ended probe;
         probe.session_id = id;
         probe.ended = *was;
-        auto at = std::lower_bound(list.begin(), list.end(), probe, ClosedRules::listedBefore);
-        if (at != list.end() && at->id() == id) list.erase(at);
+        auto at = std::lower_bound(list.begin(), list.end(), probe,
+                                   [](const Shown& e, const Ended& p) { return ClosedRules::listedBefore(*e, p); });
+        if (at != list.end() && (*at)->id() == id) list.erase(at);
     }
-    if (now) list.insert(std::upper_bound(list.begin(), list.end(), *now, ClosedRules::listedBefore), *now);
+    if (now) list.insert(std::upper_bound(list.begin(), list.end(), now, shownBefore), now);
 }
 
 void Closed::reload(bool afresh) {
@@ -69,9 +75,15 @@ void Closed::reload(bool afresh) {
     auto takeRecord = [&](std::shared_ptr<const Ended> record) {
         auto [it, added] = entries_.try_emplace(record->id());
         Entry& e = it->second;
-        if (!added && *e.record == *record) return;
+        if (!added && e.shown->sameFile(*record)) return;
         touch(it->first, e);
-        e.record = std::move(record);
+        // The file's fields are the new record's; the title is made again below.
+        auto next = std::make_shared<Ended>(*record);
+        if (!added) {
+            next->title = e.shown->title;
+            next->saved = e.shown->saved;
+        }
+        e.shown = std::move(next);
         e.titled = false;
     };
     if (changes.whole) {
@@ -87,6 +99,7 @@ void Closed::reload(bool afresh) {
             it = entries_.erase(it);
         }
         for (auto& r : changes.records) takeRecord(std::move(r));
+        changes.records.clear();
     } else {
         for (const std::string& id : changes.gone) {
             auto it = entries_.find(id);
@@ -95,6 +108,7 @@ void Closed::reload(bool afresh) {
             entries_.erase(it);
         }
         for (auto& r : changes.records) takeRecord(std::move(r));
+        changes.records.clear();
     }
 
     Ids live;
@@ -123,7 +137,7 @@ void Closed::reload(bool afresh) {
     Ids hidden = state_.hidden;
     std::vector<std::string> toDelete;
     for (auto& [id, e] : entries_) {
-        const ClosedRules::Judged judged = ClosedRules::judge(*e.record, live.count(id) > 0, held(id), state_);
+        const ClosedRules::Judged judged = ClosedRules::judge(*e.shown, live.count(id) > 0, held(id), state_);
         if (judged.dropDiscard) discarded.erase(id);
         if (judged.dropHidden) hidden.erase(id);
         if (judged.deleted()) {
@@ -133,7 +147,7 @@ void Closed::reload(bool afresh) {
         const bool listed = judged.kept();
         const bool visible = listed && !judged.hidden;
         if (judged.hidden) hidden.insert(id);
-        bool changed = listed != e.listed || visible != e.visible || (listed && judged.saved != e.saved);
+        bool changed = listed != e.listed || visible != e.visible || (listed && judged.saved != e.shown->saved);
         if (listed) {
             const std::string* name = names_.nameOf(id);
             const std::string* known = sessions_.knownTitleOf(id);
@@ -147,16 +161,16 @@ void Closed::reload(bool afresh) {
                 e.name = held(name);
                 e.known = held(known);
                 std::string title =
-                    NamesRules::title(e.name, NamesRules::endedTitle(e.known, e.record->label, e.record->cwd));
-                changed = changed || !e.titled || title != e.title;
-                e.title = std::move(title);
+                    NamesRules::title(e.name, NamesRules::endedTitle(e.known, e.shown->label, e.shown->cwd));
+                changed = changed || !e.titled || title != e.shown->title;
+                if (title != e.shown->title) writable(e).title = std::move(title);
                 e.titled = true;
             }
         }
         if (changed) touch(id, e);
         e.listed = listed;
         e.visible = visible;
-        e.saved = judged.saved;
+        if (e.shown->saved != judged.saved) writable(e).saved = judged.saved;
     }
     // In id order: the order of the deletions says nothing, but it is the same every time.
     std::sort(toDelete.begin(), toDelete.end());
@@ -177,13 +191,14 @@ void Closed::reload(bool afresh) {
         visibleChanged = visibleChanged || was.visible || (e && e->visible);
     }
     if (afresh || touched.size() > kFewChanges) {
-        std::vector<Ended> ended, visible;
+        List ended, visible;
         ended.reserve(entries_.size());
         for (const auto& [id, e] : entries_)
-            if (e.listed) ended.push_back(shown(e));
-        std::sort(ended.begin(), ended.end(), ClosedRules::listedBefore);
-        for (const Ended& e : ended)
-            if (entries_.at(e.id()).visible) visible.push_back(e);
+            if (e.listed) ended.push_back(e.shown);
+        std::sort(ended.begin(), ended.end(), shownBefore);
+        visible.reserve(ended.size());
+        for (const Shown& e : ended)
+            if (entries_.at(e->id()).visible) visible.push_back(e);
         if (endedChanged) {
             willChange();
             ended_ = std::move(ended);
@@ -194,15 +209,13 @@ void Closed::reload(bool afresh) {
         }
     } else {
         // In place: the few entries that changed move, nothing else is copied.
-        auto moveEach = [&](std::vector<Ended>& list, bool visibleList) {
+        auto moveEach = [&](List& list, bool visibleList) {
             for (const auto& [id, was] : touched) {
                 auto it = entries_.find(id);
                 const Entry* e = it == entries_.end() ? nullptr : &it->second;
                 const bool wasIn = visibleList ? was.visible : was.listed;
                 const bool isIn = e && (visibleList ? e->visible : e->listed);
-                std::optional<Ended> now;
-                if (isIn) now = shown(*e);
-                place(list, id, wasIn ? &was.at : nullptr, now ? &*now : nullptr);
+                place(list, id, wasIn ? &was.at : nullptr, isIn ? Shown(e->shown) : Shown());
             }
         };
         if (endedChanged) {
@@ -216,7 +229,7 @@ void Closed::reload(bool afresh) {
     }
     for (const auto& [id, was] : touched) {
         auto it = entries_.find(id);
-        if (it != entries_.end()) it->second.listedAt = it->second.listed ? it->second.record->ended : std::nullopt;
+        if (it != entries_.end()) it->second.listedAt = it->second.listed ? it->second.shown->ended : std::nullopt;
     }
 
     save(ClosedState{state_.saved, std::move(discarded), std::move(hidden)});

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +26,14 @@ namespace brindlecove {
 class Closed {
 public:
     using Ids = ClosedState::Ids;
+    // One listed entry: the history record with its title and saved mark, shared by both lists
+    // and by whoever holds on to a list; never changed once listed.
+    using Shown = std::shared_ptr<const Ended>;
+    using List = std::vector<Shown>;
+    // A list's records in its order, to read them as `Ended`.
+    static auto records(const List& list) {
+        return list | std::views::transform([](const Shown& e) -> const Ended& { return *e; });
+    }
 
     // `home` is the working folder for resuming an entry that has none (the user's home folder);
     // `clock` times the reopens under way.
@@ -36,9 +45,9 @@ public:
 
     // Every kept entry, newest first, titled and with `saved` filled in (published; empty until the first
     // reload).
-    const std::vector<Ended>& ended() const noexcept { return ended_; }
+    const List& ended() const noexcept { return ended_; }
     // The entries of `ended` that are not hidden, same order (published).
-    const std::vector<Ended>& visible() const noexcept { return visible_; }
+    const List& visible() const noexcept { return visible_; }
     // The current marks (not published: saving alone announces nothing).
     const ClosedState& state() const noexcept { return state_; }
     // Every session some project has as a member.
@@ -84,27 +93,26 @@ private:
 
     // One history record as the last reload left it.
     struct Entry {
-        std::shared_ptr<const Ended> record;
+        // The record with its title and saved mark: the one the lists share. Changed in place
+        // only while nothing else holds it, copied first otherwise.
+        std::shared_ptr<Ended> shown;
         bool listed = false;   // in `ended`
         bool visible = false;  // in `visible`
-        bool saved = false;
-        // The title's inputs when it was made, and the title.
+        // The title's inputs when it was made.
         bool titled = false;
         std::optional<std::string> name, known;
-        std::string title;
         // The time it is listed under (the record may have changed since).
         std::optional<double> listedAt;
     };
-    // The entry as the lists show it.
-    static Ended shown(const Entry& entry);
+    // The entry's record, to change: its own, or a copy when a list (or anyone) still holds it.
+    static Ended& writable(Entry& entry);
     // Takes the entry listed under `was` out of `list` (when it was there), and puts `now` in its place
     // in the listing order (when given).
-    static void place(std::vector<Ended>& list, const std::string& id, const std::optional<double>* was,
-                      const Ended* now);
+    static void place(List& list, const std::string& id, const std::optional<double>* was, const Shown& now);
 
     std::unordered_map<std::string, Entry> entries_;
-    std::vector<Ended> ended_;
-    std::vector<Ended> visible_;
+    List ended_;
+    List visible_;
     // Entries being reopened, with the time the reopen was asked.
     std::map<std::string, double> reopening_;
     ClosedState state_;

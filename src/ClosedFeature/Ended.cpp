@@ -6,6 +6,11 @@ bool Ended::deliberate() const noexcept {
     return end_reason && (*end_reason == "prompt_input_exit" || *end_reason == "clear");
 }
 
+bool Ended::sameFile(const Ended& o) const noexcept {
+    return session_id == o.session_id && cwd == o.cwd && label == o.label && ended == o.ended &&
+           end_reason == o.end_reason && agent_ == o.agent_;
+}
+
 Result<Ended> Ended::fromJson(const Json& j) {
     ObjectReader r(j, "ended session");
     Ended e;

@@ -25,6 +25,8 @@ struct Ended {
     bool saved = false;
 
     bool operator==(const Ended&) const = default;
+    // The same file's fields (the title and the saved mark aside).
+    bool sameFile(const Ended& other) const noexcept;
 
     const std::string& id() const noexcept { return session_id; }
     Agent agent() const noexcept { return agent::lenient(agent_); }

@@ -53,8 +53,8 @@ std::vector<Projects::Members> Projects::membersOfEach(const ProjectList& projec
     for (const Session& s : sessions_.sessions())
         if (const auto* held = holdersOf(s.id()))
             for (std::size_t i : *held) out[i].live.push_back(s);
-    for (const Ended& e : closed_.ended())
-        if (const auto* held = holdersOf(e.id()))
+    for (const Closed::Shown& e : closed_.ended())
+        if (const auto* held = holdersOf(e->id()))
             for (std::size_t i : *held) out[i].closed.push_back(e);
     return out;
 }

@@ -34,7 +34,7 @@ public:
 
     struct Members {
         std::vector<Session> live;  // in the sessions model's order
-        std::vector<Ended> closed;  // newest first, as the closed model lists them
+        Closed::List closed;        // newest first, as the closed model lists them
     };
     Members members(const Project& project) const;
     // The members of each project, as `members` gives them, with each session's id keyed once

@@ -464,6 +464,7 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
         struct Read {
             bool same = false;
             Seen seen;
+            std::shared_ptr<const Ended> record;
         };
         const bool handedOn = round_ > 0;  // none before the first look: nothing was archived
         auto read = readEach<Read>(names->size(), [&](std::size_t i) -> std::optional<Read> {
@@ -471,7 +472,7 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
             const fs::path path = folder / name;
             if (auto known = seen_.find(name); known != seen_.end()) {
                 auto stamp = files::stampOf(path);
-                if (stamp && *stamp == known->second.stamp) return Read{true, {}};
+                if (stamp && *stamp == known->second.stamp) return Read{true, {}, {}};
             }
             Read r;
             // A file this program's archive wrote: its record as the archive handed it on.
@@ -488,8 +489,10 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
             if (!bytes) return std::nullopt;
             auto record = parseEnded(*bytes);
             // A record that names another id than its file is not that session's history.
-            if (record && record->session_id == SessionFiles::idOfName(name))
-                r.seen.record = std::make_shared<const Ended>(std::move(*record));
+            if (record && record->session_id == SessionFiles::idOfName(name)) {
+                r.record = std::make_shared<const Ended>(std::move(*record));
+                r.seen.decoded = true;
+            }
             return r;
         });
         // A read that gave up part way tells nothing; the next call compares with this one's predecessor.
@@ -504,19 +507,17 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
             Seen& now = read[i]->seen;
             now.round = round;
             auto [at, added] = seen_.try_emplace((*names)[i]);
-            if (!out.whole) {
-                if (now.record) out.records.push_back(now.record);
-                else if (!added && at->second.record) out.gone.push_back(at->second.record->id());
-            }
-            at->second = std::move(now);
+            // A whole answer starts from nothing seen, so every file of it was read just now.
+            if (read[i]->record) out.records.push_back(std::move(read[i]->record));
+            else if (!out.whole && !added && at->second.decoded) out.gone.push_back(SessionFiles::idOfName(at->first));
+            at->second = now;
         }
         for (auto it = seen_.begin(); it != seen_.end();) {
             if (it->second.round == round) {
-                if (out.whole && it->second.record) out.records.push_back(it->second.record);
                 ++it;
                 continue;
             }
-            if (it->second.record && !out.whole) out.gone.push_back(it->second.record->id());
+            if (it->second.decoded && !out.whole) out.gone.push_back(SessionFiles::idOfName(it->first));
             it = seen_.erase(it);
         }
     } catch (...) {

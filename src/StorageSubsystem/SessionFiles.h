@@ -101,10 +101,11 @@ public:
     static const ParseKind<Ended>& endedKind();
 
 private:
-    // One history file as the last `changes` saw it: its stamp, and its record (none: it did not decode).
+    // One history file as the last `changes` saw it: its stamp, and whether it decoded as its
+    // session's record (the record itself goes to the caller; the id is the file's name).
     struct Seen {
         files::FileStamp stamp;
-        std::shared_ptr<const Ended> record;
+        bool decoded = false;
         unsigned round = 0;  // the call that last saw it
     };
 

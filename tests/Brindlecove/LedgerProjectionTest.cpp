@@ -159,7 +159,7 @@ TEST_F(Fixture, RowsThenClosedOnlyEntries_EachFieldFromItsSource) {
     c1.id = "c1";
     c1.agent = Agent::codexApp;
     c1.cwd = "/work/old";
-    c1.title = app.closed->ended()[2].title;
+    c1.title = app.closed->ended()[2]->title;
     c1.name = "Old name";
     c1.project = "P";
     c1.life = Life::ended(0);
@@ -225,14 +225,14 @@ TEST(LedgerProjection, RepeatedClosedId_TheLaterRecordIsTheOneEntry) {
     app.history.files = {first, second};
     app.make();
     ASSERT_EQ(app.closed->ended().size(), 1u);
-    EXPECT_EQ(app.closed->ended()[0].label, "second");
+    EXPECT_EQ(app.closed->ended()[0]->label, "second");
 
     Ledger ledger = LedgerProjection::build(app.features());
     EXPECT_EQ(ledger.history(), (std::vector<std::string>{"c9"}));
     ASSERT_EQ(ledger.records().size(), 1u);
     const SessionRecord& c9 = ledger.records().at("c9");
-    EXPECT_EQ(c9.title, app.closed->ended()[0].title);
-    EXPECT_EQ(c9.closed, (ClosedMark{app.closed->ended()[0].saved, true}));
+    EXPECT_EQ(c9.title, app.closed->ended()[0]->title);
+    EXPECT_EQ(c9.closed, (ClosedMark{app.closed->ended()[0]->saved, true}));
 }
 
 // The projection kept from build to build, brought up to date by difference, against one made

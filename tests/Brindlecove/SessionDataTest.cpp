@@ -243,7 +243,7 @@ TEST(SessionData, ReopenFromClosed_KeepsTheEntryUntilTheSessionIsLiveAgain) {
     p.app->core->send(ReopenClosed{{"h"}});  // no terminal opens it
     EXPECT_TRUE(fs::exists(history));
     ASSERT_EQ(p.app->closed->visible().size(), 1u);
-    EXPECT_TRUE(p.app->closed->visible()[0].saved);
+    EXPECT_TRUE(p.app->closed->visible()[0]->saved);
     EXPECT_TRUE(p.app->closed->reopening("h"));
 
     p.clock.t += Config::Sessions::reopenLapse;

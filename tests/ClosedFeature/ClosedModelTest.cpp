@@ -10,6 +10,7 @@ namespace {
 using Ids = std::vector<std::string>;
 using testing::CallLog;
 using testing::endedIds;
+using testing::recordsOf;
 using testing::endedRecord;
 
 struct ClosedModelTest : ::testing::Test {
@@ -58,7 +59,7 @@ TEST_F(ClosedModelTest, Reload_SavesAndAnnouncesOnlyOnChange) {
     h.names->rename("a", "Named");
     m.reload();
     EXPECT_EQ(h.announced, 4);
-    EXPECT_EQ(m.ended()[0].title, "Named");
+    EXPECT_EQ(m.ended()[0]->title, "Named");
 }
 
 TEST_F(ClosedModelTest, Reload_TitlesEveryEntry) {
@@ -77,9 +78,9 @@ TEST_F(ClosedModelTest, Reload_TitlesEveryEntry) {
     auto& m = h.make();
     m.reload();
     Ids titles;
-    for (const auto& e : m.ended()) titles.push_back(e.title);
+    for (const auto& e : m.ended()) titles.push_back(e->title);
     EXPECT_EQ(titles, (Ids{"My name", "Migrate the schema", "fix login", "app", "?"}));
-    EXPECT_EQ(m.visible(), m.ended());
+    EXPECT_EQ(recordsOf(m.visible()), recordsOf(m.ended()));
 }
 
 TEST_F(ClosedModelTest, HeldPredicate_ProjectsOrTheSessionList) {
@@ -103,9 +104,9 @@ TEST_F(ClosedModelTest, Marks_SaveOnlyOnChangeAndDoNotRepublish) {
     m.markSaved("a");
     m.markSaved("a");
     EXPECT_EQ(h.take(), (CallLog{"save closed"}));
-    EXPECT_FALSE(m.ended()[0].saved);  // until the next reload
+    EXPECT_FALSE(m.ended()[0]->saved);  // until the next reload
     m.reload();
-    EXPECT_TRUE(m.ended()[0].saved);
+    EXPECT_TRUE(m.ended()[0]->saved);
     h.take();
 
     m.markDiscarded("a");
@@ -151,13 +152,13 @@ TEST_F(ClosedModelTest, Forget_HidesAHeldEntryAndDeletesAnUnheldOne) {
     m.reload();
     h.take();
 
-    m.forget(m.ended()[0]);  // an entry of the model's own list
+    m.forget(*m.ended()[0]);  // an entry of the model's own list
     EXPECT_EQ(h.take(), (CallLog{"save closed", "list"}));
     EXPECT_EQ(m.state(), ClosedState({"loose"}, {}, {"member"}));
     EXPECT_EQ(endedIds(m.ended()), (Ids{"member", "loose"}));
     EXPECT_EQ(endedIds(m.visible()), (Ids{"loose"}));
 
-    m.forget(m.visible()[0]);
+    m.forget(*m.visible()[0]);
     EXPECT_EQ(h.take(), (CallLog{"remove loose", "save closed", "list"}));
     EXPECT_EQ(m.state(), ClosedState({}, {}, {"member"}));
     EXPECT_EQ(endedIds(m.ended()), (Ids{"member"}));
@@ -173,7 +174,7 @@ TEST_F(ClosedModelTest, Reopen_ResumesAllAtOnceAndKeepsEachEntryUntilItIsLive) {
     m.reload();
     h.take();
 
-    m.reopen(m.ended());
+    m.reopen(recordsOf(m.ended()));
     // Nothing is deleted while the terminals open the sessions: should one fail, it is still here.
     EXPECT_EQ(h.take(), (CallLog{"resume a b", "list"}));
     ASSERT_EQ(h.reopener.resumed.size(), 1u);
@@ -184,7 +185,7 @@ TEST_F(ClosedModelTest, Reopen_ResumesAllAtOnceAndKeepsEachEntryUntilItIsLive) {
     EXPECT_TRUE(m.reopening("a"));
     EXPECT_TRUE(m.reopening("b"));
 
-    m.reopen(m.ended());
+    m.reopen(recordsOf(m.ended()));
     EXPECT_EQ(h.reopener.resumed.size(), 1u) << "a reopen under way is not asked again";
 
     // a came back; b's terminal never opened it.
@@ -201,7 +202,7 @@ TEST_F(ClosedModelTest, Reopen_ResumesAllAtOnceAndKeepsEachEntryUntilItIsLive) {
     m.reload();
     EXPECT_FALSE(m.reopening("b"));
     EXPECT_EQ(endedIds(m.visible()), (Ids{"b"}));
-    m.reopen(m.ended());
+    m.reopen(recordsOf(m.ended()));
     ASSERT_EQ(h.reopener.resumed.size(), 2u) << "a lapsed reopen may be asked again";
     EXPECT_EQ(h.reopener.resumed[1].at(0).id, "b");
 }

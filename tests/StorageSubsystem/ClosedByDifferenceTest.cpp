@@ -174,7 +174,7 @@ struct World {
                 const std::string sid = id();
                 const bool forget = pick(2);
                 both([&](Side& s) {
-                    for (const Ended& e : s.closed->ended()) {
+                    for (const Ended& e : Closed::records(s.closed->ended())) {
                         if (e.id() != sid) continue;
                         const Ended entry = e;
                         if (forget) s.closed->forget(entry);
@@ -218,10 +218,10 @@ TEST(ClosedByDifference, EveryReloadEqualsTheSameReloadFromScratch) {
             const Closed& a = *w.byDifference.closed;
             const Closed& b = *w.fromScratch.closed;
             const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(i) + " kind " + std::to_string(w.last);
-            ASSERT_EQ(a.ended(), b.ended()) << where << "\n"
-                                            << ::testing::PrintToString(titles(a.ended())) << "\n"
-                                            << ::testing::PrintToString(titles(b.ended()));
-            ASSERT_EQ(a.visible(), b.visible()) << where;
+            ASSERT_EQ(testing::recordsOf(a.ended()), testing::recordsOf(b.ended())) << where << "\n"
+                                            << ::testing::PrintToString(titles(testing::recordsOf(a.ended()))) << "\n"
+                                            << ::testing::PrintToString(titles(testing::recordsOf(b.ended())));
+            ASSERT_EQ(testing::recordsOf(a.visible()), testing::recordsOf(b.visible())) << where;
             ASSERT_EQ(a.state(), b.state()) << where;
             ASSERT_EQ(w.byDifference.closedStore.stored, w.fromScratch.closedStore.stored) << where;
             ASSERT_EQ(StorageTestFolder::names(w.byDifference.dir / "history"),

@@ -80,6 +80,15 @@ inline std::vector<std::string> endedIds(const std::vector<Ended>& list) {
     return out;
 }
 
+// A closed list's records by value, to compare two lists of different models.
+inline std::vector<Ended> recordsOf(const Closed::List& list) {
+    std::vector<Ended> out;
+    for (const auto& e : list) out.push_back(*e);
+    return out;
+}
+
+inline std::vector<std::string> endedIds(const Closed::List& list) { return endedIds(recordsOf(list)); }
+
 // A closed model over fakes, with a real sessions model and names model under it.
 // Set `sessionFiles`, `sessionsState`, `nameStore` and `history.files` before `make()`.
 struct ClosedHarness {
