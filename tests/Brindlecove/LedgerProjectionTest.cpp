@@ -313,7 +313,7 @@ TEST(LedgerProjection, KeptBuildsByDifferenceEqualBuildsFromScratch) {
                 app.closed->reload();
                 done = "mark " + id;
             } else if (what == 9) {
-                for (const Ended& e : app.closed->ended()) {
+                for (const Ended& e : Closed::records(app.closed->ended())) {
                     if (e.id() != id) continue;
                     app.closed->forget(Ended(e));
                     break;

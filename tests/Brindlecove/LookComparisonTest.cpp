@@ -26,6 +26,7 @@
 #include "PlatformAdapter/ManualExecutor.h"
 #include "RuntimeSubsystem/Runtime.h"
 #include "StorageSubsystem/FileStorage.h"
+#include "support/ClosedFeatureFakes.h"
 #include "support/ModelFakes.h"
 #include "support/ScratchFolder.h"
 #include "support/SessionsFeatureFakes.h"
@@ -201,15 +202,15 @@ std::string difference(Side& a, Side& b) {
     if (x.sessions->rows() != y.sessions->rows()) return "the session rows";
     if (x.sessions->state() != y.sessions->state()) return "the sessions' state";
     if (x.sessions->presentWithoutRow() != y.sessions->presentWithoutRow()) return "the files without a row";
-    auto entries = [](const std::vector<Ended>& list) {
+    auto entries = [](const Closed::List& list) {
         std::vector<std::string> out;
-        for (const Ended& e : list) out.push_back(e.id() + " | " + e.title + (e.saved ? " | saved" : ""));
+        for (const Ended& e : Closed::records(list)) out.push_back(e.id() + " | " + e.title + (e.saved ? " | saved" : ""));
         return out;
     };
-    if (x.closed->ended() != y.closed->ended())
+    if (recordsOf(x.closed->ended()) != recordsOf(y.closed->ended()))
         return "the closed list\n" + json(entries(x.closed->ended())) + "\n" +
                json(entries(y.closed->ended()));
-    if (x.closed->visible() != y.closed->visible())
+    if (recordsOf(x.closed->visible()) != recordsOf(y.closed->visible()))
         return "the visible closed list\n" + json(entries(x.closed->visible())) + "\n" +
                json(entries(y.closed->visible()));
     if (x.closed->state() != y.closed->state()) return "the closed marks";
@@ -269,7 +270,7 @@ struct World {
     std::string shownId() {
         std::vector<std::string> shown;
         for (const Row& r : byDifference.app->sessions->rows()) shown.push_back(r.id());
-        for (const Ended& e : byDifference.app->closed->ended()) shown.push_back(e.id());
+        for (const Ended& e : Closed::records(byDifference.app->closed->ended())) shown.push_back(e.id());
         if (shown.empty() || chance(4)) return id();
         return shown[pick(static_cast<int>(shown.size()))];
     }
