@@ -480,7 +480,10 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
                 auto stamp = files::stampOf(path);
                 if (auto given = stamp ? cache_->take(path, endedKind(), *stamp) : std::nullopt) {
                     r.seen.stamp = *stamp;
-                    if (*given && (*given)->session_id == SessionFiles::idOfName(name)) r.seen.record = *given;
+                    if (*given && (*given)->session_id == SessionFiles::idOfName(name)) {
+                        r.record = *given;
+                        r.seen.decoded = true;
+                    }
                     return r;
                 }
             }
