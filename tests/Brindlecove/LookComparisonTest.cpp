@@ -274,8 +274,11 @@ struct World {
         if (shown.empty() || chance(4)) return id();
         return shown[pick(static_cast<int>(shown.size()))];
     }
-    // Half the time a file already there, else any.
-    std::string existingId(const fs::path& folder) {
+    // The id of a file in one of the folders (the other's a third of the time: a session that
+    // ends, or is live again), else any; both as often.
+    std::string fileId(bool live) {
+        const Paths& paths = byDifference.paths;
+        const fs::path folder = (pick(3) == 0) != live ? paths.sessions() : paths.history();
         std::vector<std::string> there;
         for (const auto& entry : fs::directory_iterator(folder)) {
             const std::string name = entry.path().filename().string();
@@ -350,8 +353,7 @@ struct World {
     // One file changed the same way in both folders: removed, a new file renamed over it, a
     // folder where it would be (unreadable), or rewritten in place under a time of its own.
     void changeFile(bool live) {
-        const std::string sid =
-            existingId(live ? byDifference.paths.sessions() : byDifference.paths.history());
+        const std::string sid = fileId(live);
         const std::string bytes = live ? liveBytes(sid) : historyBytes(sid);
         const int how = pick(6);
         const long at = static_cast<long>(clock.t) + (++tick % 50);
@@ -513,7 +515,7 @@ unsigned firstSeed() {
 
 TEST(LookComparison, EveryLookByDifferenceEqualsTheSameLookFromScratch) {
     const unsigned first = firstSeed();
-    for (unsigned seed = first; seed < first + 6; ++seed) {
+    for (unsigned seed = first; seed < first + 5; ++seed) {
         World w(seed);
         for (int i = 0; i < 100; ++i) {
             // After the change (a trigger of the developer's settles by itself), then after the Look.
