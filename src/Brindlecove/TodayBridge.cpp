@@ -140,9 +140,13 @@ void TodayBridge::reorderProject(const std::string& name, const std::string& bef
 
 void TodayBridge::reloadAll() noexcept {
     guarded([&] {
-        app_.sessions.reload();
-        if (fromScratch_) app_.closed.reloadAfresh();
-        else app_.closed.reload();
+        if (fromScratch_) {
+            app_.sessions.reloadAfresh();
+            app_.closed.reloadAfresh();
+        } else {
+            app_.sessions.reload();
+            app_.closed.reload();
+        }
         app_.places.reconcile(app_.closed.state().saved, PlaceIDs::drawer);
     });
 }

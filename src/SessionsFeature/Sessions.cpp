@@ -152,8 +152,17 @@ std::vector<Row> Sessions::rowsFor(const std::vector<std::string>& order,
     return rows;
 }
 
+void Sessions::reloadAfresh() {
+    struct Afresh {
+        bool& on;
+        explicit Afresh(bool& on) : on(on) { on = true; }
+        ~Afresh() { on = false; }
+    } afresh{afresh_};
+    reload();
+}
+
 void Sessions::reload() {
-    SessionListing listing = source_.relisting();
+    SessionListing listing = afresh_ ? source_.listing() : source_.relisting();
     // A folder that could not be listed says nothing about any session: keep what we have.
     if (!listing.complete) return;
     const SessionsState current = state_;

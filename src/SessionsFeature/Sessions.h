@@ -42,6 +42,9 @@ public:
     // Rebuilds `sessions` and `rows` from the session files, announcing only what changed; saves
     // the state if it changed.
     void reload();
+    // The same with every session file read again: no reading of the last listing is taken over
+    // (the audited reload's check of the reload by difference).
+    void reloadAfresh();
     // Whether the list holds the id, live or ended.
     bool has(const std::string& id) const;
     // The ids whose session file was there at the last reload without giving a row: files
@@ -152,6 +155,7 @@ private:
     Names& names_;
     const Clock& clock_;
     const bool tabsScanned_;
+    bool afresh_ = false;  // while `reloadAfresh` runs
 };
 
 }  // namespace brindlecove

@@ -127,16 +127,19 @@ struct Side {
     // with its bytes ("<folder>" for a folder).
     std::map<std::string, std::string> files() const {
         std::map<std::string, std::string> out;
-        for (auto it = fs::recursive_directory_iterator(paths.root());
-             it != fs::recursive_directory_iterator(); ++it) {
-            const std::string name = fs::relative(it->path(), paths.root()).string();
-            // Hidden names are the writes and archives under way, on threads of their own.
-            if (name.rfind("trace", 0) == 0 || name == "heartbeat" || name == "sessions.html" ||
-                it->path().filename().string().rfind(".", 0) == 0) {
-                if (it->is_directory()) it.disable_recursion_pending();
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(paths.root(), ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            // Hidden names are the writes and archives under way, on threads of their own: one
+            // may go while the folder is listed.
+            const std::string name = it->path().lexically_relative(paths.root()).string();
+            const bool folder = it->is_directory(ec);
+            if (it->path().filename().string().front() == '.' || name.rfind("trace", 0) == 0 ||
+                name == "heartbeat" || name == "sessions.html") {
+                if (folder) it.disable_recursion_pending();
                 continue;
             }
-            if (it->is_directory()) {
+            if (folder) {
                 out[name] = "<folder>";
                 if (name.find(".json") != std::string::npos) it.disable_recursion_pending();
                 continue;

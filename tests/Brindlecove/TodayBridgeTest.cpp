@@ -215,6 +215,24 @@ TEST_F(Bridge, Settle_BuildsOnlyAfterAnAnnouncementOrAChangedLedger) {
     EXPECT_EQ(app.ledger, counted.record());
 }
 
+// The ordinary reload may take over the sweep's reading of a live file; the audited reload's
+// check reads every file again, so a reading handed on that no longer is the file shows there.
+TEST_F(Bridge, FromScratch_TheLiveFilesAreReadAgain) {
+    Session stale = app.live.files[1];
+    stale.state = "working";
+    app.live.handedOn = std::vector<Session>{app.live.files[0], stale};
+    auto stateOfS2 = [&] { return app.sessions->sessions().at(1).state; };
+
+    bridge->reloadAll();
+    EXPECT_EQ(stateOfS2(), "working");
+    bridge->fromScratch(true);
+    bridge->reloadAll();
+    EXPECT_EQ(stateOfS2(), "waiting");
+    bridge->fromScratch(false);
+    bridge->reloadAll();
+    EXPECT_EQ(stateOfS2(), "working");
+}
+
 TEST(TodayBridgeAudit, MissedLine_CompactSortedSlashesEscapedWholeSecondsUTC) {
     EXPECT_EQ(TodayBridge::missedLine(Missed{{}, {"order"}}, 1714601234.987),
               R"({"missed":{"at":"2024-05-01T22:07:14Z","parts":["order"],"rows":[]}})");

@@ -51,6 +51,12 @@ public:
         out.unreadable = unreadable;
         return out;
     }
+    // The listing again, with the reading handed on in place of the files when there is one.
+    SessionListing relisting() noexcept override {
+        SessionListing out = listing();
+        if (handedOn) out.sessions = *handedOn;
+        return out;
+    }
     std::optional<Session> settle(const std::string& id, double now, const std::string& state,
                                   const std::optional<SessionStamp>& expected = std::nullopt) noexcept override {
         calls.push_back("settle " + id + " " + state + " " + std::to_string(now));
@@ -76,6 +82,7 @@ public:
     std::vector<SessionStamp> stamps;       // one per file, or none at all
     std::vector<std::string> unreadable;    // files there but not readable this time
     bool complete = true;                   // false: the folder cannot be listed
+    std::optional<std::vector<Session>> handedOn;  // what a relisting takes over instead of the files
     std::vector<Ending> history;
     std::vector<std::optional<SessionStamp>> settledWith;
     int lists = 0;
