@@ -70,20 +70,24 @@ void Closed::reload(bool afresh) {
         bool listed = false, visible = false;
         std::optional<double> at;
     };
+    // With nothing listed before (the first reload, or one from scratch) every entry is new: the
+    // lists are made anew and no entry's earlier listing is kept.
+    const bool everything = entries_.empty();
     std::unordered_map<std::string, Was> touched;
-    auto touch = [&](const std::string& id, const Entry& e) { touched.try_emplace(id, Was{e.listed, e.visible, e.listedAt}); };
-    auto takeRecord = [&](std::shared_ptr<const Ended> record) {
+    auto touch = [&](const std::string& id, const Entry& e) {
+        if (!everything) touched.try_emplace(id, Was{e.listed, e.visible, e.listedAt});
+    };
+    auto takeRecord = [&](std::shared_ptr<Ended> record) {
         auto [it, added] = entries_.try_emplace(record->id());
         Entry& e = it->second;
         if (!added && e.shown->sameFile(*record)) return;
         touch(it->first, e);
-        // The file's fields are the new record's; the title is made again below.
-        auto next = std::make_shared<Ended>(*record);
+        // The file's fields are the new record's (ours now); the title is made again below.
         if (!added) {
-            next->title = e.shown->title;
-            next->saved = e.shown->saved;
+            record->title = e.shown->title;
+            record->saved = e.shown->saved;
         }
-        e.shown = std::move(next);
+        e.shown = std::move(record);
         e.titled = false;
     };
     if (changes.whole) {
@@ -184,13 +188,19 @@ void Closed::reload(bool afresh) {
     // A change of a few entries moves those entries; many, or a reload from scratch, lists anew.
     constexpr std::size_t kFewChanges = 64;
     bool endedChanged = afresh, visibleChanged = afresh;
+    if (everything) {
+        for (const auto& [id, e] : entries_) {
+            endedChanged = endedChanged || e.listed;
+            visibleChanged = visibleChanged || e.visible;
+        }
+    }
     for (const auto& [id, was] : touched) {
         auto it = entries_.find(id);
         const Entry* e = it == entries_.end() ? nullptr : &it->second;
         endedChanged = endedChanged || was.listed || (e && e->listed);
         visibleChanged = visibleChanged || was.visible || (e && e->visible);
     }
-    if (afresh || touched.size() > kFewChanges) {
+    if (everything || touched.size() > kFewChanges) {
         List ended, visible;
         ended.reserve(entries_.size());
         for (const auto& [id, e] : entries_)
@@ -227,9 +237,13 @@ void Closed::reload(bool afresh) {
             moveEach(visible_, true);
         }
     }
+    auto listUnder = [](Entry& e) { e.listedAt = e.listed ? e.shown->ended : std::nullopt; };
+    if (everything) {
+        for (auto& [id, e] : entries_) listUnder(e);
+    }
     for (const auto& [id, was] : touched) {
         auto it = entries_.find(id);
-        if (it != entries_.end()) it->second.listedAt = it->second.listed ? it->second.shown->ended : std::nullopt;
+        if (it != entries_.end()) listUnder(it->second);
     }
 
     save(ClosedState{state_.saved, std::move(discarded), std::move(hidden)});

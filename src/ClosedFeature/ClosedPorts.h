@@ -25,7 +25,8 @@ struct HistoryChanges {
     // True when `records` is every readable record (the first call, or one from scratch);
     // otherwise `records` holds only the records that are new or changed since the last call.
     bool whole = true;
-    std::vector<std::shared_ptr<const Ended>> records;
+    // Each the caller's own to keep (no one else holds it).
+    std::vector<std::shared_ptr<Ended>> records;
     // Not whole: the ids whose record was readable at the last call and is not now.
     std::vector<std::string> gone;
 };
@@ -46,7 +47,7 @@ public:
         HistoryChanges out;
         out.complete = listed.complete;
         out.records.reserve(listed.records.size());
-        for (Ended& e : listed.records) out.records.push_back(std::make_shared<const Ended>(std::move(e)));
+        for (Ended& e : listed.records) out.records.push_back(std::make_shared<Ended>(std::move(e)));
         return out;
     }
     // Removes the session's history file; a failure is ignored.

@@ -464,7 +464,7 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
         struct Read {
             bool same = false;
             Seen seen;
-            std::shared_ptr<const Ended> record;
+            std::shared_ptr<Ended> record;
         };
         const bool handedOn = round_ > 0;  // none before the first look: nothing was archived
         auto read = readEach<Read>(names->size(), [&](std::size_t i) -> std::optional<Read> {
@@ -481,7 +481,7 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
                 if (auto given = stamp ? cache_->take(path, endedKind(), *stamp) : std::nullopt) {
                     r.seen.stamp = *stamp;
                     if (*given && (*given)->session_id == SessionFiles::idOfName(name)) {
-                        r.record = *given;
+                        r.record = std::make_shared<Ended>(**given);  // the caller's own copy
                         r.seen.decoded = true;
                     }
                     return r;
@@ -493,7 +493,7 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
             auto record = parseEnded(*bytes);
             // A record that names another id than its file is not that session's history.
             if (record && record->session_id == SessionFiles::idOfName(name)) {
-                r.record = std::make_shared<const Ended>(std::move(*record));
+                r.record = std::make_shared<Ended>(std::move(*record));
                 r.seen.decoded = true;
             }
             return r;
