@@ -193,6 +193,9 @@ void Wiring::follow() {
     following_.push_back(vault->willChange.subscribe(closedSlot));
     following_.push_back(forever->willChange.subscribe(closedSlot));
     following_.push_back(undo->willChange.subscribe(slot));
+    // A place change is no reason for a rebuild of its own (the flows that file sessions settle),
+    // but the settle after one must build.
+    following_.push_back(places->willChange.subscribe([this] { ++changes_.announced; }));
 }
 
 void Wiring::refreshSoon() {

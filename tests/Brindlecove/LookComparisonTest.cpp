@@ -207,7 +207,8 @@ std::string difference(Side& a, Side& b) {
     if (x.sessions->presentWithoutRow() != y.sessions->presentWithoutRow()) return "the files without a row";
     auto entries = [](const Closed::List& list) {
         std::vector<std::string> out;
-        for (const Ended& e : Closed::records(list)) out.push_back(e.id() + " | " + e.title + (e.saved ? " | saved" : ""));
+        for (const Ended& e : Closed::records(list))
+            out.push_back(e.id() + " | " + e.title + (e.saved ? " | saved" : ""));
         return out;
     };
     if (recordsOf(x.closed->ended()) != recordsOf(y.closed->ended()))
@@ -403,7 +404,7 @@ struct World {
         static const char* projects[] = {"Work", "Side quest", "work"};
         const std::string project = projects[pick(3)];
         static const PlaceID places[] = {PlaceIDs::desk, PlaceIDs::drawer, PlaceIDs::cabinet, PlaceIDs::bin};
-        switch (pick(10)) {
+        switch (pick(17)) {
             case 0:
                 return RenameSession{sid, pick(3) ? "Fix the build " + std::to_string(pick(3)) : ""};
             case 1:
@@ -422,6 +423,26 @@ struct World {
                 return PinProject{project, places[pick(3)], pick(2) == 0};
             case 8:
                 return CreateProject{project, std::nullopt, std::nullopt};
+            case 9:
+                return ClearPlace{places[pick(4)]};
+            case 10:
+                return UndoClick{};  // the latest change taken back
+            case 11:
+                return RestoreIncinerated{sid,
+                                          Agent::claude,
+                                          std::string("/Users/dana/src/app"),
+                                          places[pick(3)],
+                                          pick(2) ? std::optional<std::string>(project) : std::nullopt,
+                                          pick(2) == 0};
+            case 12:
+                return ReorderSession{sid, shownId(), pick(2) == 0};
+            case 13:
+                return DeleteProject{project};
+            case 14:
+                return DropSession{sid, pick(3) ? project : ""};
+            case 15:
+                return MoveGroup{pick(2) ? std::optional<std::string>(project) : std::nullopt,
+                                 places[pick(4)], places[pick(4)]};
             default:
                 return TabsScanned{
                     {TabTitle{"/dev/ttys00" + std::to_string(pick(8)), pick(2) ? "✳ claude" : "zsh"}},

@@ -188,6 +188,18 @@ TEST_F(WiringFixture, PlacesAloneCauseNoRebuild) {
     EXPECT_EQ(main.pendingCount(), 0u);
 }
 
+// A flow that files a session and changes nothing else settles: that settle builds the ledger,
+// though nothing it follows for the rebuilds announced.
+TEST_F(WiringFixture, APlaceChangeAlone_TheNextSettleBuildsIt) {
+    make();
+    app->sessions->reload();
+    main.runPending();
+    app->bridge->settle();
+    app->places->put("s1", PlaceID{"drawer"});
+    app->bridge->settle();
+    EXPECT_EQ(app->ledger, LedgerProjection::build(*app));
+}
+
 TEST_F(WiringFixture, TerminalClosures) {
     make();
     app->sessions->reload();
