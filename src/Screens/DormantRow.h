@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "Screens/SessionRow.h"
+#include "Core/SessionRecord.h"
+#include "Screens/AgentTagView.h"
+#include "Screens/HUDEnvironment.h"
+#include "Screens/RowWidget.h"
 
 namespace brindlecove {
 

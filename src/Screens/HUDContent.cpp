@@ -1,4 +1,5 @@
 #include "Screens/HUDContent.h"
+#include "Screens/SessionRow.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -15,8 +16,9 @@
 
 #include "Core/WindowTriggers.h"
 #include "Screens/Header.h"
+#include "Screens/ListRow.h"
 #include "Screens/PlaceList.h"
-#include "Screens/SessionRow.h"
+#include "Screens/RowWidget.h"
 #include "Screens/ViewLife.h"
 #include "Screens/ViewStyle.h"
 #include "ScreensModel/ContentRules.h"

@@ -1,4 +1,6 @@
 #include "Screens/Header.h"
+#include "Screens/AlertBadge.h"
+#include "Screens/TabLabel.h"
 
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -11,7 +13,6 @@
 #include <cmath>
 
 #include "Screens/MenuBuilder.h"
-#include "Screens/SessionRow.h"
 #include "Screens/ViewLife.h"
 #include "Screens/ViewStyle.h"
 #include "WindowFeature/PanelGeometry.h"
@@ -19,8 +20,8 @@
 namespace brindlecove {
 
 namespace {
-int whole(double v) { return static_cast<int>(std::lround(v)); }
-int up(double v) { return static_cast<int>(std::ceil(v - 1e-9)); }
+using ViewStyle::whole;
+using ViewStyle::wholeUp;
 
 // A borderless button drawing its text in the secondary style, its colour
 // looked up when drawn: the header's buttons and the "More" title.
@@ -43,124 +44,6 @@ protected:
     }
 };
 }  // namespace
-
-// ---- AlertBadge
-
-AlertBadge::AlertBadge(QWidget* parent) : QLabel(parent) {
-    setObjectName("alertBadge");
-    setAlignment(Qt::AlignCenter);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    hide();
-}
-
-void AlertBadge::setCount(int count, double k) {
-    setText(QString::number(count));
-    setFont(ViewStyle::font(9.5 * k, QFont::Bold));
-    setMinimumSize(whole(14 * k), whole(14 * k));
-    setContentsMargins(whole(3.5 * k), 0, whole(3.5 * k), 0);
-    setStyleSheet(
-        QString("color: white; background: %1; border-radius: %2px;").arg(ViewStyle::red().name()).arg(7 * k));
-    adjustSize();
-}
-
-void AlertBadge::placeOver(const QWidget* host, double k) {
-    if (!host || !parentWidget()) return;
-    // Centred on the host's top-right corner, then moved 7k right and 6k up.
-    const QPoint corner = host->mapTo(parentWidget(), QPoint(host->width(), 0));
-    QPoint at(corner.x() + whole(7 * k) - width(), corner.y() - whole(6 * k));
-    // Kept inside the view it is drawn in, which would cut it (at a large
-    // text scale the first line's badges stand out above the panel's top).
-    const QRect room = parentWidget()->rect();
-    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - width())));
-    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - height())));
-    move(at);
-    raise();
-}
-
-// ---- TabLabel
-
-TabLabel::TabLabel(const TabModel& tab, double k, double width, TextMeasure measure, QWidget* parent)
-    : QWidget(parent), tab_(tab), k_(k), width_(width), measure_(std::move(measure)) {
-    setObjectName(QString::fromStdString("tab-" + tab.place.id.rawValue));
-    new QHBoxLayout(this);
-    build();
-}
-
-void TabLabel::setModel(const TabModel& tab, double k, double width) {
-    const bool same = tab.title == tab_.title && tab.count == tab_.count && tab.on == tab_.on &&
-                      tab.alert == tab_.alert && tab.summary == tab_.summary && k == k_ && width == width_;
-    tab_ = tab;
-    if (same) return;
-    k_ = k;
-    width_ = width;
-    build();
-    update();
-}
-
-void TabLabel::build() {
-    const double k = k_;
-    auto* row = static_cast<QHBoxLayout*>(layout());
-    while (QLayoutItem* item = row->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    // Drawn exactly as wide as the fitting measured it.
-    setFixedWidth(up(width_));
-    row->setContentsMargins(whole(6 * k), whole(2 * k), 0, whole(2 * k));
-    row->setSpacing(0);
-    auto* title = ViewStyle::label(tab_.title, TextScale::body(k), tab_.on ? QFont::DemiBold : QFont::Normal, false, this);
-    title->setObjectName("title");
-    title->setFixedWidth(up(TabFit::width(tab_.title, tab_.on, k, measure_)));
-    title->setTone(tab_.on ? ViewStyle::kPrimary : 0.85);
-    row->addWidget(title);
-    auto count = [&](int n, const char* name) {
-        auto* label = ViewStyle::label(std::to_string(n), 12 * k, QFont::Medium, true, this);
-        label->setObjectName(name);
-        // Measured in the regular weight, as the fitting does.
-        label->setFixedWidth(up(measure_(std::to_string(n), 12 * k, false)));
-        return label;
-    };
-    if (!tab_.summary.empty()) {
-        for (const auto& entry : tab_.summary) {
-            row->addSpacing(whole(8 * k));  // after the title, and between entries
-            const int markWidth = whole(TabStatus::markWidth(entry.kind));
-            auto* mark = new StatusMarkView(TabStatus::markState(entry.kind), entry.kind == TabStatus::Kind::unread,
-                                            k, this, markWidth);
-            row->addWidget(mark, 0, Qt::AlignVCenter);
-            row->addSpacing(whole(3 * k));
-            row->addWidget(count(entry.count, "summaryCount"), 0, Qt::AlignVCenter);
-        }
-    } else if (tab_.count >= 1) {
-        row->addSpacing(whole(3 * k));
-        row->addWidget(count(tab_.count, "count"), 0, Qt::AlignBaseline);
-    }
-    row->addStretch(1);
-}
-
-QString TabLabel::badge() const { return tab_.alert >= 1 ? QString::number(tab_.alert) : QString(); }
-
-void TabLabel::paintEvent(QPaintEvent*) {
-    if (!tab_.on) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor c = palette().color(QPalette::WindowText);
-    c.setAlphaF(0.14f);
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
-    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-}
-
-void TabLabel::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && clicked) clicked();
-}
-
-void TabLabel::contextMenuEvent(QContextMenuEvent* e) {
-    if (!menu) return;
-    ViewLife::popUp(this, menu, e->globalPos());
-}
 
 // ---- Header
 
@@ -415,7 +298,7 @@ void Header::refreshMore(const HeaderRules::Layout& layout) {
     }
     more_->setFont(ViewStyle::font(TextScale::body(k_)));
     // As wide as the fitting counts it.
-    more_->setFixedWidth(up(TabFit::moreWidth(k_, env_.textMeasure())));
+    more_->setFixedWidth(wholeUp(TabFit::moreWidth(k_, env_.textMeasure())));
     tabsRow_->addWidget(more_);
     more_->show();
     if (layout.moreAlert >= 1) {

@@ -1,6 +1,6 @@
 #include "Screens/InteractionHooks.h"
 
-#include "Screens/SessionRow.h"
+#include "Screens/RowWidget.h"
 #include "Screens/SwipeView.h"
 
 namespace brindlecove {

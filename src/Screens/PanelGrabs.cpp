@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <utility>
 
-#include "Screens/Header.h"
+#include "Screens/TabLabel.h"
 
 namespace brindlecove {
 

@@ -1,30 +1,25 @@
 #include "Screens/PlaceList.h"
+#include "Screens/ListRow.h"
 
 #include <QEasingCurve>
-#include <QElapsedTimer>
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
 
-#include "Core/WindowTriggers.h"
-#include "Kernel/Config.h"
+#include "Screens/AmbientSection.h"
 #include "Screens/DormantRow.h"
 #include "Screens/DragViews.h"
-#include "Screens/MenuBuilder.h"
 #include "Screens/NewSessionPlus.h"
+#include "Screens/PlaceBarView.h"
 #include "Screens/ProjectHeader.h"
+#include "Screens/RowWidget.h"
 #include "Screens/SessionRow.h"
 #include "Screens/ViewLife.h"
 #include "Screens/ViewStyle.h"
-#include "WindowFeature/PanelGeometry.h"
 
 namespace brindlecove {
 
@@ -50,266 +45,6 @@ RowWidget::MenuProvider rowMenu(HUDEnvironment& env, const std::string& id, bool
 }
 
 }  // namespace
-
-// ---- PlaceBarView
-
-PlaceBarView::PlaceBarView(const PlaceID& place, const BarInfo& bar, HUDEnvironment& env, QWidget* parent)
-    : QWidget(parent), env_(env) {
-    setObjectName("placeBar");
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 3, 8, 3);
-    row->setSpacing(6);
-    note_ = ViewStyle::shrinkingLabel("", TextScale::body(env.k()), QFont::DemiBold, true, this);
-    row->addWidget(note_);
-    row->addStretch(1);
-    button_ = new QPushButton(this);
-    button_->setFocusPolicy(Qt::NoFocus);
-    row->addWidget(button_);
-    connect(button_, &QPushButton::clicked, this, [this] { clicked(); });
-    setBar(place, bar);
-}
-
-void PlaceBarView::setBar(const PlaceID& place, const BarInfo& bar) {
-    place_ = place;
-    auto& bars = env_.memory.bars;
-    auto it = bars.find(place);
-    if (it == bars.end()) {
-        it = bars.emplace(place, PlaceBarState(bar)).first;
-    } else {
-        it->second.update(bar);
-    }
-    note_->setFont(ViewStyle::font(TextScale::body(env_.k()), QFont::DemiBold));
-    // A small control: its text at 11k, as the system's small buttons have it.
-    button_->setFont(ViewStyle::font(kSmallControl * env_.k()));
-    button_->setVisible(bar.button.has_value());
-    show(it->second);
-}
-
-void PlaceBarView::clicked() {
-    auto& state = env_.memory.bars.at(place_);
-    const unsigned generation = ++env_.memory.barGeneration[place_];
-    if (state.click()) {
-        env_.hud.deliver(RunPlaceBar{place_});
-    } else {
-        // The confirmation reverts by itself unless the second click comes first.
-        HUDEnvironment* env = &env_;
-        std::weak_ptr<const bool> life = env_.life;
-        const PlaceID place = place_;
-        QPointer<PlaceBarView> self(this);
-        QTimer::singleShot(env_.memory.barConfirmWait, [env, life, place, generation, self] {
-            if (life.expired() || env->memory.barGeneration[place] != generation) return;
-            env->memory.bars.at(place).timedOut();
-            if (self && self->place_ == place) self->show(env->memory.bars.at(place));
-        });
-    }
-    show(state);
-}
-
-void PlaceBarView::show(const PlaceBarState& state) {
-    ViewStyle::setLine(note_, state.note());
-    if (auto title = state.button()) button_->setText(MenuBuilder::title(*title));
-    button_->setStyleSheet(state.red() ? QString("color: %1;").arg(ViewStyle::red().name()) : QString());
-}
-
-// ---- AmbientSection
-
-AmbientSection::AmbientSection(const PlaceID& place, const std::vector<SessionRecord>& rows, HUDEnvironment& env,
-                               QWidget* parent)
-    : QWidget(parent), place_(place), env_(env) {
-    setObjectName("ambient");
-    const double k = env.k();
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(6, 8, 6, 0);
-    stack->setSpacing(2);
-    auto* head = new QHBoxLayout;
-    head->setContentsMargins(8, 4, 8, 4);
-    head->setSpacing(5);
-    head->addWidget(ViewStyle::label(ViewStyle::symbol("sparkles").toStdString(), 10 * k, QFont::DemiBold, true, this));
-    header_ = ViewStyle::shrinkingLabel("", 11 * k, QFont::Medium, true, this);
-    head->addWidget(header_);
-    head->addStretch(1);
-    chevron_ = ViewStyle::label("", 9 * k, QFont::Bold, true, this);
-    head->addWidget(chevron_);
-    // The whole header in the tertiary style.
-    for (auto* l : findChildren<ViewStyle::Label*>(QString(), Qt::FindDirectChildrenOnly)) l->setTone(ViewStyle::kTertiary);
-    stack->addLayout(head);
-    head_ = head;
-    rows_ = new QWidget(this);
-    auto* list = new QVBoxLayout(rows_);
-    list->setContentsMargins(0, 0, 0, 2);
-    list->setSpacing(2);
-    stack->addWidget(rows_);
-    setRows(place, rows);
-}
-
-void AmbientSection::setRows(const PlaceID& place, const std::vector<SessionRecord>& rows) {
-    place_ = place;
-    ViewStyle::setLine(header_, ambientHeader(rows.size()));
-    auto* list = static_cast<QVBoxLayout*>(rows_->layout());
-    while (list->count() > 0) delete list->takeAt(0);  // the widgets stay
-    byId_.begin();
-    for (const auto& r : rows) {
-        const Live* live = r.life.live();
-        if (!live) continue;
-        bool made = false;
-        SessionRow* row = byId_.take(r.id, [&] {
-            made = true;
-            auto* fresh = new SessionRow(r, *live, env_, rows_);
-            auto* dim = new QGraphicsOpacityEffect(fresh);
-            dim->setOpacity(0.55);
-            fresh->setGraphicsEffect(dim);
-            return fresh;
-        });
-        if (!made) row->setRecord(r, *live);
-        list->addWidget(row);
-        row->show();
-    }
-    byId_.finish();
-    const bool isOpen = open();
-    rows_->setVisible(isOpen);
-    chevron_->setText(ViewStyle::symbol(isOpen ? "chevron.down" : "chevron.right"));
-    list->activate();
-    updateGeometry();
-}
-
-std::vector<RowWidget*> AmbientSection::rows() const {
-    std::vector<RowWidget*> out;
-    if (!open()) return out;
-    for (const auto& row : byId_.order()) {
-        if (row) out.push_back(row);
-    }
-    return out;
-}
-
-bool AmbientSection::open() const {
-    auto it = env_.memory.ambientOpen.find(place_);
-    return it != env_.memory.ambientOpen.end() && it->second;
-}
-
-void AmbientSection::toggle() {
-    const bool next = !open();
-    env_.memory.ambientOpen[place_] = next;
-    rows_->setVisible(next);
-    chevron_->setText(ViewStyle::symbol(next ? "chevron.down" : "chevron.right"));
-    layout()->activate();
-    updateGeometry();
-    Q_EMIT heightChanged();
-}
-
-QRect AmbientSection::headerRect() const {
-    // The header's layout holds its padding; a click anywhere in it toggles,
-    // whether or not the rows below have ever been laid out.
-    return head_->geometry();
-}
-
-void AmbientSection::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && headerRect().contains(e->position().toPoint())) toggle();
-}
-
-void AmbientSection::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(6.5, 8.5, -6.5, -0.5);
-    QColor fill = palette().color(QPalette::WindowText);
-    fill.setAlphaF(0.04f);
-    QColor line = fill;
-    line.setAlphaF(0.14f);
-    p.setBrush(fill);
-    p.setPen(QPen(line, 1));
-    p.drawRoundedRect(box, 7, 7);
-}
-
-// ---- ListRow
-
-ListRow::ListRow(RowWidget* row, QWidget* shown, RowPlacement::Look look, HUDEnvironment& env, QWidget* parent)
-    : QWidget(parent), row_(row), inner_(shown ? shown : row), look_(look), env_(env) {
-    setObjectName(QString::fromStdString("entry-" + row->id()));
-    inner_->setParent(this);
-    inner_->show();
-    slide_ = new QVariantAnimation(this);
-    slide_->setDuration(static_cast<int>(std::lround(Config::Controls::ejectSlide * 1000)));
-    slide_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        offset_ = v.toDouble();
-        placeInner();
-    });
-    close_ = new QVariantAnimation(this);
-    close_->setDuration(static_cast<int>(std::lround(Config::Controls::ejectClose * 1000)));
-    close_->setEasingCurve(QEasingCurve::InCubic);
-    connect(close_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        open_ = v.toDouble();
-        updateGeometry();
-        Q_EMIT heightChanged();
-    });
-}
-
-bool ListRow::sliding() const {
-    return slide_->state() == QAbstractAnimation::Running || close_->state() == QAbstractAnimation::Running;
-}
-
-void ListRow::setPlacement(const RowPlacement& placement) {
-    const SessionRecord& r = placement.record;
-    if (auto* live = qobject_cast<SessionRow*>(row_); live && r.life.live()) {
-        live->setRecord(r, *r.life.live());
-    } else if (auto* dormant = qobject_cast<DormantRow*>(row_); dormant && r.dormant()) {
-        dormant->setRecord(r, *r.dormant());
-    }
-    row_->setProperty("slot", placement.slot);
-    row_->update();
-    if (placement.slot != slot_) {
-        slot_ = placement.slot;
-        if (slot_) {
-            // The row keeps its place in the layout but is drawn fully transparent.
-            auto* clear = new QGraphicsOpacityEffect(inner_);
-            clear->setOpacity(0);
-            inner_->setGraphicsEffect(clear);
-        } else {
-            inner_->setGraphicsEffect(nullptr);
-        }
-        QWidget::update();
-    }
-    if (placement.lifted != lifted_) {
-        lifted_ = placement.lifted;
-        updateGeometry();
-        Q_EMIT heightChanged();
-    }
-    placeInner();
-}
-
-void ListRow::setEjecting(bool ejecting) {
-    if (ejecting == ejecting_) return;
-    ejecting_ = ejecting;
-    slide_->stop();
-    slide_->setStartValue(offset_);
-    slide_->setEndValue(ejecting ? -env_.window.width() : 0.0);
-    slide_->start();
-    close_->stop();
-    close_->setStartValue(open_);
-    close_->setEndValue(ejecting ? 0.0 : 1.0);
-    close_->start();
-}
-
-QSize ListRow::sizeHint() const {
-    const QSize natural = inner_->sizeHint();
-    if (lifted_) return {natural.width(), 0};
-    return {natural.width(), static_cast<int>(std::lround(open_ * natural.height()))};
-}
-
-void ListRow::placeInner() {
-    // Top-anchored at its natural height: closing cuts it off from the bottom.
-    inner_->setGeometry(static_cast<int>(std::lround(offset_)), 0, width(), inner_->sizeHint().height());
-}
-
-void ListRow::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    placeInner();
-}
-
-void ListRow::paintEvent(QPaintEvent*) {
-    if (!slot_) return;
-    QPainter p(this);
-    paintSlot(p, QRectF(rect()), palette().color(QPalette::Highlight));
-}
 
 // ---- PlaceList
 

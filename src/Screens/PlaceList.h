@@ -14,10 +14,9 @@
 // itself, 2 points apart, so a reorder can move them with a short animation
 // and a row sliding out can close smoothly.
 
-#include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,115 +24,13 @@
 
 #include "Screens/HUDEnvironment.h"
 #include "Screens/KeyedWidgets.h"
+#include "Screens/ListRow.h"
 
 class QVariantAnimation;
 
 namespace brindlecove {
 
 class RowWidget;
-class SessionRow;
-
-// The place's action bar, with its confirming second click.
-class PlaceBarView : public QWidget {
-    Q_OBJECT
-public:
-    PlaceBarView(const PlaceID& place, const BarInfo& bar, HUDEnvironment& env, QWidget* parent = nullptr);
-    // The button's text size (times k): a small control.
-    static constexpr double kSmallControl = 11;
-    // Shows a place's bar (the same place's newer bar, or another place's) in place.
-    void setBar(const PlaceID& place, const BarInfo& bar);
-    QString note() const { return note_->text(); }
-    QPushButton* button() const { return button_->isHidden() ? nullptr : button_; }
-private:
-    void show(const PlaceBarState& state);
-    void clicked();
-
-    PlaceID place_;
-    HUDEnvironment& env_;
-    QLabel* note_;
-    QPushButton* button_;
-};
-
-class AmbientSection : public QWidget {
-    Q_OBJECT
-public:
-    AmbientSection(const PlaceID& place, const std::vector<SessionRecord>& rows, HUDEnvironment& env,
-                   QWidget* parent = nullptr);
-    void setRows(const PlaceID& place, const std::vector<SessionRecord>& rows);
-    QString headerText() const { return header_->text(); }
-    bool open() const;
-    void toggle();
-    // The header's whole padded rectangle, which takes the toggling click.
-    QRect headerRect() const;
-    // The rows shown while open, in order.
-    std::vector<RowWidget*> rows() const;
-
-Q_SIGNALS:
-    void heightChanged();
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-
-private:
-    PlaceID place_;
-    HUDEnvironment& env_;
-    QLabel* header_;
-    QLabel* chevron_;
-    QLayout* head_;
-    QWidget* rows_;
-    KeyedWidgets<std::string, SessionRow> byId_;
-};
-
-// One row of the list with what is around it: the eject slide (moved left by
-// the panel's width and closed from the bottom while its session is in
-// `Navigation::ejecting`, back again when it leaves it while still listed),
-// the drop-slot look, and the collapse of a row dragged to another section.
-class ListRow : public QWidget {
-    Q_OBJECT
-public:
-    // `shown` is what the row hooks made of `row` (the row itself when nothing wraps it).
-    ListRow(RowWidget* row, QWidget* shown, RowPlacement::Look look, HUDEnvironment& env, QWidget* parent);
-
-    RowWidget* row() const noexcept { return row_; }
-    QWidget* inner() const noexcept { return inner_; }
-    RowPlacement::Look look() const noexcept { return look_; }
-    bool slot() const noexcept { return slot_; }
-    bool lifted() const noexcept { return lifted_; }
-    // How far the row is open (1) or closed (0), and its sideways offset.
-    double openFactor() const noexcept { return open_; }
-    double slideOffset() const noexcept { return offset_; }
-    bool sliding() const;
-
-    void setPlacement(const RowPlacement& placement);
-    // Follows `Navigation::ejecting`: slides out, or back when `ejecting` is false.
-    void setEjecting(bool ejecting);
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
-
-Q_SIGNALS:
-    void heightChanged();
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
-
-private:
-    void placeInner();
-
-    RowWidget* row_;
-    QWidget* inner_;
-    RowPlacement::Look look_;
-    HUDEnvironment& env_;
-    bool slot_ = false;
-    bool lifted_ = false;
-    bool ejecting_ = false;
-    double open_ = 1;
-    double offset_ = 0;
-    QVariantAnimation* slide_;
-    QVariantAnimation* close_;
-};
 
 class PlaceList : public QWidget {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QString>
+#include <cmath>
 #include <string>
 
 class QWidget;
@@ -40,6 +41,15 @@ QColor orange();
 QColor green();
 QColor blue();
 QColor gray();
+
+// A length in layout units as whole pixels: the nearest, or the next at or above
+// (so a text measured at a fraction of a pixel is never cut).
+inline int whole(double v) {
+    return static_cast<int>(std::lround(v));
+}
+inline int wholeUp(double v) {
+    return static_cast<int>(std::ceil(v - 1e-9));
+}
 
 // A character that stands in for a system-symbol name.
 QString symbol(const std::string& name);

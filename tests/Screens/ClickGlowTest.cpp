@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "Screens/ClickGlow.h"
-#include "Screens/SessionRow.h"
+#include "Screens/RowWidget.h"
 #include "support/QtApp.h"
 
 namespace brindlecove {

@@ -3,6 +3,7 @@
 #include <QMenu>
 
 #include "Core/WindowTriggers.h"
+#include "Screens/AmbientSection.h"
 #include "Screens/HUDContent.h"
 #include "Screens/Header.h"
 #include "Screens/PlaceList.h"

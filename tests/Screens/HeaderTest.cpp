@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "Screens/Header.h"
+#include "Screens/TabLabel.h"
 #include "support/QtApp.h"
 #include "support/ScreensFixture.h"
 #include "support/ScreensRig.h"

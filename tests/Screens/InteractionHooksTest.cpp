@@ -1,4 +1,5 @@
 #include "Screens/InteractionHooks.h"
+#include "Screens/SessionRow.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,7 @@
 #include <QTest>
 
 #include "Core/WindowTriggers.h"
-#include "Screens/SessionRow.h"
+#include "Screens/RowWidget.h"
 #include "Screens/SwipeView.h"
 #include "support/QtApp.h"
 #include "support/ScreensModelFakes.h"

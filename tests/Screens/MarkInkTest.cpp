@@ -12,6 +12,7 @@
 #include "Screens/HUDContent.h"
 #include "Screens/Header.h"
 #include "Screens/SessionRow.h"
+#include "Screens/TabLabel.h"
 #include "Screens/ViewStyle.h"
 #include "support/QtApp.h"
 #include "support/ScreensFixture.h"

@@ -10,6 +10,7 @@
 #include "PlatformAdapter/ManualExecutor.h"
 #include "Screens/HUDContent.h"
 #include "Screens/Header.h"
+#include "Screens/TabLabel.h"
 #include "support/QtApp.h"
 #include "support/ScreensFixture.h"
 #include "support/ScreensRig.h"

@@ -8,7 +8,10 @@
 #include <memory>
 
 #include "Core/WindowTriggers.h"
+#include "Screens/AmbientSection.h"
+#include "Screens/PlaceBarView.h"
 #include "Screens/PlaceList.h"
+#include "Screens/RowWidget.h"
 #include "Screens/SessionRow.h"
 #include "Screens/ViewStyle.h"
 #include "support/QtApp.h"

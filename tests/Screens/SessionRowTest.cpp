@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "Core/WindowTriggers.h"
+#include "Screens/AgentTagView.h"
 #include "Screens/DormantRow.h"
 #include "Screens/SessionRow.h"
 #include "support/QtApp.h"

@@ -13,11 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "Screens/Header.h"
 #include "Screens/HUDContent.h"
+#include "Screens/Header.h"
 #include "Screens/MenuBuilder.h"
 #include "Screens/SessionRow.h"
+#include "Screens/StatusMarkView.h"
+#include "Screens/TabLabel.h"
 #include "Screens/ViewStyle.h"
+#include "Screens/WorkingDots.h"
 #include "WindowFeature/PanelGeometry.h"
 #include "support/QtApp.h"
 #include "support/ScreensFixture.h"

@@ -23,9 +23,9 @@
 #include <string>
 #include <system_error>
 
-#include "Screens/SessionRow.h"
 #include "Screens/SwipeView.h"
 #include "Screens/ViewLife.h"
+#include "Screens/WorkingDots.h"
 
 namespace brindlecove::testing {
 
