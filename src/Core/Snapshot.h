@@ -10,7 +10,6 @@
 #include <optional>
 #include <set>
 #include <string_view>
-#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -48,6 +47,8 @@ public:
     const PlaceInfo* place(const PlaceID& id) const;
     // The rows filed in that place.
     std::vector<SessionRecord> rows(const PlaceID& in) const;
+    // How many: rows(in).size(), without copying them.
+    std::size_t rowCount(const PlaceID& in) const;
     // The place's rows in that project (none: rows without a project), live ambient rows left out.
     std::vector<SessionRecord> rows(const PlaceID& in, const std::optional<std::string>& group) const;
     // The first project whose name matches ignoring case, canonically equivalent texts alike.
@@ -62,15 +63,20 @@ public:
     std::set<std::string> needKeys(const PlaceID& in) const;
 
 private:
-    // Where each id stands in `order` and in `history`; built at the first question that
-    // needs it, once for the snapshot and its copies (which hold the same parts).
+    // Where each id stands in `order` and in `history`, and how many rows each place has;
+    // each built at the first question that needs it, once for the snapshot and its copies
+    // (which hold the same parts).
     struct Index {
-        using Positions = std::unordered_map<std::string_view, std::vector<std::size_t>>;
+        // (id, position) pairs sorted by id, then position: an id's positions are one run.
+        using Positions = std::vector<std::pair<std::string_view, std::size_t>>;
         std::once_flag built;
         Positions order;
         Positions history;
+        std::once_flag counted;
+        std::vector<std::pair<PlaceID, std::size_t>> rowCounts;
     };
     const Index& index() const;
+    const Index& counted() const;
 
     std::shared_ptr<Index> index_;
 };

@@ -119,11 +119,33 @@ std::optional<std::string> Snapshot::projectOf(const std::string& id) const {
     return record ? record->project : std::nullopt;
 }
 
+std::size_t Snapshot::rowCount(const PlaceID& in) const {
+    for (const auto& [place, n] : counted().rowCounts)
+        if (place == in) return n;
+    return 0;
+}
+
+const Snapshot::Index& Snapshot::counted() const {
+    std::call_once(index_->counted, [this] {
+        auto& counts = index_->rowCounts;
+        for (const auto& id : order()) {
+            auto it = records().find(id);
+            if (it == records().end() || !it->second.place) continue;
+            const PlaceID& place = *it->second.place;
+            auto known = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == place; });
+            if (known == counts.end()) counts.emplace_back(place, 1);
+            else ++known->second;
+        }
+    });
+    return *index_;
+}
+
 const Snapshot::Index& Snapshot::index() const {
     std::call_once(index_->built, [this] {
         auto positions = [](const Ids& ids, Index::Positions& out) {
             out.reserve(ids.size());
-            for (std::size_t i = 0; i < ids.size(); ++i) out[std::string_view(ids[i])].push_back(i);
+            for (std::size_t i = 0; i < ids.size(); ++i) out.emplace_back(std::string_view(ids[i]), i);
+            std::sort(out.begin(), out.end());
         };
         positions(order(), index_->order);
         positions(history(), index_->history);
@@ -139,8 +161,10 @@ Snapshot::Members Snapshot::members(const std::string& project) const {
     // The members' places in a list, in the list's order: as walking the whole list.
     auto inList = [&](const Index::Positions& where, const Ids& ids, auto keep) {
         std::vector<std::size_t> places;
-        for (std::string_view id : member)
-            if (auto it = where.find(id); it != where.end()) places.insert(places.end(), it->second.begin(), it->second.end());
+        for (std::string_view id : member) {
+            auto it = std::lower_bound(where.begin(), where.end(), std::pair<std::string_view, std::size_t>(id, 0));
+            for (; it != where.end() && it->first == id; ++it) places.push_back(it->second);
+        }
         std::sort(places.begin(), places.end());
         std::vector<SessionRecord> out;
         for (std::size_t i : places) {

@@ -13,7 +13,7 @@ const PlaceInfo* shownPlace(const Snapshot& snapshot, const Navigation::Tab& tab
 }
 
 bool showsList(const Snapshot& snapshot, const PlaceInfo& place) {
-    if (!snapshot.rows(place.id).empty()) return true;
+    if (snapshot.rowCount(place.id) > 0) return true;
     return std::any_of(snapshot.projects().begin(), snapshot.projects().end(), [&](const ProjectRecord& p) {
         return std::find(p.places.begin(), p.places.end(), place.id) != p.places.end();
     });

@@ -131,7 +131,7 @@ std::string HeaderHints::stub(const PanelMode& mode, const HotKeyHints* keys) {
 const char* HeaderHints::eyeSymbol(bool skittish) noexcept { return skittish ? "hare" : "eye.slash"; }
 
 std::string HeaderRules::label(const PlaceInfo& place) const {
-    const auto n = snapshot_.rows(place.id).size();
+    const auto n = snapshot_.rowCount(place.id);
     return n >= 1 ? place.title + " " + std::to_string(n) : place.title;
 }
 
@@ -153,7 +153,7 @@ double HeaderRules::tabWidth(const PlaceInfo& place, bool on) const {
     const auto s = summary(place.id);
     if (!s.empty()) {
         extra = TabFit::summaryWidth(s, k_, measure_) + 8 * k_;
-    } else if (const auto n = snapshot_.rows(place.id).size(); n >= 1) {
+    } else if (const auto n = snapshot_.rowCount(place.id); n >= 1) {
         extra = std::ceil(measure_(std::to_string(n), 12 * k_, false)) + 3 * k_;
     }
     return extra + TabFit::width(place.title, on, k_, measure_) + 12 * k_;
@@ -163,7 +163,7 @@ TabModel HeaderRules::tab(const PlaceInfo& place) const {
     TabModel t;
     t.place = place;
     t.title = place.title;
-    t.count = static_cast<int>(snapshot_.rows(place.id).size());
+    t.count = static_cast<int>(snapshot_.rowCount(place.id));
     t.on = nav_.tab().place == place.id;
     t.alert = seeing(Navigation::Tab{place.id}) ? 0 : unseen(place.id);
     t.summary = summary(place.id);

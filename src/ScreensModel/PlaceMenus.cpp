@@ -7,7 +7,7 @@ namespace brindlecove::Menus {
 
 Menu placeItems(const MenuContext& c, const PlaceInfo& place) {
     Menu menu;
-    const std::size_t n = c.hud.snapshot().rows(place.id).size();
+    const std::size_t n = c.hud.snapshot().rowCount(place.id);
     if (place.clearsInto && n >= 1) {
         menu.push_back(MenuItem::action("Clear " + place.title + " (" + std::to_string(n) + ")",
                                         [c, id = place.id] { c.hud.deliver(ClearPlace{id}); }));
