@@ -139,6 +139,7 @@ TEST(SnapshotMembersTest, TheIndexAnswersAsAWalkOverTheLists) {
         for (int i = 0; i < 12; ++i) {
             if (random() % 4 == 0) continue;  // some ids have no record
             records.push_back(random() % 2 ? liveRecord(std::to_string(i), "working") : endedRecord(std::to_string(i)));
+            if (random() % 3) records.back().place = random() % 2 ? PlaceID::desk : PlaceID("drawer");
         }
         std::vector<std::string> order, history, members;
         for (int i = 0; i < 10; ++i) order.push_back(pick(14));
@@ -164,6 +165,8 @@ TEST(SnapshotMembersTest, TheIndexAnswersAsAWalkOverTheLists) {
         EXPECT_EQ(ids(m.ended), ended) << "round " << round;
         EXPECT_EQ(ids(fromThread.live), live);
         EXPECT_EQ(ids(fromThread.ended), ended);
+        for (const PlaceID& place : {PlaceID::desk, PlaceID("drawer"), PlaceID::bin})
+            EXPECT_EQ(s.rowCount(place), s.rows(place).size()) << "round " << round << " " << place.rawValue;
     }
 }
 
