@@ -124,14 +124,42 @@ void LedgerProjection::Kept::update(const FeatureModels& app, const std::vector<
 
     // 1. The closed list against what the last update found: each entry's mark (of a repeated id
     //    the first one's `saved`), record (of a repeated id the later entry) and place in the history.
-    for (const Ended& e : Closed::records(app.closed.visible())) entries_[e.session_id].shown = now;
+    // Each list is walked beside the entries as the last update found them in it, so an entry
+    // still in its place is found without a lookup; one that moved up, is new or follows a removal
+    // of more than one is looked up.
+    bool steady = true;
+    auto entryOf = [&](const std::string& id, const std::vector<Entry*>& was, std::size_t& at,
+                       std::uint64_t Entry::*stamp) -> Entry& {
+        while (at < was.size() && was[at]->*stamp == now) {
+            ++at;  // found further up already
+            steady = false;
+        }
+        if (at < was.size() && *was[at]->id == id) return *was[at++];
+        steady = false;
+        if (at + 1 < was.size() && *was[at + 1]->id == id) {
+            at += 2;
+            return *was[at - 1];
+        }
+        auto [it, added] = entries_.try_emplace(id);
+        if (added) it->second.id = &it->first;
+        return it->second;
+    };
+    std::vector<Entry*> shown, listed;
+    shown.reserve(app.closed.visible().size());
+    std::size_t at = 0;
+    for (const Ended& e : Closed::records(app.closed.visible())) {
+        Entry& entry = entryOf(e.session_id, shown_, at, &Entry::shown);
+        entry.shown = now;
+        shown.push_back(&entry);
+    }
     const auto& ended = app.closed.ended();
-    bool sameHistory = history_ && history_->size() == ended.size();
+    listed.reserve(ended.size());
+    steady = true;
+    at = 0;
     std::size_t found = 0;
-    for (std::size_t i = 0; i < ended.size(); ++i) {
-        const Ended& e = *ended[i];
-        sameHistory = sameHistory && (*history_)[i] == e.session_id;
-        Entry& entry = entries_[e.session_id];
+    for (const Ended& e : Closed::records(ended)) {
+        Entry& entry = entryOf(e.session_id, listed_, at, &Entry::seen);
+        listed.push_back(&entry);
         if (entry.seen == 0 && !isOwnCanonicalKey(e.session_id)) oddIds_.insert(e.session_id);
         entry.at = &e;
         if (entry.seen == now) {
@@ -144,17 +172,31 @@ void LedgerProjection::Kept::update(const FeatureModels& app, const std::vector<
         const bool same = isRow(e.session_id) ? !entry.record : entry.record && showsEntry(*entry.record, e, entry.mark);
         if (!same) touched.push_back(e.session_id);
     }
+    const bool sameHistory = steady && at == listed_.size() && history_ && history_->size() == ended.size();
+    // The entries gone from the closed list.
+    auto forget = [&](const std::string& id) {
+        auto it = entries_.find(id);
+        if (it == entries_.end() || it->second.seen == now) return;
+        if (it->second.record) touched.push_back(id);
+        oddIds_.erase(id);
+        entries_.erase(it);
+    };
+    std::erase_if(shown, [&](const Entry* entry) { return entry->seen != now; });  // shown, not listed
     if (entries_.size() > found) {
-        for (auto it = entries_.begin(); it != entries_.end();) {
-            if (it->second.seen == now) {
-                ++it;
-                continue;
-            }
-            if (it->second.record) touched.push_back(it->first);
-            oddIds_.erase(it->first);
-            it = entries_.erase(it);
-        }
+        std::vector<std::string> gone;
+        for (const Entry* entry : listed_)
+            if (entry->seen != now) gone.push_back(*entry->id);
+        for (const std::string& id : gone) forget(id);
     }
+    if (entries_.size() > found) {
+        // Also shown without being listed: gone as well.
+        std::vector<std::string> gone;
+        for (const auto& [id, entry] : entries_)
+            if (entry.seen != now) gone.push_back(id);
+        for (const std::string& id : gone) forget(id);
+    }
+    listed_ = std::move(listed);
+    shown_ = std::move(shown);
     if (!sameHistory) {
         LedgerParts::Ids history;
         history.reserve(ended.size());

@@ -44,6 +44,7 @@ private:
 
     // What is known of one id of the closed list.
     struct Entry {
+        const std::string* id = nullptr;  // its key
         ClosedMark mark;
         std::uint64_t seen = 0;   // the update that last found it in `ended`
         std::uint64_t shown = 0;  // the update that last found it in `visible`
@@ -57,6 +58,8 @@ private:
     std::shared_ptr<const RecordShards> closedOnly_;
     std::shared_ptr<const LedgerParts::Ids> history_;
     std::unordered_map<std::string, Entry> entries_;
+    // The entries in the order of `ended` and of `visible` as the last update found them.
+    std::vector<Entry*> listed_, shown_;
     // Ids of the closed list that are not their own canonical key (a project member matches them
     // by key).
     std::set<std::string> oddIds_;
