@@ -1,6 +1,5 @@
 #include "AppShellModel/HotKeys.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "Kernel/Escaped.h"
@@ -10,45 +9,6 @@ namespace brindlecove {
 
 namespace {
 std::uint32_t counter = 1;
-}
-
-void StubHotKeys::installHandler(Handler handler) noexcept {
-    try {
-        handlers_.push_back(std::move(handler));
-    } catch (...) {
-        BC_ESCAPED();
-    }
-}
-
-void StubHotKeys::registerKey(std::uint32_t key, std::uint32_t modifiers, std::uint32_t signature, std::uint32_t id,
-                              Answer answer) noexcept {
-    try {
-        asked_.push_back({key, modifiers, signature, id});
-        if (holdAnswers) {
-            held_.emplace_back(id, std::move(answer));
-            return;
-        }
-        const bool accepted = std::find(accepts.begin(), accepts.end(), id) != accepts.end();
-        if (answer) answer(accepted ? 0 : status);
-    } catch (...) {
-        BC_ESCAPED();
-    }
-}
-
-void StubHotKeys::answerHeld(int refusal, const std::vector<std::uint32_t>& accepted) {
-    auto held = std::move(held_);
-    held_.clear();
-    for (auto& [id, answer] : held) {
-        const bool yes = std::find(accepted.begin(), accepted.end(), id) != accepted.end();
-        if (answer) answer(yes ? 0 : refusal);
-    }
-}
-
-bool StubHotKeys::press(std::uint32_t id) const {
-    auto handlers = handlers_;
-    for (const auto& handler : handlers)
-        if (handler && handler(id)) return true;
-    return false;
 }
 
 HotKey::HotKey(HotKeys& keys, std::uint32_t key, std::uint32_t modifiers, std::function<void()> action,

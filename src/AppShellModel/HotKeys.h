@@ -9,9 +9,7 @@
 // registration that fails is written to the log and the program goes on
 // without that key; the ids of the later keys stay where they are.
 //
-//   StubHotKeys keys;
-//   HotKey invisible(keys, hotKeyCombos[0], [&] { ... });
-//   keys.press(invisible.id());  // what the platform does on a press
+//   HotKey invisible(keys, hotKeyCombos[0], [&] { ... });  // keys: the platform's HotKeys
 
 #include <array>
 #include <cstdint>
@@ -20,7 +18,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "Kernel/Lifeline.h"
 
@@ -70,38 +67,6 @@ public:
     // thread: within the call or on a later turn.
     virtual void registerKey(std::uint32_t key, std::uint32_t modifiers, std::uint32_t signature, std::uint32_t id,
                              Answer answer) noexcept = 0;
-};
-
-// Test-only (no production code makes one): where no global hot keys exist.
-// Every registration fails (at once, or held until `answerHeld` when
-// `holdAnswers` is set) and nothing is ever pressed by the system; `press`
-// stands in for the platform's delivery.
-class StubHotKeys final : public HotKeys {
-public:
-    struct Registration {
-        std::uint32_t key, modifiers, signature, id;
-        bool operator==(const Registration&) const = default;
-    };
-
-    void installHandler(Handler handler) noexcept override;
-    void registerKey(std::uint32_t key, std::uint32_t modifiers, std::uint32_t signature, std::uint32_t id,
-                     Answer answer) noexcept override;
-
-    // Delivers a press; answers whether a handler took it.
-    bool press(std::uint32_t id) const;
-    const std::vector<Registration>& asked() const noexcept { return asked_; }
-    // Gives every held registration its answer: `status`, or 0 for the ids in `accepted`.
-    void answerHeld(int status = kUnavailable, const std::vector<std::uint32_t>& accepted = {});
-
-    // What registrations answer: 0 for the ids in `accepts`, else `status`.
-    int status = kUnavailable;
-    std::vector<std::uint32_t> accepts;
-    bool holdAnswers = false;
-
-private:
-    std::vector<Handler> handlers_;
-    std::vector<Registration> asked_;
-    std::vector<std::pair<std::uint32_t, Answer>> held_;
 };
 
 class HotKey {

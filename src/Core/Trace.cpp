@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
-#include <new>
 
 #include "Kernel/Escaped.h"
 
@@ -189,17 +188,6 @@ void KeptTrace::write(const TraceEntry& entry) noexcept {
     } catch (...) {
         BC_ESCAPED();
         // A lost line changes nothing else in the engine.
-    }
-}
-
-void TraceLog::write(const TraceEntry& entry) noexcept {
-    try {
-        lines_.push_back(TraceLine::json(entry));
-    } catch (const std::bad_alloc&) {
-        // Out of memory: the line is lost, the engine goes on.
-    } catch (...) {
-        BC_ESCAPED();
-        // Anything else is a fault: told once, with the same answer.
     }
 }
 

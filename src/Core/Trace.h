@@ -14,7 +14,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "Core/TraceEntry.h"
 #include "Core/TraceSink.h"
@@ -40,16 +39,6 @@ public:
 
 private:
     Append append_;
-};
-
-// Test-only (no production code makes one): keeps the lines in memory, in the order written.
-class TraceLog final : public TraceSink {
-public:
-    void write(const TraceEntry& entry) noexcept override;
-    const std::vector<std::string>& lines() const noexcept { return lines_; }
-
-private:
-    std::vector<std::string> lines_;
 };
 
 // Discards every entry.

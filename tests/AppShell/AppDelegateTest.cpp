@@ -13,10 +13,11 @@
 #include "AppShell/HUDViews.h"
 #include "Brindlecove/StorageAccess.h"
 #include "Core/WindowTriggers.h"
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 #include "Screens/TimerScheduler.h"
 #include "support/QtApp.h"
 #include "support/ScratchFolder.h"
+#include "support/StubHotKeys.h"
 #include "TerminalAdapter/AppleScript.h"
 #include "TerminalAdapter/Applications.h"
 

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "CompanionSubsystem/CompanionService.h"
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 #include "PlatformAdapter/UserDefaults.h"
 #include "Screens/CompanionViews.h"
 #include "WindowFeature/HUDWindow.h"

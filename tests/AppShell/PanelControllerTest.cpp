@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QTest>
 
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 #include "PlatformAdapter/UserDefaults.h"
 #include "Screens/OfferLabel.h"
 #include "WindowFeature/HUDWindow.h"

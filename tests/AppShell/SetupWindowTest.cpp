@@ -8,7 +8,7 @@
 #include <QTest>
 #include <algorithm>
 
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 #include "support/QtApp.h"
 
 namespace brindlecove {

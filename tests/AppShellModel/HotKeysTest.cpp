@@ -4,6 +4,7 @@
 
 #include "WindowFeature/HUDWindow.h"
 #include "support/WindowFeatureFakes.h"
+#include "support/StubHotKeys.h"
 
 namespace brindlecove {
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "Kernel/Json.h"
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 #include "FileAdapter/FileOps.h"
 #include "SubprocessAdapter/Launcher.h"
 #include "support/ScratchFolder.h"

@@ -23,7 +23,7 @@
 #include "Brindlecove/StorageAccess.h"
 #include "Brindlecove/Wiring.h"
 #include "PlacesFeature/PlaceIDs.h"
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 #include "RuntimeSubsystem/Runtime.h"
 #include "StorageSubsystem/FileStorage.h"
 #include "support/ClosedFeatureFakes.h"

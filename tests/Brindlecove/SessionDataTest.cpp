@@ -16,7 +16,7 @@
 #include "Brindlecove/StorageAccess.h"
 #include "Brindlecove/Wiring.h"
 #include "PlacesFeature/PlaceIDs.h"
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 #include "StorageSubsystem/FileStorage.h"
 #include "Kernel/Config.h"
 #include "support/NoFreeDescriptors.h"

@@ -16,7 +16,7 @@
 
 #include "Brindlecove/StorageAccess.h"
 #include "Brindlecove/Wiring.h"
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 #include "RuntimeSubsystem/Runtime.h"
 #include "StorageSubsystem/FileStorage.h"
 #include "support/ScratchFolder.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 #include "PlatformAdapter/WorkerQueue.h"
 #include "support/BrindlecoveShellFakes.h"
 #include "support/ScratchFolder.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Brindlecove/LedgerProjection.h"
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 #include "support/BrindlecoveFakes.h"
 #include "support/ScratchFolder.h"
 #include "TerminalAdapter/AppleScript.h"

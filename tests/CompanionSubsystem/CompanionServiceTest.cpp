@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 #include "PlatformAdapter/WorkerQueue.h"
 #include "support/CompanionTempFolder.h"
 #include "support/ModelFakes.h"

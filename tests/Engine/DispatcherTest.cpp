@@ -12,6 +12,7 @@
 #include "EngineTestKit.h"
 #include "support/CatalogueFakes.h"
 #include "support/EngineFakes.h"
+#include "support/TraceLog.h"
 
 namespace brindlecove {
 namespace {

@@ -11,6 +11,7 @@
 
 #include "EngineTestKit.h"
 #include "support/CoreTestTriggers.h"
+#include "support/TraceLog.h"
 
 namespace brindlecove {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Kernel/DiskSync.h"
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 #include "StorageSubsystem/StorageTestFolder.h"
 
 namespace brindlecove {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 
 namespace brindlecove {
 namespace {

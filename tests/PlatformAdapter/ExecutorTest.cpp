@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 #include "PlatformAdapter/WorkerQueue.h"
 
 namespace brindlecove {

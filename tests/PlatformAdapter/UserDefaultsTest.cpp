@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Kernel/DiskSync.h"
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 #include "PlatformAdapter/UserDefaults.h"
 #include "support/ScratchFolder.h"
 

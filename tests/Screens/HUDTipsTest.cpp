@@ -6,7 +6,7 @@
 #include <QHelpEvent>
 #include <QToolTip>
 
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 #include "Screens/Header.h"
 #include "Screens/NewSessionPlus.h"
 #include "Screens/PlaceList.h"

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 #include "Screens/HUDContent.h"
 #include "Screens/Header.h"
 #include "Screens/TabLabel.h"

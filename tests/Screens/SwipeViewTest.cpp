@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 #include "Screens/ClickGlow.h"
 #include "ScreensModel/Navigation.h"
 #include "support/QtApp.h"

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 #include "Screens/ViewStyle.h"
 #include "support/QtApp.h"
 #include "support/WindowFeatureFakes.h"

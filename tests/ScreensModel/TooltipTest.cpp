@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 #include "support/WindowFeatureFakes.h"
 
 namespace brindlecove {

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 #include "support/ScratchFolder.h"
 
 namespace brindlecove {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 
 namespace brindlecove {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "FileAdapter/JsonFile.h"
 #include "Kernel/DiskSync.h"
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 #include "StorageTestFolder.h"
 #include "support/NoFreeDescriptors.h"
 #include "support/StateWritesAtRest.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 #include "PlatformAdapter/UserDefaults.h"
 #include "TerminalAdapter/Terminals.h"
 #include "TerminalsFakes.h"

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 #include "TerminalAdapter/ITermApp.h"
 #include "TerminalAdapter/TerminalApp.h"
 #include "TerminalAdapter/Terminals.h"

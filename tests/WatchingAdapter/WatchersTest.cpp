@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "Kernel/Config.h"
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 #include "SubprocessAdapter/ProcessIdentity.h"
 #include "PlatformAdapter/WorkerQueue.h"
 #include "WatchingAdapter/FolderSignal.h"

@@ -4,7 +4,7 @@
 // executor's virtual time, from a fixed start.
 
 #include "Kernel/Clock.h"
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 
 namespace brindlecove::testing {
 

@@ -10,7 +10,7 @@
 #include "Core/Snapshot.h"
 #include "Core/Trigger.h"
 #include "Core/Undo.h"
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
 #include "ScreensModel/HUD.h"
 #include "ScreensModel/ScreensPorts.h"
 

@@ -1,9 +1,8 @@
 #pragma once
 
-// Test-only (no production code makes one): an executor for tests. Nothing runs
-// until the test says so, and delayed work falls due on a virtual clock that
-// only `advance` moves. Work may be posted from any thread; it runs on the
-// thread that calls `runOne`, `runPending` or `advance`.
+// An executor for tests. Nothing runs until the test says so, and delayed work
+// falls due on a virtual clock that only `advance` moves. Work may be posted from
+// any thread; it runs on the thread that calls `runOne`, `runPending` or `advance`.
 
 #include <chrono>
 #include <condition_variable>

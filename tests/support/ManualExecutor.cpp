@@ -1,4 +1,5 @@
-#include "PlatformAdapter/ManualExecutor.h"
+#include "support/ManualExecutor.h"
+
 #include <cmath>
 
 #include "Kernel/Escaped.h"
