@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "FileAdapter/FileOps.h"
-#include "FileAdapter/Paths.h"
 #include "Kernel/Escaped.h"
 #include "Kernel/PlainName.h"
 
@@ -41,10 +40,6 @@ bool isRolloutOf(std::string_view fileName, std::string_view session) noexcept {
     std::string_view stem = fileName.substr(0, fileName.size() - kTranscriptSuffix.size());
     return endsWith(stem, session) && stem.size() > session.size() &&
            stem[stem.size() - session.size() - 1] == '-';
-}
-
-AgentTranscriptFiles AgentTranscriptFiles::under(const Paths& paths) {
-    return AgentTranscriptFiles(paths.claudeProjects(), paths.codexSessions());
 }
 
 std::optional<std::string> AgentTranscriptFiles::locate(const std::string& session,

@@ -12,8 +12,6 @@
 
 namespace brindlecove {
 
-class Paths;
-
 // The rollouts of a Codex sessions tree, in the order a walk of the tree meets
 // them (pre-order, each folder's entries in listing order, links to folders not
 // followed). A lookup answers from the index; one that misses, or whose file is
@@ -66,9 +64,6 @@ class AgentTranscriptFiles final : public AgentTranscripts {
 public:
     AgentTranscriptFiles(std::filesystem::path claude, std::filesystem::path codex)
         : claude_(std::move(claude)), codex_(std::move(codex)), index_(std::make_shared<RolloutIndex>(codex_)) {}
-
-    // The folders below the home folder that `paths` knows (HUD_ROOT does not move them).
-    static AgentTranscriptFiles under(const Paths& paths);
 
     std::optional<std::string> locate(const std::string& session, Agent agent) const noexcept override;
     std::optional<double> modified(const std::string& path) const noexcept override;

@@ -249,18 +249,6 @@ void Closed::reload(bool afresh) {
     save(ClosedState{state_.saved, std::move(discarded), std::move(hidden)});
 }
 
-void Closed::takeOff(const Ended& entry) {
-    const std::string id = entry.id();  // the entry may be one of our own, replaced by the reload
-    auto marks = ClosedRules::forget(id, held(id), state_);
-    if (marks.deleteFile) source_.remove(id);
-    save(std::move(marks.state));
-    reload();
-}
-
-void Closed::forget(const Ended& entry) {
-    takeOff(entry);
-}
-
 bool Closed::reopening(const std::string& id) const {
     auto it = reopening_.find(id);
     return it != reopening_.end() && clock_.now() - it->second < Config::Sessions::reopenLapse;

@@ -65,8 +65,6 @@ public:
     // Whether an entry is held: a project has it, or the session list still lists it.
     bool held(const std::string& id) const;
 
-    // Takes one entry off the list (hidden if held, its file deleted otherwise), saves and reloads.
-    void forget(const Ended& entry);
     // Resumes the entries in terminals (one call for all). Each entry stays listed, with its
     // saved mark, as reopening: the reload that finds its session live again deletes its file
     // and drops the mark. A reopen that has not come back within the lapse may be asked again;
@@ -88,7 +86,6 @@ public:
 private:
     // Stores the marks when they differ from the current ones.
     void save(ClosedState next);
-    void takeOff(const Ended& entry);
     void reload(bool afresh);
 
     // One history record as the last reload left it.

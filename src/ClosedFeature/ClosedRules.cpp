@@ -101,12 +101,6 @@ Sieve ClosedRules::sieve(const std::vector<Ended>& records, const Ids& live, con
     return out;
 }
 
-ClosedRules::Marks ClosedRules::forget(const std::string& id, bool kept, ClosedState state) {
-    state.saved.erase(id);
-    if (kept) state.hidden.insert(id);
-    return Marks{std::move(state), !kept};
-}
-
 ClosedState ClosedRules::purged(const std::string& id, ClosedState state) {
     state.saved.erase(id);
     state.discarded.erase(id);

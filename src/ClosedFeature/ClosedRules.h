@@ -129,10 +129,6 @@ struct ClosedRules {
     static Sieve sieve(const std::vector<Ended>& records, const Ids& live, const Keeps& keeps,
                        const ClosedState& state);
 
-    // Taking one entry off the closed list: the saved mark goes; a kept entry becomes
-    // hidden, any other loses its file.
-    static Marks forget(const std::string& id, bool kept, ClosedState state);
-
     // The marks once an entry is gone for good: none of the three.
     static ClosedState purged(const std::string& id, ClosedState state);
 

@@ -43,12 +43,4 @@ const On* FlowRegistry::lineNamed(std::string_view name) const noexcept {
     return it == byName_.end() ? nullptr : &lines_[it->second];
 }
 
-Result<std::optional<AnyTrigger>> FlowRegistry::decode(std::string_view name, std::string_view json) const {
-    const On* found = lineNamed(name);
-    if (!found) return std::optional<AnyTrigger>{};
-    auto decoded = found->decode(json);
-    if (!decoded) return decoded.error();
-    return std::optional<AnyTrigger>(std::move(decoded).value());
-}
-
 }  // namespace brindlecove

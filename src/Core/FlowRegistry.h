@@ -68,10 +68,6 @@ public:
     // The line of that trace name, or none.
     const On* lineNamed(std::string_view name) const noexcept;
 
-    // The trigger read by the line of that name: none when no line has the name,
-    // an error when the line cannot read the JSON text.
-    Result<std::optional<AnyTrigger>> decode(std::string_view name, std::string_view json) const;
-
 private:
     struct NameHash {
         using is_transparent = void;

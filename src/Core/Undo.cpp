@@ -101,13 +101,4 @@ Result<UndoClick> UndoClick::fromJson(const Json& j) {
     return r.finish(c);
 }
 
-const std::unordered_set<std::string_view>& Undo::never() {
-    static const std::unordered_set<std::string_view> names = {
-        "UndoClick",           "RestoreIncinerated", "FocusSession",        "OpenSessionLog",
-        "ShowKeptTranscripts", "NewSessionFrom",     "NewSessionInProject", "BranchSession",
-        "ReopenSessions",      "ReopenClosed",       "RunPlaceBar",
-    };
-    return names;
-}
-
 }  // namespace brindlecove

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "Core/Results.h"
@@ -107,10 +106,5 @@ struct UndoClick {
     Json toJson() const;
     static Result<UndoClick> fromJson(const Json& j);
 };
-
-namespace Undo {
-// The trace names of the window triggers that are never recorded for undo.
-const std::unordered_set<std::string_view>& never();
-}  // namespace Undo
 
 }  // namespace brindlecove

@@ -31,24 +31,6 @@ bool anyLiveRecord(const Snapshot& snapshot, Pred pred) {
 
 }  // namespace
 
-std::string_view text(Chore chore) noexcept {
-    switch (chore) {
-        case Chore::scanTabs:
-            return "scanTabs";
-        case Chore::endDrag:
-            return "endDrag";
-        case Chore::net:
-            return "net";
-    }
-    return "";
-}
-
-std::optional<Chore> choreNamed(std::string_view name) noexcept {
-    for (Chore c : kAllChores)
-        if (text(c) == name) return c;
-    return std::nullopt;
-}
-
 std::optional<double> WorkingTurns::every(const Situation& situation) const {
     if (anyLiveRecord(situation.snapshot, workingInTerminal)) return Config::Look::scanEvery;
     return std::nullopt;

@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "Core/Snapshot.h"
@@ -23,9 +22,6 @@ enum class Chore {
 };
 
 inline constexpr std::array<Chore, 3> kAllChores{Chore::scanTabs, Chore::endDrag, Chore::net};
-
-std::string_view text(Chore chore) noexcept;
-std::optional<Chore> choreNamed(std::string_view text) noexcept;
 
 // What the HUD shows now, and the two facts the watches need besides.
 struct Situation {

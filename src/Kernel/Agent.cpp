@@ -190,10 +190,6 @@ std::string quoted(std::string_view word) {
     return out;
 }
 
-bool canBranch(Agent a) {
-    return forkCommand(a, "", "").has_value();
-}
-
 std::vector<Agent> startable() {
     std::vector<Agent> out;
     for (Agent a : allCases)

@@ -44,7 +44,6 @@ std::optional<std::string> forkCommand(Agent a, std::string_view sessionId, std:
 // Single-quotes a shell word: it's -> 'it'\''s'.
 std::string quoted(std::string_view word);
 
-bool canBranch(Agent a);
 // The agents a new session can be started for, in case order.
 std::vector<Agent> startable();
 

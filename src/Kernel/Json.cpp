@@ -87,11 +87,6 @@ bool prescan(std::string_view bytes, std::size_t limit, std::string& replaced) {
 
 }  // namespace
 
-bool nestedWithin(std::string_view bytes, std::size_t limit) {
-    std::string replaced;
-    return prescan(bytes, limit, replaced);
-}
-
 Json parseJsonOrDiscarded(std::string_view bytes) {
     std::string replaced;
     if (!prescan(bytes, kJsonDepthLimit, replaced)) return Json(Json::value_t::discarded);
@@ -110,10 +105,6 @@ Result<Json> parseJson(std::string_view bytes) {
 
 std::string dumpJson(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-std::string dumpJson(const OrderedJson& value) {
-    return value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
 }
 
 std::string escapeSlashes(std::string_view dumped) {

@@ -27,7 +27,6 @@
 namespace brindlecove {
 
 using Json = nlohmann::json;
-using OrderedJson = nlohmann::ordered_json;
 
 // The deepest nesting of arrays and objects the reader accepts. Copying,
 // comparing and writing a value recurse once per level, so a deeper text is
@@ -43,13 +42,8 @@ Result<Json> parseJson(std::string_view bytes);
 // The same, answering a discarded value (`is_discarded()`) for either error.
 Json parseJsonOrDiscarded(std::string_view bytes);
 
-// True when no array or object in the text is nested deeper than `limit`
-// (brackets inside strings do not count). Says nothing about the text being JSON.
-bool nestedWithin(std::string_view bytes, std::size_t limit = kJsonDepthLimit);
-
 // Compact text with sorted keys; invalid UTF-8 is replaced, never thrown.
 std::string dumpJson(const Json& value);
-std::string dumpJson(const OrderedJson& value);
 // Compact, sorted, and every "/" written as "\/" (the state files and stored triggers).
 std::string dumpJsonEscapingSlashes(const Json& value);
 // Escapes "/" in an already dumped text (a slash can only stand inside a string).

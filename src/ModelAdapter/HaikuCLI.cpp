@@ -26,10 +26,6 @@ std::string HaikuCLI::folder(std::string_view home) {
     return (folders::hudIn(std::filesystem::path(home)) / "companion").string();
 }
 
-std::string HaikuCLI::folder() {
-    return folder(currentHome());
-}
-
 std::vector<std::string> HaikuCLI::arguments(std::string_view system) {
     return {"claude",
             "-p",
@@ -51,10 +47,6 @@ Environment HaikuCLI::environment(const Environment& given, std::string_view hom
                     "/.local/bin:" + (path != given.end() ? path->second : std::string("/usr/bin:/bin"));
     child["HUD_SKIP"] = "1";
     return child;
-}
-
-Environment HaikuCLI::environment(const Environment& given) {
-    return environment(given, currentHome());
 }
 
 ModelReply HaikuCLI::reply(std::string_view output, int status) {

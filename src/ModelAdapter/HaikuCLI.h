@@ -36,7 +36,6 @@ public:
 
     // The working folder of every run: home + "/.claude/hud/companion".
     static std::string folder(std::string_view home);
-    static std::string folder();
 
     // "claude -p --model haiku ..." with the system prompt as the last argument.
     static std::vector<std::string> arguments(std::string_view system);
@@ -45,7 +44,6 @@ public:
     // report itself through the hook) and a PATH widened by the usual
     // install folders of the command line.
     static Environment environment(const Environment& given, std::string_view home);
-    static Environment environment(const Environment& given);
 
     // The answer is the JSON output's "result"; a failed run is a problem.
     static ModelReply reply(std::string_view output, int status);

@@ -50,17 +50,6 @@ const Place& Places::placeOf(const std::string& session) const {
     return *PlacesRules::place(session, chain_, state_);
 }
 
-std::vector<Row> Places::rows(const Place& in) const {
-    std::vector<Row> out;
-    for (const auto& row : sessions_.rows())
-        if (placeOf(row.id()).id == in.id) out.push_back(row);
-    return out;
-}
-
-std::optional<BarInfo> Places::bar(const Place& place, const RecordList& rows) const {
-    return place.bar(rows);
-}
-
 void Places::put(const std::string& session, const PlaceID& id) {
     const Place* target = place(id);
     if (!target) return;

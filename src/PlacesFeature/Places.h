@@ -45,10 +45,6 @@ public:
     const Place* place(const PlaceID& id) const;
     // Where the session is filed; always a place.
     const Place& placeOf(const std::string& session) const;
-    // The sessions model's rows filed in the place, in the model's order.
-    std::vector<Row> rows(const Place& in) const;
-    // The place's bar for those records.
-    std::optional<BarInfo> bar(const Place& place, const RecordList& rows) const;
 
     // Files the session in that place; an id that names no place changes nothing.
     void put(const std::string& session, const PlaceID& place);

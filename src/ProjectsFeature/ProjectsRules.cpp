@@ -120,18 +120,6 @@ std::optional<ProjectList> ProjectsRules::moving(const std::string& name, const 
     return out;
 }
 
-std::optional<std::string> ProjectsRules::dropTarget(const std::string& dragging, const std::string& over,
-                                                     const ProjectList& projects) {
-    if (sameText(projectOf(dragging, projects).value_or(""), over)) return std::nullopt;
-    return over;
-}
-
-std::string ProjectsRules::landing(const std::string& dragging, const std::optional<std::string>& target,
-                                   const ProjectList& projects) {
-    if (target) return *target;
-    return projectOf(dragging, projects).value_or("");
-}
-
 ProjectList ProjectsRules::grouped(const ProjectList& projects, const std::set<std::string>& present,
                                    bool dragging) {
     // The present ids by canonical key, made once at the first member looked up: each member is

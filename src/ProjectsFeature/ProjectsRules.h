@@ -62,15 +62,6 @@ struct ProjectsRules {
     static std::optional<ProjectList> moving(const std::string& name, const std::string& before,
                                              const ProjectList& projects);
 
-    // The project a dragged session would be dropped onto ("" for none); nothing when that
-    // is where it already is.
-    static std::optional<std::string> dropTarget(const std::string& dragging, const std::string& over,
-                                                 const ProjectList& projects);
-
-    // Where a dragged session lands: the target, else its own project, else "" (none).
-    static std::string landing(const std::string& dragging, const std::optional<std::string>& target,
-                               const ProjectList& projects);
-
     // The projects to show: all while dragging; otherwise those without members or with a member present.
     static ProjectList grouped(const ProjectList& projects, const std::set<std::string>& present,
                                bool dragging);

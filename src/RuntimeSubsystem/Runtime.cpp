@@ -16,10 +16,6 @@ Fingerprint Fingerprint::of(std::vector<Session> listed) {
 
 Runtime::Runtime(Sessions& sessions, Send send) : sessions_(sessions), send_(std::move(send)) {}
 
-void Runtime::setSend(Send send) {
-    send_ = std::move(send);
-}
-
 void Runtime::emit(AnyTrigger trigger) const {
     if (send_) send_(std::move(trigger));
 }

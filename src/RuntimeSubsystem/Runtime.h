@@ -5,8 +5,7 @@
 // then the scan itself as `Scanned` unless nothing has changed since the previous scan; its
 // other calls forward to the sessions model.
 //
-//   Runtime runtime(sessions);
-//   runtime.setSend([&](AnyTrigger t) { dispatcher.send(std::move(t)); });
+//   Runtime runtime(sessions, [&](AnyTrigger t) { dispatcher.send(std::move(t)); });
 //   dispatcher.registerTarget<SessionRuntime>(runtime, SubsystemName::runtime);
 //
 // Main thread only; no locks.
@@ -36,14 +35,12 @@ class Runtime final : public SessionRuntime {
 public:
     using Send = std::function<void(AnyTrigger)>;
 
-    // `send` may be empty: triggers are then dropped until one is set.
+    // Where the scan's triggers go (the app shell points it at the dispatcher); `send` may be
+    // empty: triggers are then dropped.
     explicit Runtime(Sessions& sessions, Send send = {});
 
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
-
-    // Where the scan's triggers go; the app shell points it at the dispatcher.
-    void setSend(Send send);
 
     // The fingerprint of the previous scan; none before the first scan has ended.
     const std::optional<Fingerprint>& last() const noexcept { return last_; }

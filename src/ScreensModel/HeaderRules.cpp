@@ -107,8 +107,6 @@ TabFit::Fit TabFit::fit(const std::vector<double>& widths, std::optional<std::si
     return f;
 }
 
-std::string HeaderHints::stub(const PanelMode& mode) { return stub(mode, nullptr); }
-
 namespace {
 std::string offering(const HotKeyHints* keys, const std::string& text, char letter) {
     static const HotKeyHints every = HotKeyHints::all();

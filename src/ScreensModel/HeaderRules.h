@@ -63,8 +63,6 @@ Fit fit(const std::vector<double>& widths, std::optional<std::size_t> selected, 
 
 namespace HeaderHints {
 inline constexpr const char* more = "More";
-// "Minimize  Ctrl+Alt+Super+M" or "Expand  Ctrl+Alt+Super+M".
-std::string stub(const PanelMode& mode);
 // The texts offering only the hot keys that work (every key when `keys` is none), each key
 // written by `HotKeyHints::keyText`:
 // "Invisible  Ctrl+Alt+Super+I  ·  Right-click: Skittish  Ctrl+Alt+Super+S".
@@ -73,6 +71,7 @@ std::string eyeTip(const HotKeyHints* keys);
 std::string hideTip(const HotKeyHints* keys);
 // "Skittish mode  Ctrl+Alt+Super+S".
 std::string skittishTitle(const HotKeyHints* keys);
+// "Minimize  Ctrl+Alt+Super+M" or "Expand  Ctrl+Alt+Super+M".
 std::string stub(const PanelMode& mode, const HotKeyHints* keys);
 // "hare" while skittish, else "eye.slash".
 const char* eyeSymbol(bool skittish) noexcept;

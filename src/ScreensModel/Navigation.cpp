@@ -36,15 +36,4 @@ void Navigation::slideOut(const std::vector<std::string>& ids, std::function<voi
     });
 }
 
-Navigation::Keys Navigation::unseen(const Keys& keys, const PlaceID& in) const {
-    const auto& all = acknowledged();
-    const auto it = all.find(in);
-    if (it == all.end()) return keys;
-    Keys left;
-    for (const auto& k : keys) {
-        if (!it->second.count(k)) left.insert(k);
-    }
-    return left;
-}
-
 }  // namespace brindlecove

@@ -56,9 +56,6 @@ public:
     // ejected twice: when every id is sliding already, nothing happens.
     void slideOut(const std::vector<std::string>& ids, std::function<void()> then, Scheduler& scheduler);
 
-    // Of a place's need keys, those not yet acknowledged there: what its tab badges.
-    Keys unseen(const Keys& keys, const PlaceID& in) const;
-
 private:
     Published<Tab> tab_{willChange, Tab{PlaceID::desk}};
     Published<std::optional<std::string>> swiped_{willChange, std::nullopt};

@@ -132,10 +132,6 @@ std::string Stamp::text(double t, double now, const icu::Calendar& calendar, con
     return formatted("yMMMd", date, calendar, locale);
 }
 
-std::string Stamp::text(double t, double now) {
-    return withCurrent([&](const icu::Calendar& c, const icu::Locale& l) { return text(t, now, c, l); });
-}
-
 std::optional<std::string> RowText::duration(double seconds) {
     // Truncated towards zero; must fit a signed 64-bit integer.
     if (!std::isfinite(seconds) || seconds >= 9223372036854775808.0 || seconds < -9223372036854775808.0)

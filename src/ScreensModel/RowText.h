@@ -26,8 +26,6 @@ namespace Stamp {
 // the year when it is not this year). `t` and `now` are seconds since 1970;
 // the calendar's time zone and the locale decide the rendering.
 std::string text(double t, double now, const icu::Calendar& calendar, const icu::Locale& locale);
-// The same with the current calendar and locale.
-std::string text(double t, double now);
 }  // namespace Stamp
 
 namespace RowText {

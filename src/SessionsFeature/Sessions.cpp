@@ -56,12 +56,6 @@ bool Sessions::has(const std::string& id) const {
     return inOrder_.count(id) > 0;
 }
 
-std::optional<std::string> Sessions::knownTitle(const std::string& id) const {
-    auto it = state_.knownTitles.find(id);
-    if (it == state_.knownTitles.end()) return std::nullopt;
-    return it->second;
-}
-
 const std::string* Sessions::knownTitleOf(const std::string& id) const {
     auto it = state_.knownTitles.find(id);
     return it == state_.knownTitles.end() ? nullptr : &it->second;

@@ -50,8 +50,7 @@ public:
     // The ids whose session file was there at the last reload without giving a row: files
     // that could not be read that time, and sessions that a newer one is taking the place of.
     const std::set<std::string>& presentWithoutRow() const noexcept { return presentWithoutRow_; }
-    std::optional<std::string> knownTitle(const std::string& id) const;
-    // The same without a copy: none when no title is remembered.
+    // The title remembered for a session: none when no title is remembered.
     const std::string* knownTitleOf(const std::string& id) const;
     // Gives every session file its verdict; changes nothing.
     Sweep sweep();

@@ -35,17 +35,4 @@ std::optional<std::string> findOnPath(std::string_view name, std::string_view pa
     return std::nullopt;
 }
 
-CommandResolver::CommandResolver(std::string path) : path_(std::move(path)) {}
-
-std::optional<std::string> CommandResolver::resolve(const std::string& name) {
-    std::lock_guard lock(mutex_);
-    if (auto it = found_.find(name); it != found_.end()) {
-        if (isExecutableFile(it->second)) return it->second;
-        found_.erase(it);
-    }
-    auto file = findOnPath(name, path_);
-    if (file) found_[name] = *file;
-    return file;
-}
-
 }  // namespace brindlecove

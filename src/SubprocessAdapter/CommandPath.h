@@ -2,8 +2,6 @@
 
 // Finding a command's file on a PATH.
 
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,21 +17,5 @@ std::optional<std::string> findOnPath(std::string_view name, std::string_view pa
 
 // True when `file` is a regular file (after symbolic links) we may execute.
 bool isExecutableFile(const std::string& file) noexcept;
-
-// Resolves command names on one PATH and remembers what it found. A remembered
-// file that is no longer executable is looked up again; names not found are
-// not remembered, so a program installed later is found. Thread-safe.
-class CommandResolver {
-public:
-    explicit CommandResolver(std::string path);
-
-    std::optional<std::string> resolve(const std::string& name);
-    const std::string& path() const noexcept { return path_; }
-
-private:
-    const std::string path_;
-    std::mutex mutex_;
-    std::map<std::string, std::string> found_;
-};
 
 }  // namespace brindlecove

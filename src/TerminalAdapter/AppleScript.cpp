@@ -19,11 +19,6 @@ AppleScript::~AppleScript() {
     if (worker_.joinable()) worker_.join();
 }
 
-void AppleScript::setEngine(std::shared_ptr<ScriptEngine> engine) noexcept {
-    std::lock_guard guard(lock_);
-    engine_ = std::move(engine);
-}
-
 std::optional<std::string> AppleScript::run(const std::string& source) noexcept {
     std::lock_guard guard(lock_);
     if (!engine_) return std::nullopt;

@@ -49,8 +49,6 @@ public:
     AppleScript(const AppleScript&) = delete;
     AppleScript& operator=(const AppleScript&) = delete;
 
-    // Swaps the engine, between two runs.
-    void setEngine(std::shared_ptr<ScriptEngine> engine) noexcept;
 
     std::optional<std::string> run(const std::string& source) noexcept override;
     void runLatest(std::string source) noexcept override;

@@ -315,10 +315,11 @@ TEST(LedgerProjection, KeptBuildsByDifferenceEqualBuildsFromScratch) {
             } else if (what == 9) {
                 for (const Ended& e : Closed::records(app.closed->ended())) {
                     if (e.id() != id) continue;
-                    app.closed->forget(Ended(e));
+                    app.closed->purge(id);
+                    app.closed->reload();
                     break;
                 }
-                done = "forget " + id;
+                done = "purge " + id;
             } else {
                 // Live again, or ended again: a row comes and goes.
                 auto& files = app.live.files;

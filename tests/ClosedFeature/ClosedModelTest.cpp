@@ -144,26 +144,6 @@ TEST_F(ClosedModelTest, Purge_DeletesFileAndMarksAtOnceButKeepsTheEntryUntilRelo
     EXPECT_EQ(endedIds(m.ended()), (Ids{"q"}));
 }
 
-TEST_F(ClosedModelTest, Forget_HidesAHeldEntryAndDeletesAnUnheldOne) {
-    h.history.files = {endedRecord("member", 200), endedRecord("loose", 100)};
-    h.closedStore.stored = ClosedState({"member", "loose"}, {}, {});
-    auto& m = h.make();
-    m.hold({"member"});
-    m.reload();
-    h.take();
-
-    m.forget(*m.ended()[0]);  // an entry of the model's own list
-    EXPECT_EQ(h.take(), (CallLog{"save closed", "list"}));
-    EXPECT_EQ(m.state(), ClosedState({"loose"}, {}, {"member"}));
-    EXPECT_EQ(endedIds(m.ended()), (Ids{"member", "loose"}));
-    EXPECT_EQ(endedIds(m.visible()), (Ids{"loose"}));
-
-    m.forget(*m.visible()[0]);
-    EXPECT_EQ(h.take(), (CallLog{"remove loose", "save closed", "list"}));
-    EXPECT_EQ(m.state(), ClosedState({}, {}, {"member"}));
-    EXPECT_EQ(endedIds(m.ended()), (Ids{"member"}));
-}
-
 TEST_F(ClosedModelTest, Reopen_ResumesAllAtOnceAndKeepsEachEntryUntilItIsLive) {
     auto withCwd = endedRecord("a", 200);
     withCwd.cwd = "/Users/dana/src/app";

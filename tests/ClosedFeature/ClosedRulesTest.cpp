@@ -180,16 +180,6 @@ TEST(ClosedRulesSieve, HeldPredicate_IsAskedWithEachId) {
     EXPECT_EQ(asked, (std::vector<std::string>{"a", "b"}));
 }
 
-TEST(ClosedRules, Forget_HidesAKeptEntryOrDeletesItsFile) {
-    ClosedState state({"s", "o"}, {"s"}, {"h"});
-    auto gone = ClosedRules::forget("s", false, state);
-    EXPECT_TRUE(gone.deleteFile);
-    EXPECT_EQ(gone.state, ClosedState({"o"}, {"s"}, {"h"}));
-    auto kept = ClosedRules::forget("s", true, state);
-    EXPECT_FALSE(kept.deleteFile);
-    EXPECT_EQ(kept.state, ClosedState({"o"}, {"s"}, {"h", "s"}));
-}
-
 TEST(ClosedRules, Purged_DropsAllThreeMarksOfTheIdOnly) {
     EXPECT_EQ(ClosedRules::purged("s", ClosedState({"s", "a"}, {"s", "b"}, {"s", "c"})),
               ClosedState({"a"}, {"b"}, {"c"}));

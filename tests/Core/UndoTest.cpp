@@ -139,17 +139,5 @@ TEST(UndoClick, Json) {
     EXPECT_NE(UndoClick{}, UndoClick{0});
 }
 
-TEST(Undo, NeverRecordedNames) {
-    const auto& never = Undo::never();
-    EXPECT_EQ(never.size(), 11u);
-    for (auto name : {"UndoClick", "RestoreIncinerated", "FocusSession", "OpenSessionLog",
-                      "ShowKeptTranscripts", "NewSessionFrom", "NewSessionInProject", "BranchSession",
-                      "ReopenSessions", "ReopenClosed", "RunPlaceBar"}) {
-        EXPECT_TRUE(never.count(name)) << name;
-    }
-    EXPECT_FALSE(never.count("MoveSession"));
-    EXPECT_EQ(&never, &Undo::never());
-}
-
 }  // namespace
 }  // namespace brindlecove

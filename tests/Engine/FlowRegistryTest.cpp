@@ -91,20 +91,19 @@ TEST(FlowRegistryDeathTest, RepeatedNameStopsTheProgram) {
     EXPECT_DEATH(FlowRegistry({named("A"), named("B"), named("A")}), "names a trigger twice: A");
 }
 
-TEST(FlowRegistryTest, DecodeByName) {
+TEST(FlowRegistryTest, TheLineOfANameDecodesItsTrigger) {
     FlowRegistry registry({On::of<Poke>(PokeFlow{})});
-    auto good = registry.decode("Poke", R"({"text":"hi","extra":1})");
+    const On* poke = registry.lineNamed("Poke");
+    ASSERT_NE(poke, nullptr);
+    auto good = poke->decode(R"({"text":"hi","extra":1})");
     ASSERT_TRUE(good.ok());
-    ASSERT_TRUE(good->has_value());
-    EXPECT_EQ(**good, AnyTrigger(Poke{"hi"}));
+    EXPECT_EQ(*good, AnyTrigger(Poke{"hi"}));
 
-    auto unknown = registry.decode("Nope", R"({"text":"hi"})");
-    ASSERT_TRUE(unknown.ok());
-    EXPECT_FALSE(unknown->has_value());
+    EXPECT_EQ(registry.lineNamed("Nope"), nullptr);
 
-    EXPECT_FALSE(registry.decode("Poke", R"({"text":)").ok());    // malformed
-    EXPECT_FALSE(registry.decode("Poke", R"({"text":7})").ok());  // wrong type
-    EXPECT_FALSE(registry.decode("Poke", R"({})").ok());          // missing field
+    EXPECT_FALSE(poke->decode(R"({"text":)").ok());    // malformed
+    EXPECT_FALSE(poke->decode(R"({"text":7})").ok());  // wrong type
+    EXPECT_FALSE(poke->decode(R"({})").ok());          // missing field
 }
 
 }  // namespace

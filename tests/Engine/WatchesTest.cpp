@@ -27,13 +27,6 @@ WakePlan plan(const Situation& s, std::map<Chore, double> last = {}) {
     return Watches::all().plan(s, last, kNow);
 }
 
-TEST(ChoreTest, TextsAndAllCases) {
-    EXPECT_EQ(text(Chore::scanTabs), "scanTabs");
-    EXPECT_EQ(choreNamed("endDrag"), Chore::endDrag);
-    EXPECT_EQ(choreNamed("Net"), std::nullopt);
-    EXPECT_EQ(kAllChores.size(), 3u);
-}
-
 TEST(WatchesTest, QuietHudWatchesOnlyTheSafetyNet) {
     auto quiet = situation({liveRecord("a", "done"), endedRecord("b")});
     EXPECT_EQ(plan(quiet), (WakePlan{{Chore::net}, kNow + 60}));

@@ -79,7 +79,12 @@ TEST(FlowTable, EveryTriggerHasItsLineInOrderWithSourceAndUndoMark) {
 
 TEST(FlowTable, TheUndoableAndTheNeverRecordedAreAllTheWindowsTriggers) {
     DeskFake desk;
-    std::set<std::string> never(Undo::never().begin(), Undo::never().end());
+    // The window triggers that are never recorded for undo.
+    const std::set<std::string> never{
+        "UndoClick",           "RestoreIncinerated", "FocusSession",        "OpenSessionLog",
+        "ShowKeptTranscripts", "NewSessionFrom",     "NewSessionInProject", "BranchSession",
+        "ReopenSessions",      "ReopenClosed",       "RunPlaceBar",
+    };
     std::set<std::string> notRecorded;
     int undoable = 0;
     FlowRegistry registry = Flows::registry(desk);
@@ -108,13 +113,15 @@ TEST(FlowTable, TakeBackHoldsEveryLineButItsOwn) {
 TEST(FlowTable, LinesDecodeTheirOwnTriggersAndRefuseMalformedData) {
     DeskFake desk;
     FlowRegistry registry = Flows::registry(desk);
-    auto read = registry.decode("SetProjectFolder", "{\"folder\":\"\\/tmp\\/x\",\"project\":\"Work\"}");
+    const On* folder = registry.lineNamed("SetProjectFolder");
+    ASSERT_NE(folder, nullptr);
+    auto read = folder->decode("{\"folder\":\"\\/tmp\\/x\",\"project\":\"Work\"}");
     ASSERT_TRUE(read.ok());
-    ASSERT_TRUE(read.value().has_value());
-    EXPECT_EQ(*read.value(), AnyTrigger(SetProjectFolder{"Work", "/tmp/x"}));
-    EXPECT_FALSE(registry.decode("MoveSession", "{\"session\":\"a\"}").ok());
-    auto unknown = registry.decode("Teleport", "{}");
-    EXPECT_TRUE(unknown.ok() && !unknown.value().has_value());
+    EXPECT_EQ(read.value(), AnyTrigger(SetProjectFolder{"Work", "/tmp/x"}));
+    const On* move = registry.lineNamed("MoveSession");
+    ASSERT_NE(move, nullptr);
+    EXPECT_FALSE(move->decode("{\"session\":\"a\"}").ok());
+    EXPECT_EQ(registry.lineNamed("Teleport"), nullptr);
 }
 
 TEST(FlowTable, RecordedLinesRecordAndTheirQuietPlansDoNot) {

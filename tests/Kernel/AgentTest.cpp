@@ -102,11 +102,8 @@ TEST(Agent, LinkOnlyForTheCodexApp) {
     EXPECT_EQ(agent::link(Agent::codexApp, "a%20b"), "codex://threads/a%20b");
 }
 
-TEST(Agent, StartableAndBranchingFollowTheBuilders) {
+TEST(Agent, StartableFollowsTheBuilders) {
     EXPECT_EQ(agent::startable(), (std::vector<Agent>{Agent::claude, Agent::codex}));
-    EXPECT_TRUE(agent::canBranch(Agent::claude));
-    EXPECT_FALSE(agent::canBranch(Agent::codex));
-    EXPECT_FALSE(agent::canBranch(Agent::codexApp));
 }
 
 }  // namespace

@@ -65,8 +65,6 @@ TEST(JsonDepthLimit, DeeperThanTheLimitIsRefusedBeforeItBecomesAValue) {
     // Brackets inside strings, escaped quotes included, are text, not nesting.
     std::string brackets = "[\"" + std::string(1000, '[') + "\\\"" + std::string(1000, '{') + "\"]";
     EXPECT_TRUE(parseJson(brackets).ok()) << brackets.substr(0, 20);
-    EXPECT_TRUE(nestedWithin("[[]][[]]", 2));
-    EXPECT_FALSE(nestedWithin("[[[]]]", 2));
 }
 
 TEST(JsonNumbersOutOfRange, ReadAsNullWhereverTheyStand) {

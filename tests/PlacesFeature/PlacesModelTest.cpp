@@ -103,7 +103,8 @@ struct PlacesModelTest : ::testing::Test {
 
     Ids rowIds(const PlaceID& in) const {
         Ids out;
-        for (const auto& r : places->rows(*places->place(in))) out.push_back(r.id());
+        for (const auto& r : sessions->rows())
+            if (places->placeOf(r.id()).id == in) out.push_back(r.id());
         return out;
     }
     const Ids& order() const { return sessions->state().order; }
@@ -211,13 +212,6 @@ TEST_F(PlacesModelTest, ReconcileDropsIdsWithoutRowsAndTheEmptiedKeyWithThem) {
     EXPECT_EQ(m.state(), PlacesState({{cabinet, {"kept"}}, {PlaceID{"attic"}, {"kept"}}}, true));
     EXPECT_EQ(dumpJson(store.stored.toJson()), R"({"attic":["kept"],"cabinet":["kept"],"seeded":true})");
     EXPECT_FALSE(listed("ghost")) << "seeded states adopt nothing";
-}
-
-TEST_F(PlacesModelTest, BarIsThePlacesBarForTheRecordsGiven) {
-    auto& m = make({});
-    const RecordList records{filed("a", bin, ended())};
-    EXPECT_EQ(m.bar(*m.place(bin), records)->note, "1 ended");
-    EXPECT_FALSE(m.bar(*m.place(drawer), records));
 }
 
 // ---- The desk manager ----

@@ -122,19 +122,6 @@ TEST(ProjectsRules, Deleting_ReleasesTheMembers) {
     EXPECT_EQ(ProjectsRules::deleting("Z", projectList("A[]")), std::nullopt);
 }
 
-TEST(ProjectsRules, DropTargetAndLanding) {
-    auto list = projectList("A[s]; B[]");
-    EXPECT_EQ(ProjectsRules::dropTarget("s", "A", list), std::nullopt);
-    EXPECT_EQ(ProjectsRules::dropTarget("s", "B", list), "B");
-    EXPECT_EQ(ProjectsRules::dropTarget("s", "", list), "");
-    EXPECT_EQ(ProjectsRules::dropTarget("loose", "", list), std::nullopt);
-    EXPECT_EQ(ProjectsRules::dropTarget("loose", "A", list), "A");
-
-    EXPECT_EQ(ProjectsRules::landing("s", "B", list), "B");
-    EXPECT_EQ(ProjectsRules::landing("s", std::nullopt, list), "A");
-    EXPECT_EQ(ProjectsRules::landing("loose", std::nullopt, list), "");
-}
-
 TEST(ProjectsRules, Grouped_ShowsEmptyProjectsAndThoseWithAMemberPresent) {
     auto list = projectList("A[a1,a2]; B[b1]; E[]");
     EXPECT_EQ(render(ProjectsRules::grouped(list, {"a2"}, false)), "A[a1,a2]; E[]");

@@ -75,7 +75,7 @@ struct RuntimeEndToEnd : ::testing::Test {
     Names names{nameStore};
     testing::SessionsClock clock{1714600000.5};
     Sessions sessions{files, probe, terminal, store, names, clock};
-    Runtime runtime{sessions};
+    Runtime runtime{sessions, [this](AnyTrigger t) { dispatcher.send(std::move(t)); }};
 
     testing::DeskFake desk;
     Ledger ledger;
@@ -111,7 +111,6 @@ struct RuntimeEndToEnd : ::testing::Test {
         dispatcher.registerTarget<Archive>(archive, SubsystemName::archive);
         dispatcher.registerTarget<Companion>(companion, SubsystemName::companion);
         dispatcher.onProblem = [this](const Problem& p) { problems.push_back(p); };
-        runtime.setSend([this](AnyTrigger t) { dispatcher.send(std::move(t)); });
     }
 
     void look(Look::Why why) {

@@ -144,11 +144,7 @@ TEST_F(RuntimeScanTest, WithoutASendTheScanStillSweepsAndRemembers) {
     EXPECT_EQ(source.lists, 1);
     ASSERT_TRUE(quiet.last());
     EXPECT_EQ(quiet.last()->files.size(), 1u);
-
-    // A send set later is used from then on.
-    quiet.setSend([this](AnyTrigger t) { sent.push_back(testing::describe(t)); });
-    quiet.scan(ScanReport::changes);
-    EXPECT_EQ(sent, (Lines{"SessionGone {\"at\":" + at() + ",\"session\":\"a\"}", scanned(false)}));
+    EXPECT_TRUE(sent.empty());
 }
 
 }  // namespace

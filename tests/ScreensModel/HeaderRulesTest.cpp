@@ -142,8 +142,8 @@ TEST_F(HeaderFixture, SelectingFoldsTheTabOnScreenAndOpensAnyOther) {
 
 TEST(HeaderHintsTest, ExactTexts) {
     EXPECT_EQ(HeaderHints::hideTip(nullptr), "Hide to tray  Ctrl+Alt+Super+H");
-    EXPECT_EQ(HeaderHints::stub(Expanded{}), "Minimize  Ctrl+Alt+Super+M");
-    EXPECT_EQ(HeaderHints::stub(Minimized{}), "Expand  Ctrl+Alt+Super+M");
+    EXPECT_EQ(HeaderHints::stub(Expanded{}, nullptr), "Minimize  Ctrl+Alt+Super+M");
+    EXPECT_EQ(HeaderHints::stub(Minimized{}, nullptr), "Expand  Ctrl+Alt+Super+M");
     EXPECT_STREQ(HeaderHints::eyeSymbol(true), "hare");
     EXPECT_STREQ(HeaderHints::eyeSymbol(false), "eye.slash");
 }

@@ -39,15 +39,5 @@ TEST(NavigationTest, Acknowledge_AnnouncesOnlyANewSet) {
     EXPECT_EQ(nav.acknowledged().at(PlaceID::desk), (Navigation::Keys{"a@10", "b@12"}));
 }
 
-TEST(NavigationTest, Unseen_IsWhatTheTabBadges) {
-    Navigation nav;
-    EXPECT_EQ(nav.unseen({"a@10"}, PlaceID::desk), Navigation::Keys{"a@10"});
-    nav.acknowledge({"a@10"}, PlaceID::desk);
-    EXPECT_TRUE(nav.unseen({"a@10"}, PlaceID::desk).empty());
-    // The same session needing the user again later is a new key.
-    EXPECT_EQ(nav.unseen({"a@20"}, PlaceID::desk), Navigation::Keys{"a@20"});
-    EXPECT_EQ(nav.unseen({"a@10"}, PlaceID::bin), Navigation::Keys{"a@10"});
-}
-
 }  // namespace
 }  // namespace brindlecove

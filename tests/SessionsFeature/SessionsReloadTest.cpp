@@ -85,7 +85,8 @@ TEST_F(SessionsReloadTest, CustomNameWinsAndMarksComeFromTheTidiedState) {
     EXPECT_FALSE(live("work")->flagged);
     EXPECT_EQ(m.state().flagged, (std::set<std::string>{"done"}));
     EXPECT_EQ(m.state().seen, (std::map<std::string, double>{{"done", 50}}));
-    EXPECT_EQ(m.knownTitle("done"), "Tab title");  // the live title is remembered, not the custom name
+    ASSERT_NE(m.knownTitleOf("done"), nullptr);
+    EXPECT_EQ(*m.knownTitleOf("done"), "Tab title");  // the live title is remembered, not the custom name
 }
 
 TEST_F(SessionsReloadTest, ArchivedSessionBecomesADormantRowInItsPlace) {

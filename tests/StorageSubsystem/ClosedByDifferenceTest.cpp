@@ -170,15 +170,13 @@ struct World {
                 });
                 break;
             }
-            case 8: {  // taken off the list, or reopened, through the model's own reload
+            case 8: {  // reopened, through the model's own reload
                 const std::string sid = id();
-                const bool forget = pick(2);
                 both([&](Side& s) {
                     for (const Ended& e : Closed::records(s.closed->ended())) {
                         if (e.id() != sid) continue;
                         const Ended entry = e;
-                        if (forget) s.closed->forget(entry);
-                        else s.closed->reopen({entry});
+                        s.closed->reopen({entry});
                         break;
                     }
                 });

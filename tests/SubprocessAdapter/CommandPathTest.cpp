@@ -58,19 +58,5 @@ TEST(FindOnPath, NameWithSlashIsTakenAsGiven) {
     EXPECT_EQ(findOnPath(folder.str() + "/x/none", "/bin"), std::nullopt);
 }
 
-TEST(CommandResolver, RemembersHitsAndLooksAgainWhenTheFileIsGone) {
-    ScratchFolder folder;
-    auto first = executable(folder, "one/tool");
-    auto second = executable(folder, "two/tool");
-    CommandResolver resolver(folder.str() + "/one:" + folder.str() + "/two");
-    EXPECT_EQ(resolver.resolve("tool"), first);
-    std::filesystem::remove(first);
-    EXPECT_EQ(resolver.resolve("tool"), second);
-
-    EXPECT_EQ(resolver.resolve("later"), std::nullopt);
-    auto later = executable(folder, "two/later");
-    EXPECT_EQ(resolver.resolve("later"), later);  // misses are not remembered
-}
-
 }  // namespace
 }  // namespace brindlecove

@@ -178,18 +178,5 @@ TEST(AppleScript, RunLatestReturnsWhileTheQueueIsBlocked) {
     EXPECT_EQ(engine->executed(), (std::vector<std::string>{"hold one", "three"}));
 }
 
-TEST(AppleScript, EngineCanBeSwappedBetweenRuns) {
-    auto first = std::make_shared<GatedEngine>();
-    auto second = std::make_shared<GatedEngine>();
-    AppleScript runner(first);
-    (void)runner.run("one");
-    runner.setEngine(second);
-    (void)runner.run("two");
-    runner.setEngine(nullptr);
-    EXPECT_EQ(runner.run("three"), std::nullopt);
-    EXPECT_EQ(first->executed(), std::vector<std::string>{"one"});
-    EXPECT_EQ(second->executed(), std::vector<std::string>{"two"});
-}
-
 }  // namespace
 }  // namespace brindlecove

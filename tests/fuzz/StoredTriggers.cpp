@@ -23,13 +23,15 @@ BC_FUZZ_TARGET(bytes) {
     else
         for (const On& line : registry.lines()) names.push_back(line.name);
     for (std::string_view type : names) {
-        auto decoded = registry.decode(type, json);
-        if (!decoded || !decoded.value()) continue;
-        const AnyTrigger& trigger = **decoded;
+        auto decoded = registry.lineNamed(type)->decode(json);
+        if (!decoded) continue;
+        const AnyTrigger& trigger = *decoded;
         StoredTrigger stored = StoredTrigger::from(trigger);
         if (stored.data.empty()) continue;
-        auto again = registry.decode(stored.name, stored.data);
-        fuzz::check(again.ok() && again.value().has_value(), "a stored trigger reads back");
-        fuzz::check(**again == trigger, "a stored trigger reads back equal");
+        const On* line = registry.lineNamed(stored.name);
+        fuzz::check(line != nullptr, "a stored trigger names its line");
+        auto again = line->decode(stored.data);
+        fuzz::check(again.ok(), "a stored trigger reads back");
+        fuzz::check(*again == trigger, "a stored trigger reads back equal");
     }
 }

@@ -58,7 +58,7 @@ public:
     const Paths& paths() const noexcept { return paths_; }
     std::filesystem::path home() const { return scratch_ / "home"; }
     std::filesystem::path data() const { return scratch_ / "data"; }
-    AgentTranscriptFiles agents() const { return AgentTranscriptFiles::under(paths_); }
+    AgentTranscriptFiles agents() const { return {paths_.claudeProjects(), paths_.codexSessions()}; }
 
     // Writes a file (and its folders), answers its path.
     std::filesystem::path write(const std::filesystem::path& file, const std::string& bytes) const {
