@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "Screens/ViewStyle.h"
-#include "ScreensModel/HUD.h"
 #include "ScreensModel/OfferRules.h"
 #include "WindowFeature/PanelGeometry.h"
 
@@ -49,13 +48,6 @@ OfferLabel::OfferLabel(const UndoEntry& offer, double k, std::function<void()> u
 
     row->addWidget(text_, 0, Qt::AlignVCenter);
     row->addWidget(button_, 0, Qt::AlignVCenter);
-}
-
-OfferLabel* OfferLabel::ofHUD(HUD& hud, double k, QWidget* parent) {
-    if (!hud.offer()) return nullptr;
-    const std::int64_t id = hud.offer()->id;
-    HUD* model = &hud;
-    return new OfferLabel(*hud.offer(), k, [model, id] { OfferRules::undoShown(*model, id); }, parent);
 }
 
 void OfferLabel::paintEvent(QPaintEvent*) {

@@ -3,9 +3,7 @@
 // The undo offer's pill, shown by the panel controller's undo toast under
 // the panel: the offered entry's description, cut in the middle when it is
 // too long, and an "Undo" button that never takes the focus, on a capsule at
-// most 320k wide. The panel builds a new one on each change of the offer:
-//
-//   if (OfferLabel* pill = OfferLabel::ofHUD(hud, window.textScale())) host(pill);
+// most 320k wide. The panel builds a new one on each change of the offer.
 
 #include <QLabel>
 #include <QToolButton>
@@ -16,17 +14,10 @@
 
 namespace brindlecove {
 
-class HUD;
-
 class OfferLabel : public QWidget {
     Q_OBJECT
 public:
     OfferLabel(const UndoEntry& offer, double k, std::function<void()> undo, QWidget* parent = nullptr);
-
-    // The HUD's offer now, its button taking back that very entry through the HUD
-    // (`UndoClick` with its id) while it is still offered; none without an offer.
-    // The HUD must outlive the pill.
-    static OfferLabel* ofHUD(HUD& hud, double k, QWidget* parent = nullptr);
 
     const UndoEntry& offer() const noexcept { return offer_; }
     QLabel* description() const noexcept { return text_; }

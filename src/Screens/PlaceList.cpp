@@ -308,10 +308,6 @@ ListRow* PlaceList::listRow(const std::string& id) const {
     return static_cast<ListRow*>(entries_.find("row:" + id));
 }
 
-ListRow* PlaceList::visitingRow(const std::string& id) const {
-    return static_cast<ListRow*>(entries_.find("visit:" + id));
-}
-
 QWidget* PlaceList::groupHeader(const std::string& name) const { return entries_.find("group:" + name); }
 
 std::vector<RowWidget*> PlaceList::rows() const {

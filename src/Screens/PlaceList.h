@@ -46,9 +46,8 @@ public:
     const PlaceSections& sections() const noexcept { return sections_; }
     // Every row widget shown, in list order (the ambient rows last).
     std::vector<RowWidget*> rows() const;
-    // The entry of a session's row in its own section, or its visiting copy.
+    // The entry of a session's row in its own section.
     ListRow* listRow(const std::string& id) const;
-    ListRow* visitingRow(const std::string& id) const;
     // The header of a group's section.
     QWidget* groupHeader(const std::string& name) const;
     // The entries in order, as stacked.

@@ -159,8 +159,6 @@ QMenu* openMenu() {
     return s.menu && s.menu->isVisible() ? s.menu.data() : nullptr;
 }
 
-QWidget* menuOwner() { return openMenu() ? state().menuOwner.data() : nullptr; }
-
 }  // namespace ViewLife
 
 }  // namespace brindlecove

@@ -62,9 +62,8 @@ bool takeReorderMotion();
 // parent and deletes itself when closed. `owner` is kept while it shows.
 // An empty menu is not shown. Answers the menu (null when not shown).
 QMenu* popUp(QWidget* owner, const std::function<void(QMenu&)>& fill, const QPoint& at);
-// The HUD menu showing now, if any, and the widget it was opened from.
+// The HUD menu showing now, if any.
 QMenu* openMenu();
-QWidget* menuOwner();
 
 }  // namespace ViewLife
 

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <memory>
 
-#include "Core/WindowTriggers.h"
 #include "ScreensModel/OfferRules.h"
 #include "support/QtApp.h"
 #include "support/ScreensModelFakes.h"
@@ -13,33 +11,24 @@
 namespace brindlecove {
 namespace {
 
-using testing::HUDRig;
 using testing::undoEntry;
-using testing::undoSnapshot;
 
 struct WithApp {
     WithApp() { testing::qtApp(); }
 };
 
-struct OfferRig : WithApp {
-    HUDRig rig;
-};
+struct OfferRig : WithApp {};
 
-TEST(OfferLabelTest, ShowsTheOfferAndItsButtonUndoesItThroughTheHUD) {
+TEST(OfferLabelTest, ShowsTheOfferAndItsButtonTakesItBack) {
     OfferRig t;
-    EXPECT_EQ(OfferLabel::ofHUD(t.rig.hud, 1), nullptr);
-    t.rig.hud.show(undoSnapshot({undoEntry(7, true, "Moved to Drawer")}));
-    std::unique_ptr<OfferLabel> pill(OfferLabel::ofHUD(t.rig.hud, 1));
-    ASSERT_NE(pill, nullptr);
-    EXPECT_EQ(pill->description()->text(), "Moved to Drawer");
-    EXPECT_EQ(pill->undoButton()->text(), "Undo");
-    EXPECT_EQ(pill->undoButton()->focusPolicy(), Qt::NoFocus);
-    pill->show();
-    QTest::mouseClick(pill->undoButton(), Qt::LeftButton);
-    ASSERT_EQ(t.rig.sent.size(), 1u);
-    EXPECT_EQ(t.rig.sent[0], AnyTrigger(UndoClick{7}));
-    QTest::mouseClick(pill->undoButton(), Qt::LeftButton);  // the offer is gone: nothing more
-    EXPECT_EQ(t.rig.sent.size(), 1u);
+    int undos = 0;
+    OfferLabel pill(undoEntry(7, true, "Moved to Drawer"), 1, [&] { ++undos; });
+    EXPECT_EQ(pill.description()->text(), "Moved to Drawer");
+    EXPECT_EQ(pill.undoButton()->text(), "Undo");
+    EXPECT_EQ(pill.undoButton()->focusPolicy(), Qt::NoFocus);
+    pill.show();
+    QTest::mouseClick(pill.undoButton(), Qt::LeftButton);
+    EXPECT_EQ(undos, 1);
 }
 
 TEST(OfferLabelTest, ALongDescriptionIsCutInTheMiddleAndTheButtonStaysWhole) {
