@@ -15,6 +15,8 @@ namespace brindlecove {
 
 namespace {
 
+// A Codex app thread's link, to ask whether anything here opens such links.
+constexpr const char* kCodexAppLink = "codex://threads/any";
 
 unsigned pressedButtons() {
     return static_cast<unsigned>(QApplication::mouseButtons().toInt());
@@ -40,8 +42,13 @@ AppDelegate::~AppDelegate() {
 
 void AppDelegate::send(const AnyTrigger& trigger) {
     // Checked before anything is sent: the engine would start sessions that never appear.
-    if (!app.terminalsDrivable() && NoTerminal::opens(trigger, app.core->snapshot())) {
+    const Snapshot snapshot = app.core->snapshot();
+    if (!app.terminalsDrivable() && NoTerminal::opens(trigger, snapshot)) {
         app.platform.dialogs.run(NoTerminal::alert());
+        return;
+    }
+    if (!shell_.setupPlatform.handlesLink(kCodexAppLink) && NoCodexApp::opens(trigger, snapshot)) {
+        app.platform.dialogs.run(NoCodexApp::alert());
         return;
     }
     app.core->send(trigger);

@@ -91,6 +91,13 @@ Result<ForgetClick> ForgetClick::fromJson(const Json& j) {
     return r.finish(c);
 }
 
+const UndoEntry* UndoClick::entryIn(const std::vector<UndoEntry>& entries) const noexcept {
+    if (!id) return entries.empty() ? nullptr : &entries.back();
+    for (const auto& e : entries)
+        if (e.id == *id) return &e;
+    return nullptr;
+}
+
 Json UndoClick::toJson() const {
     return ObjectWriter().put("id", id).done();
 }

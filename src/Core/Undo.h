@@ -102,6 +102,9 @@ struct UndoClick {
 
     std::optional<std::int64_t> id;
 
+    // The entry it takes back among `entries` (oldest first); none when there is no such entry.
+    const UndoEntry* entryIn(const std::vector<UndoEntry>& entries) const noexcept;
+
     bool operator==(const UndoClick&) const = default;
     Json toJson() const;
     static Result<UndoClick> fromJson(const Json& j);

@@ -3,17 +3,7 @@
 namespace brindlecove {
 
 Plan TakeBack::plan(const UndoClick& click, const Snapshot& snapshot) const {
-    const auto& entries = snapshot.undo();
-    const UndoEntry* entry = nullptr;
-    if (!click.id) {
-        if (!entries.empty()) entry = &entries.back();
-    } else {
-        for (const auto& e : entries)
-            if (e.id == *click.id) {
-                entry = &e;
-                break;
-            }
-    }
+    const UndoEntry* entry = click.entryIn(snapshot.undo());
     if (!entry) return Plan::nothing();
 
     std::vector<AnyStep> steps{ForgetClick{entry->id}};

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "Core/Undo.h"
 #include "Core/WindowTriggers.h"
+#include "Kernel/Json.h"
 #include "ScreensModel/HUD.h"
 
 namespace brindlecove {
@@ -143,23 +145,58 @@ std::string homeAbbreviated(const std::string& path, const std::string& home) {
 
 }  // namespace PromptRules
 
-bool NoTerminal::opens(const AnyTrigger& trigger, const Snapshot& snapshot) {
-    if (trigger.is<NewSessionFrom>() || trigger.is<NewSessionInProject>() || trigger.is<BranchSession>())
-        return true;
-    auto resumesInTerminal = [&](const std::string& id) {
+namespace {
+
+// The sessions an undo would reopen: those of the `ReopenSessions` among its entry's reverse.
+std::vector<std::string> reopenedByUndo(const UndoClick& click, const Snapshot& snapshot) {
+    std::vector<std::string> out;
+    const UndoEntry* entry = click.entryIn(snapshot.undo());
+    if (!entry) return out;
+    for (const StoredTrigger& stored : entry->reverse) {
+        if (stored.name != ReopenSessions::kTraceName) continue;
+        auto json = parseJson(stored.data);
+        if (!json) continue;
+        auto reopen = ReopenSessions::fromJson(json.value());
+        if (reopen) out.insert(out.end(), reopen.value().sessions.begin(), reopen.value().sessions.end());
+    }
+    return out;
+}
+
+// Whether the trigger would open one of the sessions `opened` accepts: a resume, an undo's
+// reopen (its live sessions are being closed and reopen once gone), or the Desk bar's resume.
+template <class Opened>
+bool reopensAny(const AnyTrigger& trigger, const Snapshot& snapshot, const Opened& opened) {
+    auto ended = [&](const std::string& id) {
         const SessionRecord* record = snapshot[id];
-        // A live one rides along (an undone close) and one already reopening is left alone.
-        return record && record->dormant() && !record->dormant()->reopening && record->agent != Agent::codexApp;
+        // One already reopening is left alone.
+        return record && record->dormant() && !record->dormant()->reopening && opened(*record);
     };
     if (const auto* reopen = trigger.get<ReopenSessions>())
-        return std::any_of(reopen->sessions.begin(), reopen->sessions.end(), resumesInTerminal);
+        return std::any_of(reopen->sessions.begin(), reopen->sessions.end(), ended);
+    if (const auto* undo = trigger.get<UndoClick>()) {
+        const auto ids = reopenedByUndo(*undo, snapshot);
+        return std::any_of(ids.begin(), ids.end(), [&](const std::string& id) {
+            const SessionRecord* record = snapshot[id];
+            const Live* live = record ? record->life.live() : nullptr;
+            return ended(id) || (live && live->closable && opened(*record));
+        });
+    }
     if (const auto* bar = trigger.get<RunPlaceBar>()) {
         // The Desk's bar resumes its ended rows; the other places' bars open nothing.
         if (bar->place != PlaceID::desk) return false;
         for (const SessionRecord& r : snapshot.rows(PlaceID::desk))
-            if (resumesInTerminal(r.id)) return true;
+            if (ended(r.id)) return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool NoTerminal::opens(const AnyTrigger& trigger, const Snapshot& snapshot) {
+    if (trigger.is<NewSessionFrom>() || trigger.is<NewSessionInProject>() || trigger.is<BranchSession>())
+        return true;
+    // A live one rides along (an undone close); a Codex app one opens its link.
+    return reopensAny(trigger, snapshot, [](const SessionRecord& r) { return r.agent != Agent::codexApp; });
 }
 
 Alert NoTerminal::alert() {
@@ -167,6 +204,19 @@ Alert NoTerminal::alert() {
                  "It opens sessions by driving Terminal or iTerm through an osascript-compatible program, and "
                  "this computer has neither, so nothing was started. Start the session in a terminal of your "
                  "own: it shows here once it runs.",
+                 {"OK"},
+                 {}};
+}
+
+bool NoCodexApp::opens(const AnyTrigger& trigger, const Snapshot& snapshot) {
+    return reopensAny(trigger, snapshot, [](const SessionRecord& r) { return r.agent == Agent::codexApp; });
+}
+
+Alert NoCodexApp::alert() {
+    return Alert{"Brindlecove can't open the Codex app on this computer",
+                 "It opens a Codex app chat through the app's codex:// link, and nothing on this computer "
+                 "opens those links, so nothing was opened. Open the chat where it runs: it shows here "
+                 "once it does.",
                  {"OK"},
                  {}};
 }

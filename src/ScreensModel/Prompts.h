@@ -107,11 +107,22 @@ private:
 // with one alert, before anything is sent, and nothing starts.
 namespace NoTerminal {
 // Whether the trigger opens a session in a terminal: a new session, a branch, a resume of an
-// ended session other than a Codex app one (that opens its link), or the Desk bar's resume.
+// ended session other than a Codex app one (that opens its link), an undo that reopens one
+// (also one still being closed), or the Desk bar's resume.
 bool opens(const AnyTrigger& trigger, const Snapshot& snapshot);
 // "Brindlecove can't open a terminal on this computer", with why.
 Alert alert();
 }  // namespace NoTerminal
+
+// Where nothing opens the Codex app's links, the actions that would open a chat in it are
+// answered the same way.
+namespace NoCodexApp {
+// Whether the trigger opens a Codex app chat: its resume, an undo that reopens one, or the
+// Desk bar's resume of one.
+bool opens(const AnyTrigger& trigger, const Snapshot& snapshot);
+// "Brindlecove can't open the Codex app on this computer", with why.
+Alert alert();
+}  // namespace NoCodexApp
 
 namespace Problems {
 // The alert for a problem the engine reports.

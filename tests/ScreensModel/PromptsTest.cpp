@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "Core/Undo.h"
 #include "Core/WindowTriggers.h"
 #include "support/ScreensModelFakes.h"
 
@@ -115,40 +116,77 @@ TEST(PromptsTest, Rename_WithoutTerminalTitlesAnEmptyNameIsTheFolders) {
     EXPECT_EQ(Prompts::renameLabel(true), "Name (leave empty to use the Terminal's title):");
 }
 
-TEST(PromptsTest, NoTerminal_TheActionsThatWouldOpenOne) {
+TEST(PromptsTest, NoTerminalAndNoCodexApp_TheActionsThatWouldOpenOne) {
     auto ended = [](std::string id, Agent agent = Agent::claude, bool reopening = false) {
         SessionRecord r = testing::record(std::move(id));
         r.life = Life::ended(100, false, reopening);
         r.agent = agent;
         return r;
     };
+    auto live = [](std::string id, Agent agent, bool closable) {
+        SessionRecord r = testing::record(std::move(id));
+        r.agent = agent;
+        Live state;
+        state.state = "done";
+        state.closable = closable;
+        r.life = Life::live(state);
+        return r;
+    };
+    // What moving the sessions away (closing them) recorded: back to the Desk, then reopened.
+    auto undoing = [](std::int64_t id, std::vector<std::string> sessions) {
+        UndoEntry entry{id, "Moved", true, {}};
+        for (const auto& s : sessions) entry.reverse.push_back(StoredTrigger::from(MoveSession{s, PlaceID::desk}));
+        entry.reverse.push_back(StoredTrigger::from(ReopenSessions{std::move(sessions)}));
+        return entry;
+    };
     const Snapshot snapshot = testing::snapshotWith(
-        {testing::record("live"), ended("old"), ended("app", Agent::codexApp), ended("again", Agent::codex, true)},
-        {"live", "old", "app", "again"});
+        {testing::record("live"), ended("old"), ended("app", Agent::codexApp), ended("again", Agent::codex, true),
+         live("closing", Agent::claude, true), live("kept", Agent::claude, false),
+         live("appClosing", Agent::codexApp, true)},
+        {"live", "old", "app", "again", "closing", "kept", "appClosing"}, {},
+        {undoing(1, {"old"}), undoing(2, {"closing"}), undoing(3, {"kept", "gone"}), undoing(4, {"app"}),
+         undoing(5, {"appClosing"}), UndoEntry{6, "Renamed", true, {StoredTrigger::from(RenameSession{"old", ""})}}});
     const Snapshot appOnly = testing::snapshotWith({ended("app", Agent::codexApp)}, {"app"});
     struct Case {
         AnyTrigger trigger;
         const Snapshot* in;
-        bool opens;
+        bool terminal;  // opens a terminal
+        bool app;       // opens a Codex app chat
     };
     const Case cases[] = {
-        {NewSessionFrom{"live", "n1", Agent::claude, std::nullopt, true}, &snapshot, true},
-        {NewSessionInProject{"Work", "/src", "n2", Agent::codex, std::nullopt}, &snapshot, true},
-        {BranchSession{"live", "n3"}, &snapshot, true},
-        {ReopenSessions{{"old"}}, &snapshot, true},
-        {ReopenSessions{{"app", "old"}}, &snapshot, true},  // one alert for the whole action
-        {ReopenSessions{{"app"}}, &snapshot, false},         // a Codex app session opens its link
-        {ReopenSessions{{"live"}}, &snapshot, false},        // an undone close rides along
-        {ReopenSessions{{"again", "gone"}}, &snapshot, false},  // already reopening, and unknown
-        {RunPlaceBar{PlaceID::desk}, &snapshot, true},
-        {RunPlaceBar{PlaceID::desk}, &appOnly, false},
-        {RunPlaceBar{PlaceID("bin")}, &snapshot, false},
-        {RenameSession{"old", "x"}, &snapshot, false},
+        {NewSessionFrom{"live", "n1", Agent::claude, std::nullopt, true}, &snapshot, true, false},
+        {NewSessionInProject{"Work", "/src", "n2", Agent::codex, std::nullopt}, &snapshot, true, false},
+        {BranchSession{"live", "n3"}, &snapshot, true, false},
+        {ReopenSessions{{"old"}}, &snapshot, true, false},
+        {ReopenSessions{{"app", "old"}}, &snapshot, true, true},  // one alert for the whole action
+        {ReopenSessions{{"app"}}, &snapshot, false, true},         // a Codex app session opens its link
+        {ReopenSessions{{"live"}}, &snapshot, false, false},        // an undone close rides along
+        {ReopenSessions{{"again", "gone"}}, &snapshot, false, false},  // already reopening, and unknown
+        {RunPlaceBar{PlaceID::desk}, &snapshot, true, true},
+        {RunPlaceBar{PlaceID::desk}, &appOnly, false, true},
+        {RunPlaceBar{PlaceID("bin")}, &snapshot, false, false},
+        {RenameSession{"old", "x"}, &snapshot, false, false},
+        // An undo replays its reopen inside the engine, past this check: it is asked here.
+        {UndoClick{1}, &snapshot, true, false},
+        {UndoClick{2}, &snapshot, true, false},  // still being closed: reopened once gone
+        {UndoClick{3}, &snapshot, false, false},  // never closed, and unknown
+        {UndoClick{4}, &snapshot, false, true},
+        {UndoClick{5}, &snapshot, false, true},
+        {UndoClick{6}, &snapshot, false, false},  // reopens nothing
+        {UndoClick{std::nullopt}, &snapshot, false, false},  // the last entry
+        {UndoClick{9}, &snapshot, false, false},             // no such entry
+        {UndoClick{std::nullopt}, &appOnly, false, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(NoTerminal::opens(c.trigger, *c.in), c.opens) << c.trigger.toJson().dump();
+    for (const Case& c : cases) {
+        EXPECT_EQ(NoTerminal::opens(c.trigger, *c.in), c.terminal) << c.trigger.toJson().dump();
+        EXPECT_EQ(NoCodexApp::opens(c.trigger, *c.in), c.app) << c.trigger.toJson().dump();
+    }
     const Alert alert = NoTerminal::alert();
     EXPECT_EQ(alert.message, "Brindlecove can't open a terminal on this computer");
     EXPECT_EQ(alert.buttons, std::vector<std::string>{"OK"});
+    const Alert app = NoCodexApp::alert();
+    EXPECT_EQ(app.message, "Brindlecove can't open the Codex app on this computer");
+    EXPECT_EQ(app.buttons, std::vector<std::string>{"OK"});
 }
 
 TEST(PromptsTest, ProblemAlerts) {

@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""End-to-end scenarios of the HUD fed by the real hook from stand-in agent processes.
+
+    agents_e2e.py <program> <scenario> <work folder>
+
+Like hud_e2e.py (whose harness they share), but the session files are written
+by the hook itself, run the way the agents run it, for processes named as the
+agents' own are (a version-named native build, codex), with transcripts cut
+from real ones.
+"""
+
+import json
+import os
+import re
+import shutil
+import signal
+import sys
+import uuid
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from hud_e2e import open_menu, row_of  # noqa: E402
+from views_e2e import SETUP_TITLE, choose_in_menus, windows_with  # noqa: E402
+from xharness import centre, run_scenario  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+HOOK = os.path.join(HERE, "..", "..", "src", "Brindlecove", "resources", "hooks", "report.sh")
+FIXTURES = os.path.join(HERE, "fixtures")
+
+# Runs the hook for each event file named on its channel, as the agent runs its hooks
+# (`sh -c <command>`, the event on standard input), and stays until it is ended.
+STAND_IN = '#!/bin/bash\nexec 3<>"$1"\nwhile read -r event <&3; do sh -c "$HUD_E2E_HOOK" < "$event"; done\n'
+
+
+class StandIn:
+    """A stand-in agent process called `name` (its process name is the program's file name)."""
+
+    def __init__(self, x, name, agent="claude"):
+        self.x = x
+        self.folder = os.path.join(x.workdir, "agents", name)
+        os.makedirs(self.folder)
+        self.channel = os.path.join(self.folder, "events")
+        os.mkfifo(self.channel)
+        program = os.path.join(self.folder, name)
+        with open(program, "w") as f:
+            f.write(STAND_IN)
+        os.chmod(program, 0o755)
+        self.process = x._spawn([program, self.channel], env=x.env(HUD_E2E_HOOK="'%s' %s" % (HOOK, agent)))
+        self.sent = 0
+
+    def send(self, event):
+        self.sent += 1
+        path = os.path.join(self.folder, "%d-%s.json" % (self.sent, event["hook_event_name"]))
+        with open(path, "w") as f:
+            json.dump(event, f)
+        with open(self.channel, "w") as f:
+            f.write(path + "\n")
+
+    def kill(self):
+        os.killpg(self.process.pid, signal.SIGKILL)
+        self.process.wait()
+
+
+def claude_transcript(x, sid, cwd, fixture):
+    """The fixture as the session's transcript, where Claude Code keeps it."""
+    folder = os.path.join(x.workdir, "home", ".claude", "projects", re.sub(r"[^A-Za-z0-9]", "-", cwd))
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, sid + ".jsonl")
+    shutil.copy(os.path.join(FIXTURES, fixture), path)
+    return path
+
+
+def codex_rollout(x, fixture):
+    """The fixture as a rollout where Codex keeps it; its id from its first line."""
+    with open(os.path.join(FIXTURES, fixture)) as f:
+        meta = json.loads(f.readline())["payload"]
+    day = meta["timestamp"][:10].split("-")
+    folder = os.path.join(x.workdir, "home", ".codex", "sessions", *day)
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "rollout-%s-%s.jsonl" % (meta["timestamp"][:19].replace(":", "-"), meta["id"]))
+    shutil.copy(os.path.join(FIXTURES, fixture), path)
+    return meta["id"], path
+
+
+def one_turn(agent, common, prompt, codex=False):
+    """A session's start (which, as in real payloads, may come without `cwd`), one prompt and its end."""
+    extra = {"model": "gpt-5.3-codex", "turn_id": "turn-1"} if codex else {}
+    start = {k: v for k, v in common.items() if k != "cwd"}
+    agent.send(dict(start, hook_event_name="SessionStart", source="startup", **extra))
+    agent.send(dict(common, hook_event_name="UserPromptSubmit", prompt=prompt, **extra))
+    agent.send(dict(common, hook_event_name="Stop", stop_hook_active=False, last_assistant_message="Done.",
+                    **extra))
+
+
+def written(x, sid, agent, state):
+    try:
+        record = x.read_session(sid)
+    except (OSError, ValueError):
+        return False
+    return record.get("pid") == agent.process.pid and record.get("state") == state
+
+
+def row_says(x, sid, text):
+    row = row_of(x, sid)
+    if not row:
+        return False
+    top, height = row["rect"][1], row["rect"][3]
+    return any(w.get("text") == text and top <= w["rect"][1] < top + height
+               for w in x.widgets(x.panel()) if w.get("class") == "QLabel")
+
+
+def alert_saying(x, message):
+    for w in x.windows():
+        if w.get("class") == "QMessageBox" and any(p.get("text") == message for p in w.get("widgets", [])):
+            return w
+    return None
+
+
+def dismissed(x, alert):
+    ok = next(p for p in alert["widgets"] if p.get("class") == "QPushButton" and p.get("text") == "OK")
+    x.click(centre(ok))
+    x.wait_for(lambda: not any(w.get("class") == "QMessageBox" for w in x.windows()), "the alert to close")
+
+
+def nothing_reopens_here(x):
+    """Where no terminal can be driven and nothing opens the Codex app's links, an undo that would
+    reopen the session it closed, and a Codex app chat's Resume, each say why nothing opens; no
+    row is left "resuming…" and the setup window does not come up instead."""
+    native = StandIn(x, "2.1.201")
+    sid = str(uuid.uuid4())
+    cwd = os.path.join(x.workdir, "projects", "spotter")
+    os.makedirs(cwd)
+    one_turn(native, {"session_id": sid, "cwd": cwd, "permission_mode": "default",
+                      "transcript_path": claude_transcript(x, sid, cwd, "claude-last-turn.jsonl")}, "delete js")
+    # Codex run without a terminal (the app, an editor's extension) is the Codex app's.
+    codex = StandIn(x, "codex", agent="codex")
+    chat, rollout = codex_rollout(x, "codex-app-rollout.jsonl")
+    one_turn(codex, {"session_id": chat, "cwd": cwd, "permission_mode": "default", "transcript_path": rollout},
+             "fix the build", codex=True)
+    x.wait_for(lambda: written(x, sid, native, "done") and written(x, chat, codex, "done"),
+               "the hook to write both sessions")
+    assert x.read_session(chat)["agent"] == "codex-app", x.read_session(chat)
+    x.start()
+    x.wait_for(lambda: row_of(x, sid) and row_of(x, chat), "both rows")
+
+    # Into the Drawer: the session is closed (its agent ends). Undo would reopen it in a terminal.
+    open_menu(x, sid)
+    choose_in_menus(x, ["Move to", "Drawer"])
+    undo = x.wait_for(lambda: x.widget(name="undo", window=x.panel()), "the undo offer")
+    x.click(centre(undo))
+    alert = x.wait_for(lambda: alert_saying(x, "Brindlecove can't open a terminal on this computer"),
+                       "the alert that no terminal opens here")
+    assert not windows_with(x, SETUP_TITLE), "the setup window came up"
+    assert not row_says(x, sid, "resuming\u2026"), "the session shows as resuming"
+    dismissed(x, alert)
+    x.assert_alive("the undo")
+
+    # The Codex app chat ends; its Resume would open a codex:// link nothing here opens.
+    codex.kill()
+    x.wait_for(lambda: os.path.exists(os.path.join(x.hud, "history", chat + ".json")), "the chat to be archived")
+
+    def resume_button():
+        row = row_of(x, chat)
+        if not row:
+            return None
+        top, height = row["rect"][1], row["rect"][3]
+        return next((w for w in x.widgets(x.panel())
+                     if w.get("name") == "resume" and top <= w["rect"][1] < top + height), None)
+    x.click(centre(x.wait_for(resume_button, "the chat's Resume button")))
+    alert = x.wait_for(lambda: alert_saying(x, "Brindlecove can't open the Codex app on this computer"),
+                       "the alert that the Codex app does not open here")
+    assert not row_says(x, chat, "resuming\u2026"), "the chat shows as resuming"
+    dismissed(x, alert)
+    x.assert_alive("the chat's resume")
+
+
+SCENARIOS = {f.__name__: f for f in (nothing_reopens_here,)}
+
+
+if __name__ == "__main__":
+    sys.exit(run_scenario(sys.argv, SCENARIOS, tools=("Xvfb", "xdotool", "openbox", "xwininfo", "xwd")))
