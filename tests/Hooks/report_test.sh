@@ -47,7 +47,7 @@ scenario_life() {
   expect_eq "since is started" "$(field "$LIVE" since)" "$(field "$LIVE" started)"
   expect_eq transcript "$(field "$LIVE" transcript)" "$HOME/.claude/projects/-w-app/$ID.jsonl"
   expect_eq terminal "$(field "$LIVE" terminal)" xterm
-  expect_eq "no cwd yet" "$(field "$LIVE" cwd)" ""
+  expect_eq "the agent's working folder, as the event names none" "$(field "$LIVE" cwd)" "$(pwd -P)"
   expect_eq "file mode" "$(mode_of "$LIVE")" 600
   for folder in "$HUD" "$HUD/sessions" "$HUD/hook-locks"; do expect_eq "mode of $folder" "$(mode_of "$folder")" 700; done
   expect_eq "nothing but the session file" "$(ls -A "$HUD/sessions")" "$ID.json"

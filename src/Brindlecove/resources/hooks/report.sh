@@ -201,6 +201,16 @@ def arguments_of(pid):
     return [a.decode("utf-8", "replace") for a in raw.split(b"\0") if a]
 
 
+def working_folder(pid):
+    # A process's working folder; for the agent, the session's folder where its events name
+    # none (a start often comes without `cwd`).
+    try:
+        path = os.readlink("/proc/%d/cwd" % pid)
+    except OSError:
+        return None
+    return path if path.startswith("/") and not path.endswith(" (deleted)") else None
+
+
 def is_agent(pid, name, agent):
     if name == agent:
         return True
@@ -666,6 +676,10 @@ def apply(event, kind, notification, agent, sid, folders, lock, began):
     record["agent"] = "codex-app" if agent == "codex" and not record.get("tty") else agent
     if text_of(event, "cwd"):
         record["cwd"] = event["cwd"]
+    elif not text_of(record, "cwd") and pid is not None:
+        folder = working_folder(pid)
+        if folder:
+            record["cwd"] = folder
     record["updated"] = now
 
     if kind != "SessionStart" or fresh:  # a start of a live session refreshes its process only
