@@ -67,6 +67,12 @@ bool groupShows(const ProjectRecord& group, const PlaceID& place, const Snapshot
 }
 
 void createGroup(const MenuContext& c, const std::string& name, const std::optional<PlaceID>& place) {
+    // The folder is where the group's "+" starts new sessions; where no terminal can be driven
+    // nothing starts there, so nothing is asked.
+    if (!c.terminalTitles) {
+        c.hud.deliver(CreateProject{name, std::nullopt, place});
+        return;
+    }
     const std::vector<std::string> recent = Grouping::recentFolders(c.hud.snapshot());
     auto folder =
         c.prompts().groupFolder(name, recent, [&c](const std::string& p) { return c.shortPath(p); });

@@ -45,6 +45,17 @@ TEST(NewGroupTest, AnUnknownName_AsksForAFolderAndCreates_PinnedOnlyOnTheDesk) {
     }
 }
 
+TEST(NewGroupTest, WhereNoTerminalCanBeDriven_CreatesWithoutAskingForAFolder) {
+    MenuRig rig(menuSnapshot({filed("a", PlaceID::desk, std::nullopt, "/Users/ann/code/web")}));
+    rig.context.terminalTitles = false;
+    rig.show(PlaceID::desk);
+    rig.dialogs.answers = {DialogScript::button(0, "web")};
+    Menus::newGroupItem(rig.context).choose();
+    EXPECT_EQ(rig.dialogs.asked.size(), 1u);  // the name only
+    EXPECT_TRUE(rig.dialogs.panels.empty());
+    EXPECT_EQ(described(rig.sent()), described({CreateProject{"web", std::nullopt, PlaceID::desk}}));
+}
+
 TEST(NewGroupTest, CancelledOrBlank_DeliversNothing) {
     for (const AlertAnswer& answer : {DialogScript::button(1, "web"), DialogScript::button(0, " \t ")}) {
         MenuRig rig;
