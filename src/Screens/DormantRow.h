@@ -11,26 +11,10 @@
 #include "Core/SessionRecord.h"
 #include "Screens/AgentTagView.h"
 #include "Screens/HUDEnvironment.h"
+#include "Screens/PowerMark.h"
 #include "Screens/RowWidget.h"
 
 namespace brindlecove {
-
-// The power symbol, painted: a ring open at the top with a stroke through
-// the gap, 9k high, centred on the mark's 16-by-8 frame.
-class PowerMark : public QWidget {
-    Q_OBJECT
-public:
-    PowerMark(double k, QWidget* parent = nullptr);
-    void setScale(double k);
-    // How far the painted mark stands out above the 8-high frame.
-    int overhang() const;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    double k_;
-};
 
 class DormantRow : public RowWidget {
     Q_OBJECT

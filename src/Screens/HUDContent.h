@@ -15,9 +15,6 @@
 // context menu, and is 6 points wider than its rounded content for the width
 // grip on its left edge (the grip itself comes from the `widthGrip` hook and
 // calls `gripDrag` / `gripEnd`).
-//
-// `ShowButton` is the round eye button shown in place of the panel while the
-// HUD is invisible.
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -27,6 +24,7 @@
 #include <optional>
 
 #include "Screens/HUDEnvironment.h"
+#include "Screens/ShowButton.h"
 
 class QMenu;
 class QVBoxLayout;
@@ -105,20 +103,6 @@ private:
     Snapshot lastSnapshot_;
     bool lastStub_ = false;
     std::vector<ScopedConnection> subscriptions_;
-};
-
-class ShowButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    ShowButton(double size, std::function<void()> show, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    bool hitButton(const QPoint& pos) const override;
-
-private:
-    double size_;
 };
 
 }  // namespace brindlecove

@@ -34,6 +34,7 @@
 
 #include "Kernel/Lifeline.h"
 #include "Screens/HUDEnvironment.h"
+#include "Screens/WidthGrip.h"
 #include "ScreensModel/GrabRules.h"
 #include "ScreensModel/ScreensPorts.h"
 
@@ -41,8 +42,6 @@ namespace brindlecove {
 
 // Starts the window system's own move of the panel under the held pointer; false when it cannot.
 using MovePanel = std::function<bool()>;
-// Starts the window system's own resize of the panel from an edge under the held pointer; false when it cannot.
-using ResizePanel = std::function<bool(Qt::Edge edge)>;
 
 // Moves a window with the pointer by hand when the window system's move is not there.
 class PanelFollow {
@@ -106,32 +105,6 @@ private:
     bool menuPress_ = false;        // the press was a Control click, shown as the tab's menu
     std::uint64_t generation_ = 0;  // a wait runs out only on its own press
     Lifeline<TabGrab> life_{*this};
-};
-
-class WidthGrip : public QWidget {
-    Q_OBJECT
-public:
-    // Without `width`, the grip only starts the window system's resize.
-    WidthGrip(QWidget* parent, std::function<double()> width, std::function<void(double)> drag,
-              std::function<void(double)> end, ResizePanel resize = {}, Qt::Edge edge = Qt::LeftEdge);
-
-    Qt::Edge edge() const noexcept { return edge_; }
-
-    bool dragging() const noexcept { return rule_.dragging(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    std::function<double()> width_;
-    std::function<void(double)> drag_;
-    std::function<void(double)> end_;
-    ResizePanel resize_;
-    Qt::Edge edge_;
-    WidthGripRule rule_;
 };
 
 // Sets `movesPanel` (a tab gets a `TabGrab` with its click, anything else a

@@ -2,9 +2,9 @@
 
 // The HUD's own tooltips with Qt: `TooltipFilter`, installed on any control,
 // feeds the control's hover, clicks, disappearance and frame to a `Tooltip`
-// model, which publishes the tip in the window model; `TooltipBubble` is the
-// little bubble the panel shows for it; `MenuTracking` tells every tooltip
-// when a menu of the application opens.
+// model, which publishes the tip in the window model (`TooltipBubble` is the
+// bubble the panel shows for it); `MenuTracking` tells every tooltip when a
+// menu of the application opens.
 
 #include <QObject>
 #include <QPointer>
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Kernel/Signal.h"
+#include "Screens/TooltipBubble.h"
 #include "ScreensModel/Tooltip.h"
 
 namespace brindlecove {
@@ -50,22 +51,6 @@ private:
     QPointer<QWidget> control_;
     Tooltip tooltip_;
     ScopedConnection menus_;
-};
-
-class TooltipBubble : public QWidget {
-    Q_OBJECT
-public:
-    explicit TooltipBubble(const QString& text, QWidget* parent = nullptr);
-
-    const QString& text() const noexcept { return text_; }
-    void setText(const QString& text);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString text_;
 };
 
 }  // namespace brindlecove
