@@ -49,7 +49,11 @@ void Dump::write(Wiring& app, JsonStream& out) {
     }
     out.end();
 
-    FileNames files = app.storage.fileNames();
+    // The names as the Look's own listings found them (less what it removed since), else listed now.
+    auto liveNames = app.stores.live->listedNames();
+    auto historyNames = app.stores.history->listedNames();
+    FileNames files = liveNames && historyNames ? FileNames{std::move(*liveNames), std::move(*historyNames)}
+                                                : app.storage.fileNames();
     out.key("files").object();
     out.key("history");
     names(out, files.history);

@@ -52,6 +52,9 @@ public:
     }
     // Removes the session's history file; a failure is ignored.
     virtual void remove(const std::string& id) noexcept = 0;
+    // The ".json" names the last listing found, sorted by bytes, less the files this source
+    // removed or moved since; none before a listing, or where the source does not keep them.
+    virtual std::optional<std::vector<std::string>> listedNames() const noexcept { return std::nullopt; }
 };
 
 // Where the closed marks are kept (the ledger file's "closed" member).

@@ -1,5 +1,6 @@
 #include "StorageSubsystem/SessionFiles.h"
 
+#include <algorithm>
 #include <stdio.h>
 
 #include <cerrno>
@@ -25,6 +26,13 @@ namespace {
 // The hidden name a live file is moved aside to once its history copy is written, until the
 // copy is synced: ".<file>.archived" beside it, never listed as a session.
 constexpr std::string_view kAsideHead = ".", kAsideTail = ".archived";
+
+// Takes a file that is gone out of the names a listing kept (sorted by bytes).
+void forgetListed(std::optional<std::vector<std::string>>& listed, const std::string& name) {
+    if (!listed) return;
+    auto at = std::lower_bound(listed->begin(), listed->end(), name);
+    if (at != listed->end() && *at == name) listed->erase(at);
+}
 
 fs::path asideOf(const fs::path& live) {
     return live.parent_path() / (std::string(kAsideHead) + live.filename().string() + std::string(kAsideTail));
@@ -210,6 +218,7 @@ SessionListing SessionFiles::listing(bool reuse) noexcept {
         fs::path folder = paths_.sessions();
         auto names = listJsonNames(folder);
         StateWrites::shared().listed(folder, names.has_value(), errno);
+        listed_ = names;
         if (!names) {
             out.complete = false;
             return out;
@@ -259,6 +268,7 @@ SessionListing SessionFiles::listing(bool reuse) noexcept {
     } catch (...) {
         BC_ESCAPED();
         lastRead_.clear();
+        listed_.reset();
         out = SessionListing{};
         out.complete = false;
     }
@@ -343,6 +353,7 @@ void SessionFiles::archive(const std::string& id, double now) noexcept {
         // Moved aside at once (a hidden name, never listed), removed once the copy is synced.
         const fs::path aside = asideOf(*from);
         if (::rename(from->c_str(), aside.c_str()) != 0) return;  // a later sweep tries again
+        forgetListed(listed_, from->filename().string());
         if (!batch_) batch_ = std::make_shared<ArchiveBatch>();
         batch_->add(aside, paths_.history());
     } catch (...) {
@@ -373,7 +384,11 @@ void SessionFiles::recoverArchived(const Paths& paths) noexcept {
 }
 
 void SessionFiles::discard(const std::string& id) noexcept {
-    if (auto path = live(id)) files::removeEntry(*path);
+    try {
+        if (auto path = live(id); path && files::removeEntry(*path)) forgetListed(listed_, path->filename().string());
+    } catch (...) {
+        BC_ESCAPED();
+    }
 }
 
 void SessionFiles::deleteEnded(const std::string& id) noexcept {
@@ -460,6 +475,7 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
         const fs::path folder = paths_.history();
         auto names = SessionFiles::listJsonNames(folder);
         StateWrites::shared().listed(folder, names.has_value(), errno);
+        listed_.reset();
         if (!names) return HistoryChanges{false, false, {}, {}};
         struct Read {
             bool same = false;
@@ -523,10 +539,12 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
             if (it->second.decoded && !out.whole) out.gone.push_back(SessionFiles::idOfName(it->first));
             it = seen_.erase(it);
         }
+        listed_ = std::move(names);
     } catch (...) {
         BC_ESCAPED();
         seen_.clear();
         round_ = 0;
+        listed_.reset();
         return HistoryChanges{false, false, {}, {}};
     }
     return out;
@@ -537,6 +555,11 @@ void HistoryFiles::remove(const std::string& id) noexcept {
     if (isPlainName(id))
         if (auto it = seen_.find(id + ".json"); it != seen_.end()) it->second.stamp = files::FileStamp{};
     SessionFiles(paths_, *cache_).deleteEnded(id);
+    try {
+        if (isPlainName(id) && !files::entryExists(paths_.history() / (id + ".json"))) forgetListed(listed_, id + ".json");
+    } catch (...) {
+        BC_ESCAPED();
+    }
 }
 
 }  // namespace brindlecove

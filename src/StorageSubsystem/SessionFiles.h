@@ -41,6 +41,7 @@ public:
     void archive(const std::string& id, double now) noexcept override;
     void discard(const std::string& id) noexcept override;
     std::vector<Ending> endings(const std::vector<std::string>& ids) noexcept override;
+    std::optional<std::vector<std::string>> listedNames() const noexcept override { return listed_; }
 
     // Removes history/<id>.json.
     void deleteEnded(const std::string& id) noexcept;
@@ -75,6 +76,7 @@ private:
     ParsedFiles* cache_;
     std::unordered_map<std::string, Reading> lastRead_;  // by file name: what the last listing read
     std::shared_ptr<ArchiveBatch> batch_;  // the archived files waiting for their copies' sync
+    std::optional<std::vector<std::string>> listed_;  // see `listedNames`
 };
 
 // The history folder as the closed feature sees it: every history file decoded
@@ -96,6 +98,7 @@ public:
     HistoryChanges changes(bool afresh) noexcept override;
     // Removes history/<id>.json (nothing for an id that is not a plain name).
     void remove(const std::string& id) noexcept override;
+    std::optional<std::vector<std::string>> listedNames() const noexcept override { return listed_; }
 
     // The parse kind "Ended": the bytes decoded as an ended-session record.
     static const ParseKind<Ended>& endedKind();
@@ -113,6 +116,7 @@ private:
     ParsedFiles* cache_;
     std::unordered_map<std::string, Seen> seen_;  // by file name
     unsigned round_ = 0;                          // calls of `changes` so far
+    std::optional<std::vector<std::string>> listed_;  // see `listedNames`
 };
 
 }  // namespace brindlecove

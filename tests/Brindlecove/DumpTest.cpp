@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include "Brindlecove/Program.h"
 #include "Brindlecove/RenameMigration.h"
 #include "PlatformAdapter/UserDefaults.h"
@@ -48,6 +51,41 @@ TEST_F(DumpRun, PrintsTheDocumentByteForByte) {
         ASSERT_TRUE(result.succeeded()) << c.data << result.failure << result.errors;
         EXPECT_EQ(result.output, readAll(fs::path(BC_FIXTURES) / "dump-expected" / c.expected)) << c.data;
     }
+}
+
+// The file names are the folders' as the run leaves them: the archived session's file moved to
+// the history, a discarded entry's history file deleted, an unreadable history file still listed.
+TEST_F(DumpRun, TheFileNamesAreTheFoldersAsTheRunLeavesThem) {
+    copyData("dump-data");
+    const std::string discarded = "11111111-0000-4000-8000-000000000006";
+    {
+        std::ofstream(hud / "history" / (discarded + ".json"))
+            << R"({"session_id":")" << discarded << R"(","cwd":"/tmp","ended":1714500100,"end_reason":"other"})";
+        std::ofstream(hud / "history" / "11111111-0000-4000-8000-000000000007.json") << "{not a record";
+        auto ledger = parseJson(readAll(hud / "state" / "ledger.json"));
+        ASSERT_TRUE(ledger);
+        Json marked = *ledger;
+        marked["closed"]["discarded"].push_back(discarded);
+        std::ofstream(hud / "state" / "ledger.json") << marked.dump();
+    }
+    LaunchResult result = run();
+    ASSERT_TRUE(result.succeeded()) << result.failure << result.errors;
+    auto got = parseJson(result.output);
+    ASSERT_TRUE(got) << result.output;
+
+    auto jsonNames = [](const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".json") names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return Json(names);
+    };
+    EXPECT_FALSE(fs::exists(hud / "history" / (discarded + ".json")));
+    const Json& files = got->at("files");
+    EXPECT_EQ(files.at("history"), jsonNames(hud / "history"));
+    EXPECT_EQ(files.at("sessions"), jsonNames(hud / "sessions"));
+    EXPECT_NE(files.at("history").dump().find("000000000007.json"), std::string::npos);
+    EXPECT_NE(files.at("history").dump().find("000000000003.json"), std::string::npos);
 }
 
 TEST_F(DumpRun, EmptyDataFolder_OneUngroupedEntryAndEmptyLists) {
