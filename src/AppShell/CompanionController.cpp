@@ -17,7 +17,8 @@
 #include "Kernel/Config.h"
 #include "PlatformAdapter/UserDefaults.h"
 #include "ScreensModel/HUD.h"
-#include "Screens/CompanionViews.h"
+#include "Screens/CompanionHome.h"
+#include "Screens/CompanionSpeech.h"
 #include "WindowFeature/HUDWindow.h"
 
 namespace brindlecove {

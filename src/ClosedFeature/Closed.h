@@ -3,7 +3,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <ranges>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,9 +30,31 @@ public:
     using Shown = std::shared_ptr<const Ended>;
     using List = std::vector<Shown>;
     // A list's records in its order, to read them as `Ended`.
-    static auto records(const List& list) {
-        return list | std::views::transform([](const Shown& e) -> const Ended& { return *e; });
-    }
+    // (A hand-made view: some compilers' standard ranges reject a transform over this list.)
+    class Records {
+    public:
+        class iterator {
+        public:
+            explicit iterator(List::const_iterator at) : at_(at) {}
+            const Ended& operator*() const { return **at_; }
+            iterator& operator++() {
+                ++at_;
+                return *this;
+            }
+            bool operator==(const iterator&) const = default;
+
+        private:
+            List::const_iterator at_;
+        };
+        explicit Records(const List& list) : list_(list) {}
+        iterator begin() const { return iterator(list_.begin()); }
+        iterator end() const { return iterator(list_.end()); }
+
+    private:
+        const List& list_;
+    };
+    // Read it where `list` lives: a view of it, not a copy.
+    static Records records(const List& list) { return Records(list); }
 
     // `home` is the working folder for resuming an entry that has none (the user's home folder);
     // `clock` times the reopens under way.

@@ -1,4 +1,5 @@
 #include "Screens/AgentTagView.h"
+#include "Screens/Label.h"
 
 #include <QPainter>
 

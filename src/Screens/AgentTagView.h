@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Screens/ViewStyle.h"
+#include "Screens/Label.h"
 
 namespace brindlecove {
 

@@ -9,6 +9,8 @@
 #include "Screens/RowWidget.h"
 #include "Screens/SessionRow.h"
 #include "Screens/ViewStyle.h"
+#include "Screens/Label.h"
+#include "Screens/ShrinkingLabel.h"
 
 namespace brindlecove {
 

@@ -12,6 +12,7 @@
 #include "Screens/ClickGlow.h"
 #include "Screens/MenuBuilder.h"
 #include "Screens/ViewStyle.h"
+#include "Screens/ShrinkingLabel.h"
 #include "ScreensModel/RowText.h"
 #include "WindowFeature/PanelGeometry.h"
 

@@ -21,6 +21,7 @@
 #include "Screens/RowWidget.h"
 #include "Screens/ViewLife.h"
 #include "Screens/ViewStyle.h"
+#include "Screens/Label.h"
 #include "ScreensModel/ContentRules.h"
 #include "ScreensModel/RowText.h"
 #include "WindowFeature/PanelGeometry.h"

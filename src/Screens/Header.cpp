@@ -15,6 +15,8 @@
 #include "Screens/MenuBuilder.h"
 #include "Screens/ViewLife.h"
 #include "Screens/ViewStyle.h"
+#include "Screens/Label.h"
+#include "Screens/ShrinkingLabel.h"
 #include "WindowFeature/PanelGeometry.h"
 
 namespace brindlecove {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Screens/ViewStyle.h"
+#include "Screens/Label.h"
 #include "ScreensModel/OfferRules.h"
 #include "WindowFeature/PanelGeometry.h"
 

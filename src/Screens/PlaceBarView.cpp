@@ -7,6 +7,7 @@
 #include "Core/WindowTriggers.h"
 #include "Screens/MenuBuilder.h"
 #include "Screens/ViewStyle.h"
+#include "Screens/ShrinkingLabel.h"
 
 namespace brindlecove {
 

@@ -20,6 +20,7 @@
 #include "Screens/SessionRow.h"
 #include "Screens/ViewLife.h"
 #include "Screens/ViewStyle.h"
+#include "Screens/ShrinkingLabel.h"
 
 namespace brindlecove {
 

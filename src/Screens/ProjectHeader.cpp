@@ -9,6 +9,7 @@
 #include "Screens/MenuBuilder.h"
 #include "Screens/NewSessionPlus.h"
 #include "Screens/ViewStyle.h"
+#include "Screens/ShrinkingLabel.h"
 #include "WindowFeature/PanelGeometry.h"
 
 namespace brindlecove {

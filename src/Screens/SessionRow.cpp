@@ -11,6 +11,8 @@
 #include "Core/WindowTriggers.h"
 #include "Screens/ClickGlow.h"
 #include "Screens/ViewStyle.h"
+#include "Screens/ShrinkingLabel.h"
+#include "Screens/LabelBox.h"
 #include "ScreensModel/RowText.h"
 #include "WindowFeature/PanelGeometry.h"
 

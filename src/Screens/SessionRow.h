@@ -14,6 +14,7 @@
 #include "Screens/RowWidget.h"
 #include "Screens/StatusMarkView.h"
 #include "Screens/ViewStyle.h"
+#include "Screens/LabelBox.h"
 
 namespace brindlecove {
 

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "Screens/ViewStyle.h"
+#include "Screens/Label.h"
 #include "Screens/WorkingDots.h"
 
 namespace brindlecove {

@@ -8,6 +8,7 @@
 #include "Screens/StatusMarkView.h"
 #include "Screens/ViewLife.h"
 #include "Screens/ViewStyle.h"
+#include "Screens/Label.h"
 
 namespace brindlecove {
 

@@ -1,4 +1,7 @@
-#include "Screens/CompanionViews.h"
+#include "Screens/CompanionHome.h"
+#include "Screens/CompanionShapes.h"
+#include "Screens/CompanionSpeech.h"
+#include "Screens/Lantern.h"
 
 #include <gtest/gtest.h>
 

@@ -20,6 +20,7 @@
 #include "Screens/StatusMarkView.h"
 #include "Screens/TabLabel.h"
 #include "Screens/ViewStyle.h"
+#include "Screens/Label.h"
 #include "Screens/WorkingDots.h"
 #include "WindowFeature/PanelGeometry.h"
 #include "support/QtApp.h"

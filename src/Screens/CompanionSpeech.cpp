@@ -1,38 +1,23 @@
-#include "Screens/CompanionViews.h"
+#include "Screens/CompanionSpeech.h"
 
+#include "Screens/CompanionShapes.h"
+#include "Screens/Lantern.h"
 #include "Screens/ViewStyle.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-#include <QWindow>
 #include <utility>
 
 namespace brindlecove {
 
+using CompanionInk::srgb;
+using CompanionInk::withAlpha;
+
 namespace {
-
-QColor srgb(double r, double g, double b, double a = 1) {
-    return QColor::fromRgbF(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b),
-                            static_cast<float>(a));
-}
-
-QColor withAlpha(QColor c, double a) {
-    c.setAlphaF(static_cast<float>(a));
-    return c;
-}
-
-QPainterPath lanternPath(const QRectF& r) {
-    const auto pts = CompanionShapes::lantern(r);
-    QPainterPath path(pts[0]);
-    for (std::size_t i = 1; i < pts.size(); ++i) path.lineTo(pts[i]);
-    path.closeSubpath();
-    return path;
-}
 
 // The bubble: a button whose face is the title over the wrapped line.
 class Bubble : public QAbstractButton {
@@ -124,114 +109,6 @@ private:
 };
 
 }  // namespace
-
-namespace CompanionShapes {
-
-std::array<QPointF, 6> lantern(const QRectF& r) {
-    const double w = r.width(), h = r.height(), x = r.x(), y = r.y();
-    return {QPointF(x + 0.5 * w, y + 0.1 * h),   QPointF(x + 0.81 * w, y + 0.28 * h),
-            QPointF(x + 0.81 * w, y + 0.63 * h), QPointF(x + 0.5 * w, y + 0.9 * h),
-            QPointF(x + 0.19 * w, y + 0.63 * h), QPointF(x + 0.19 * w, y + 0.28 * h)};
-}
-
-std::array<QPointF, 4> elbow(const QRectF& r, double rise, bool pointsRight) {
-    const double mid = r.center().y();
-    const double tip = mid - rise;
-    const double a = r.left() + 0.3 * r.width();
-    const double b = r.left() + 0.7 * r.width();
-    if (pointsRight)
-        return {QPointF(r.left(), mid), QPointF(a, mid), QPointF(b, tip), QPointF(r.right(), tip)};
-    return {QPointF(r.left(), tip), QPointF(a, tip), QPointF(b, mid), QPointF(r.right(), mid)};
-}
-
-}  // namespace CompanionShapes
-
-QColor Lantern::amber() {
-    return srgb(0.96, 0.71, 0.27);
-}
-
-QColor Lantern::resting() {
-    return srgb(0.79, 0.64, 0.37);
-}
-
-Lantern::Lantern(bool lit, double size, QWidget* parent) : QWidget(parent), lit_(lit), size_(size) {
-    setFixedSize(sizeHint());
-    setAccessibleName(lit ? QStringLiteral("The companion, speaking") : QStringLiteral("The companion"));
-    setAttribute(Qt::WA_TranslucentBackground);
-}
-
-double Lantern::flame() const noexcept {
-    return (lit_ ? 0.27 : 0.2) * size_;
-}
-
-QSize Lantern::sizeHint() const {
-    const int side = static_cast<int>(size_ + 0.5);
-    return {side, side};
-}
-
-void Lantern::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(opacity());
-    const QRectF square(0, 0, size_, size_);
-    const QPointF centre = square.center();
-    const QColor tone = lit_ ? amber() : resting();
-    if (lit_) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(amber(), 0.16));
-        const double d = 0.95 * size_;
-        p.drawEllipse(centre, d / 2, d / 2);
-    }
-    const QPainterPath body = lanternPath(square);
-    p.fillPath(body, srgb(0.15, 0.14, 0.12));
-    p.setPen(QPen(tone, size_ / 18, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(body);
-    p.setPen(Qt::NoPen);
-    p.setBrush(tone);
-    const double f = flame();
-    p.drawEllipse(QPointF(centre.x(), centre.y() - 0.02 * size_), f / 2, f / 2);
-}
-
-CompanionHome::CompanionHome(long long more, QWidget* parent)
-    : QWidget(parent), more_(more), lantern_(new Lantern(more > 0, 32, this)) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    auto* pad = new QHBoxLayout(this);
-    pad->setContentsMargins(8, 8, 8, 8);
-    pad->addWidget(lantern_);
-}
-
-QString CompanionHome::badge() const {
-    if (more_ < 1) return {};
-    return QString::asprintf("+%lld", more_);
-}
-
-void CompanionHome::paintEvent(QPaintEvent*) {
-    const QString text = badge();
-    if (text.isEmpty()) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QFont f = ViewStyle::font(10, QFont::Bold);
-    p.setFont(f);
-    const QFontMetricsF m(f);
-    const QSizeF size(m.horizontalAdvance(text) + 8, m.height() + 2);
-    // Against the lantern's bottom-right corner, moved 6 right and 4 down.
-    const QRectF corner = QRectF(lantern_->geometry());
-    const QRectF capsule(corner.right() - size.width() + 6, corner.bottom() - size.height() + 4, size.width(),
-                         size.height());
-    p.setPen(Qt::NoPen);
-    p.setBrush(Lantern::amber());
-    p.drawRoundedRect(capsule, size.height() / 2, size.height() / 2);
-    p.setPen(Qt::black);
-    p.drawText(capsule, Qt::AlignCenter, text);
-}
-
-void CompanionHome::mousePressEvent(QMouseEvent* event) {
-    // Dragging anywhere on the home moves its window.
-    if (event->button() == Qt::LeftButton && window()->windowHandle())
-        window()->windowHandle()->startSystemMove();
-    event->accept();
-}
 
 CompanionSpeech::CompanionSpeech(const QString& title, const QString& line, bool pointsRight,
                                  CompanionAim& aim, std::function<void()> go, QWidget* parent)
