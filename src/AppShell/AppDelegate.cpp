@@ -47,9 +47,13 @@ void AppDelegate::send(const AnyTrigger& trigger) {
         app.platform.dialogs.run(NoTerminal::alert());
         return;
     }
-    if (!shell_.setupPlatform.handlesLink(kCodexAppLink) && NoCodexApp::opens(trigger, snapshot)) {
-        app.platform.dialogs.run(NoCodexApp::alert());
-        return;
+    if (!shell_.setupPlatform.handlesLink(kCodexAppLink)) {
+        if (NoCodexApp::opens(trigger, snapshot)) {
+            app.platform.dialogs.run(NoCodexApp::alert());
+            return;
+        }
+        // A click on a Codex app chat's row: its thread cannot come forward, the rest of the focus applies.
+        if (NoCodexApp::focuses(trigger, snapshot)) app.platform.dialogs.run(NoCodexApp::alert(true));
     }
     app.core->send(trigger);
 }

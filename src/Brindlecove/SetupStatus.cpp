@@ -244,17 +244,20 @@ std::vector<SetupRow> SetupStatus::rows() const {
     SetupRow terminalLine =
         terminalRow(*this, "terminal", "Terminal", std::string(terminalID), terminal,
                     "Click a session to jump to its tab. Resume and new sessions open in Terminal.");
-    rows.push_back(drivable ? std::move(terminalLine) : listedOnly(std::move(terminalLine), listed, "Listed only"));
+    if (!drivable) {
+        // The Terminal application does not exist here: the row is about the terminals that do.
+        terminalLine.title = "Sessions in a terminal";
+        terminalLine = listedOnly(std::move(terminalLine), listed, "Listed only");
+    }
+    rows.push_back(std::move(terminalLine));
     if (iterm) {
         SetupRow itermLine = terminalRow(
             *this, "iterm", "iTerm", std::string(itermID), *iterm,
             "Click a session to jump to its tab or pane. Resume and new sessions open in iTerm.");
         rows.push_back(drivable ? std::move(itermLine) : listedOnly(std::move(itermLine), listed, "Listed only"));
     }
-    rows.push_back(drivable ? tabsRow(*this)
-                            : listedOnly(tabsRow(*this),
-                                         "New and resumed sessions can't be opened in a terminal on this computer.",
-                                         "Not available"));
+    // Tabs are a choice about opening sessions in Terminal, which cannot happen here.
+    if (drivable) rows.push_back(tabsRow(*this));
     if (!unsupportedRunning.empty()) {
         SetupRow other = row("other", joined(unsupportedRunning.begin(), unsupportedRunning.end(), " / "),
                              "Sessions here are listed, but clicking one won't switch to it.", true);

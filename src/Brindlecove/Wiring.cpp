@@ -114,7 +114,17 @@ Wiring::Wiring(AppStorage& storage, Platform given)
         });
     logQueue = std::make_unique<SerialQueue>(Queue::log);
     openers = std::make_unique<WorkerPool>(2, Queue::openers);
-    logBuilder = std::make_unique<LogBuilder>(storage.logPage(), LogBuilder::Setup{*logQueue, *openers});
+    LogBuilder::Setup opening{*logQueue, *openers};
+    // Where nothing here opens the page or the folder, the user is told where it is, on the main queue.
+    opening.unopened = [weak = life_.weak(), &main = platform.main, &dialogs = platform.dialogs,
+                        page = storage.logPage().string()](const std::string& target) {
+        main.post([weak, &dialogs, page, target] {
+            if (!weak.get()) return;
+            dialogs.run(NoOpener::alert(
+                target == page ? NoOpener::What::sessionLog : NoOpener::What::keptTranscripts, target));
+        });
+    };
+    logBuilder = std::make_unique<LogBuilder>(storage.logPage(), std::move(opening));
     installTools = std::make_unique<InstallTools>(*logBuilder, platform.dialogs);
     log = std::make_unique<SessionLog>(*logBuilder, *logBuilder, *installTools, platform.main, *logQueue);
     window = std::make_unique<HUDWindow>(*stores.window);

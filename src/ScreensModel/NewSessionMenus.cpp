@@ -22,12 +22,21 @@ std::optional<std::string> askSessionName(const MenuContext& c, Agent agent) {
     return PromptRules::trimmed(answer.text);
 }
 
+// Where no terminal can be driven a new session cannot start: that is said before anything is
+// asked (the engine's own check would only come after the questions).
+bool cannotStartHere(const MenuContext& c) {
+    if (c.terminalTitles) return false;
+    c.dialogs.run(NoTerminal::alert());
+    return true;
+}
+
 }  // namespace
 
 Menu newSessionButtons(const MenuContext& c, const std::string& from, bool joinsProject) {
     Menu menu;
     for (Agent a : agent::startable()) {
         menu.push_back(MenuItem::action(std::string(agent::name(a)), [c, from, joinsProject, a] {
+            if (cannotStartHere(c)) return;
             auto name = askSessionName(c, a);
             if (!name) return;
             c.hud.deliver(NewSessionFrom{from, c.freshId(), a, std::move(name), joinsProject});
@@ -61,6 +70,7 @@ const std::string& plusTip(const PlusChoice& choice) {
 
 void startInProject(const MenuContext& c, const std::string& project, Agent agent,
                     const std::optional<std::string>& folder) {
+    if (cannotStartHere(c)) return;
     std::optional<std::string> where = folder ? folder : c.prompts().folder();
     if (!where) return;
     auto name = askSessionName(c, agent);

@@ -212,11 +212,35 @@ bool NoCodexApp::opens(const AnyTrigger& trigger, const Snapshot& snapshot) {
     return reopensAny(trigger, snapshot, [](const SessionRecord& r) { return r.agent == Agent::codexApp; });
 }
 
-Alert NoCodexApp::alert() {
+bool NoCodexApp::focuses(const AnyTrigger& trigger, const Snapshot& snapshot) {
+    const auto* focus = trigger.get<FocusSession>();
+    if (!focus) return false;
+    const SessionRecord* record = snapshot[focus->session];
+    return record && record->life.live() && record->agent == Agent::codexApp;
+}
+
+Alert NoCodexApp::alert(bool running) {
+    if (running)
+        return Alert{"Brindlecove can't open the Codex app on this computer",
+                     "It brings a Codex app chat to the front through the app's codex:// link, and nothing "
+                     "on this computer opens those links. Switch to the chat where it runs.",
+                     {"OK"},
+                     {}};
     return Alert{"Brindlecove can't open the Codex app on this computer",
                  "It opens a Codex app chat through the app's codex:// link, and nothing on this computer "
                  "opens those links, so nothing was opened. Open the chat where it runs: it shows here "
                  "once it does.",
+                 {"OK"},
+                 {}};
+}
+
+Alert NoOpener::alert(What what, const std::string& path) {
+    const bool log = what == What::sessionLog;
+    return Alert{log ? "Brindlecove can't open the session log on this computer"
+                     : "Brindlecove can't open the kept transcripts on this computer",
+                 std::string(log ? "It hands the page" : "It hands their folder") +
+                     " to the desktop's opener (xdg-open), and nothing on this computer opens it. " +
+                     (log ? "The page is " : "They are in ") + path + ".",
                  {"OK"},
                  {}};
 }

@@ -120,9 +120,22 @@ namespace NoCodexApp {
 // Whether the trigger opens a Codex app chat: its resume, an undo that reopens one, or the
 // Desk bar's resume of one.
 bool opens(const AnyTrigger& trigger, const Snapshot& snapshot);
-// "Brindlecove can't open the Codex app on this computer", with why.
-Alert alert();
+// Whether the trigger brings a live Codex app chat to the front (a click on its row): the alert
+// is shown, and the rest of the focus (seen, unflagged) still applies.
+bool focuses(const AnyTrigger& trigger, const Snapshot& snapshot);
+// "Brindlecove can't open the Codex app on this computer", with why; `running`: for a chat
+// that runs (its row was clicked).
+Alert alert(bool running = false);
 }  // namespace NoCodexApp
+
+// Where nothing here opens a page or folder the program hands to the desktop's opener, the
+// action that asked for it is answered with an alert that says where it is.
+namespace NoOpener {
+enum class What { sessionLog, keptTranscripts };
+// "Brindlecove can't open the session log on this computer" (or the kept transcripts), with
+// the path to open by hand.
+Alert alert(What what, const std::string& path);
+}  // namespace NoOpener
 
 namespace Problems {
 // The alert for a problem the engine reports.

@@ -88,10 +88,15 @@ bool LogBuilder::toolsInstalled() noexcept {
 
 void LogBuilder::open(const std::string& target) noexcept {
     try {
-        LaunchRequest start = setup_.detach ? request(*setup_.detach, {"-f", setup_.opener, target})
+        LaunchRequest start = setup_.detach ? request(*setup_.detach, {"-w", setup_.opener, target})
                                             : request(setup_.opener, {target});
         start.deadline = setup_.openDeadline;
-        setup_.opening.post([start = std::move(start)] { Launcher().run(start); });
+        setup_.opening.post([start = std::move(start), target, unopened = setup_.unopened] {
+            const LaunchResult result = Launcher().run(start);
+            // Past the deadline the opener is still showing the target (a browser it waits for).
+            const bool opened = result.started && (result.timedOut || result.exitCode == 0);
+            if (!opened && unopened) unopened(target);
+        });
     } catch (...) {
         BC_ESCAPED();
         // Nothing is opened.

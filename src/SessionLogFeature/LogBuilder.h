@@ -6,10 +6,12 @@
 // errors discarded, this process's environment and working folder, and a
 // deadline (two minutes) after which its process group is ended. Pages and
 // folders are opened with the desktop's opener program ("xdg-open") on
-// another executor, so an open never waits behind the script; the opener is
-// started detached, in a session of its own ("setsid -f"), so that what it
-// starts (a browser) is neither waited for nor ended, and the start itself
-// has a deadline.
+// another executor, so an open never waits behind the script; the opener runs
+// in a session of its own ("setsid -w"), so that what it starts (a browser) is
+// never ended by us. The opener is waited for up to a deadline: when it ends
+// in failure within it (nothing here opens the target), `unopened` is told; an
+// opener still running at the deadline has handed the target over and is left
+// to run.
 //
 // The script is a resource of the installed program: "sessions.py" in the
 // resources folder (share/brindlecove beside the executable's bin folder),
@@ -21,6 +23,7 @@
 // to hand over to here, so `installTools` does nothing.
 
 #include <atomic>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -53,9 +56,12 @@ public:
         double scriptDeadline = 120;
         // Seconds the opener's start may take (the detaching step, or the opener itself).
         double openDeadline = 10;
-        // Starts the opener in a session of its own and returns at once; none: the
-        // opener is run directly, and ended at the deadline.
+        // Runs the opener in a session of its own and waits for it; none: the opener is
+        // run directly, and ended at the deadline.
         std::optional<std::string> detach = std::string("setsid");
+        // Called on the opening executor with the target when the opener could not be
+        // started or failed within the deadline.
+        std::function<void(const std::string& target)> unopened = nullptr;
     };
 
     LogBuilder(std::filesystem::path page, Setup setup);

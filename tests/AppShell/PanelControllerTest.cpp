@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include "Core/Undo.h"
 #include "support/ManualExecutor.h"
 #include "PlatformAdapter/UserDefaults.h"
 #include "Screens/OfferLabel.h"
@@ -290,10 +291,16 @@ TEST(PanelControllerTest, UndoOfferHangsUnderThePanelAndGoesWhileFledOrHidden) {
     rig.window.setFled(false);
     EXPECT_NE(c.toastWindow(), nullptr);
 
-    // The offer's button undoes through the HUD. A toast taken down goes on a later turn.
+    // The offer's button takes back the offered entry through the HUD, once however often it is
+    // clicked before the toast goes. A toast taken down goes on a later turn.
     QPointer<QWidget> toast = c.toastWindow();
-    c.toastWindow()->findChild<OfferLabel*>()->undoButton()->click();
-    EXPECT_EQ(rig.hudRig.sent.size(), 1u);
+    QToolButton* undo = c.toastWindow()->findChild<OfferLabel*>()->undoButton();
+    undo->click();
+    undo->click();
+    ASSERT_EQ(rig.hudRig.sent.size(), 1u);
+    const auto* sent = rig.hudRig.sent[0].get<UndoClick>();
+    ASSERT_NE(sent, nullptr) << rig.hudRig.sent[0].toJson().dump();
+    EXPECT_EQ(sent->id, std::optional<std::int64_t>(1));
     c.show(true);
     EXPECT_FALSE(toast.isNull());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

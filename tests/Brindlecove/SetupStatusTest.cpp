@@ -97,8 +97,17 @@ TEST(SetupStatus, WithoutADrivableTerminalTheHookAloneIsRequired) {
     s.hooks = {Agent::absent(), Agent::ok(), std::nullopt};
     EXPECT_TRUE(s.ready());
 
+    // No row names the macOS Terminal application, and the tabs choice, which only applies to
+    // it, is not offered.
     const auto rows = s.rows();
-    for (const char* id : {"terminal", "iterm", "tabs"}) {
+    std::vector<std::string> ids;
+    for (const SetupRow& r : rows) {
+        ids.push_back(r.id);
+        EXPECT_EQ(r.title.find("Terminal"), std::string::npos) << r.title;
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"claude", "codex", "terminal", "iterm"}));
+    EXPECT_EQ(find(rows, "terminal")->title, "Sessions in a terminal");
+    for (const char* id : {"terminal", "iterm"}) {
         const SetupRow* r = find(rows, id);
         ASSERT_NE(r, nullptr) << id;
         EXPECT_EQ(r->mark, Mark::info) << id;
@@ -109,9 +118,10 @@ TEST(SetupStatus, WithoutADrivableTerminalTheHookAloneIsRequired) {
               "Sessions here are listed; clicking one does nothing on this computer.");
     EXPECT_EQ(find(rows, "terminal")->state, "Listed only");
     EXPECT_FALSE(find(rows, "terminal")->optional);
-    EXPECT_TRUE(find(rows, "tabs")->optional);
 
     s.drivable = true;
+    EXPECT_EQ(find(s.rows(), "terminal")->title, "Terminal");
+    EXPECT_NE(find(s.rows(), "tabs"), nullptr);
     EXPECT_EQ(s.required(), "Required: the hook, and one terminal you use.");
     EXPECT_FALSE(s.ready());  // Terminal not allowed, iTerm denied
     EXPECT_EQ(find(s.rows(), "terminal")->state, "Waiting for macOS");

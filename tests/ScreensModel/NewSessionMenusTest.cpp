@@ -30,6 +30,25 @@ TEST(NewSessionButtonsTest, ClaudeAndCodexOnly_AskingForAnOptionalName) {
                          NewSessionFrom{"base", "new-2", Agent::codex, "fix", false}}));
 }
 
+// Where no terminal can be driven, every way of the "+" says so first and asks nothing: no name,
+// no folder panel, and nothing is sent.
+TEST(NewSessionButtonsTest, WhereNoTerminalCanBeDriven_TheAlertComesFirstAndNothingIsAsked) {
+    MenuRig rig(menuSnapshot({filed("a", PlaceID::desk, std::nullopt, "/srv/api")}));
+    rig.context.terminalTitles = false;
+    rig.dialogs.folders = {"/picked"};
+    rig.dialogs.answers = {DialogScript::button(0), DialogScript::button(0), DialogScript::button(0),
+                           DialogScript::button(0)};
+    Menus::newSessionButtons(rig.context, "a", true)[0].choose();
+    Menus::newSessionInFolder(rig.context, "api", "/srv/api")[1].choose();
+    const Menu recent = Menus::newSessionInFolder(rig.context, "g", std::nullopt);
+    ASSERT_TRUE(testing::choose(recent, {"Claude", "/srv/api"}));
+    ASSERT_TRUE(testing::choose(recent, {"Codex", "Choose folder\u2026"}));
+    ASSERT_EQ(rig.dialogs.asked.size(), 4u);
+    for (const Alert& asked : rig.dialogs.asked) EXPECT_EQ(asked, NoTerminal::alert());
+    EXPECT_TRUE(rig.dialogs.panels.empty());  // the folder panel never came up
+    EXPECT_TRUE(rig.sent().empty());
+}
+
 TEST(PlusTest, TheGroupsFolder_ElseAMembersFolder_ElseRecentFolders) {
     SessionRecord ended = filed("old", PlaceID::desk, "api", "/work/old");
     ended.place = std::nullopt;

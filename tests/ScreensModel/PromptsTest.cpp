@@ -152,6 +152,7 @@ TEST(PromptsTest, NoTerminalAndNoCodexApp_TheActionsThatWouldOpenOne) {
         const Snapshot* in;
         bool terminal;  // opens a terminal
         bool app;       // opens a Codex app chat
+        bool focus = false;  // brings a running Codex app chat forward
     };
     const Case cases[] = {
         {NewSessionFrom{"live", "n1", Agent::claude, std::nullopt, true}, &snapshot, true, false},
@@ -176,10 +177,16 @@ TEST(PromptsTest, NoTerminalAndNoCodexApp_TheActionsThatWouldOpenOne) {
         {UndoClick{std::nullopt}, &snapshot, false, false},  // the last entry
         {UndoClick{9}, &snapshot, false, false},             // no such entry
         {UndoClick{std::nullopt}, &appOnly, false, false},
+        // A click on a row: only a running Codex app chat's opens its link.
+        {FocusSession{"appClosing"}, &snapshot, false, false, true},
+        {FocusSession{"live"}, &snapshot, false, false, false},
+        {FocusSession{"app"}, &snapshot, false, false, false},  // ended: a click does not open it
+        {FocusSession{"gone"}, &snapshot, false, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(NoTerminal::opens(c.trigger, *c.in), c.terminal) << c.trigger.toJson().dump();
         EXPECT_EQ(NoCodexApp::opens(c.trigger, *c.in), c.app) << c.trigger.toJson().dump();
+        EXPECT_EQ(NoCodexApp::focuses(c.trigger, *c.in), c.focus) << c.trigger.toJson().dump();
     }
     const Alert alert = NoTerminal::alert();
     EXPECT_EQ(alert.message, "Brindlecove can't open a terminal on this computer");
@@ -187,6 +194,16 @@ TEST(PromptsTest, NoTerminalAndNoCodexApp_TheActionsThatWouldOpenOne) {
     const Alert app = NoCodexApp::alert();
     EXPECT_EQ(app.message, "Brindlecove can't open the Codex app on this computer");
     EXPECT_EQ(app.buttons, std::vector<std::string>{"OK"});
+    EXPECT_EQ(NoCodexApp::alert(true).message, app.message);
+    EXPECT_NE(NoCodexApp::alert(true).informative, app.informative);  // the chat runs: nothing to wait for
+
+    // Where nothing opens the session log or the kept transcripts, the alert says where they are.
+    const Alert log = NoOpener::alert(NoOpener::What::sessionLog, "/hud/sessions.html");
+    EXPECT_EQ(log.message, "Brindlecove can't open the session log on this computer");
+    EXPECT_NE(log.informative.find("/hud/sessions.html"), std::string::npos);
+    const Alert kept = NoOpener::alert(NoOpener::What::keptTranscripts, "/hud/kept");
+    EXPECT_EQ(kept.message, "Brindlecove can't open the kept transcripts on this computer");
+    EXPECT_NE(kept.informative.find("/hud/kept"), std::string::npos);
 }
 
 TEST(PromptsTest, ProblemAlerts) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/ManualExecutor.h"
 #include "support/ScratchFolder.h"
@@ -115,21 +116,25 @@ TEST_F(LogBuilderTest, ToolsCheck_ProgramThatCannotStartCountsAsMissing) {
     EXPECT_FALSE(installed->load());
 }
 
-TEST_F(LogBuilderTest, Open_StartsTheOpenerDetachedOnItsOwnExecutor) {
+TEST_F(LogBuilderTest, Open_StartsTheOpenerInASessionOfItsOwnOnItsOwnExecutor) {
     // An opener that never exits: it records its arguments and pid, then waits forever.
     auto opener = executable(folder, "opener",
                              "#!/bin/sh\nd=\"$(dirname \"$0\")\"\necho $$ > \"$d/pid.tmp\"\n"
                              "printf '%s\\n' \"$@\" > \"$d/opened\"\nmv \"$d/pid.tmp\" \"$d/pid\"\n"
                              "exec sleep 600\n");
-    LogBuilder log(folder / "sessions.html",
-                   LogBuilder::Setup{worker, opening, std::nullopt, "/usr/bin/env", opener.string(), installed});
+    LogBuilder::Setup setup{worker, opening, std::nullopt, "/usr/bin/env", opener.string(), installed};
+    setup.openDeadline = 0.3;
+    bool unopened = false;
+    setup.unopened = [&](const std::string&) { unopened = true; };
+    LogBuilder log(folder / "sessions.html", setup);
     log.open(log.page());
     EXPECT_EQ(worker.pendingCount(), 0u);  // never behind the script
     EXPECT_FALSE(std::filesystem::exists(folder / "opened"));
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(opening.runPending(), 1u);
-    // The start returns without waiting for the opener, which goes on in a session of its own.
+    // Waited for no longer than the deadline; still running then, it counts as opened.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(unopened);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!std::filesystem::exists(folder / "pid") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -139,6 +144,37 @@ TEST_F(LogBuilderTest, Open_StartsTheOpenerDetachedOnItsOwnExecutor) {
     EXPECT_EQ(::getsid(pid), pid);  // its own session
     EXPECT_EQ(::kill(pid, 0), 0);   // still running: not ended by the deadline
     ::kill(pid, SIGKILL);
+}
+
+// Where nothing opens the target the desktop's opener fails at once (xdg-open exits 3): that
+// is told, with the target, so the program can say so instead of failing silently.
+TEST_F(LogBuilderTest, Open_TellsWhenTheOpenerFails) {
+    struct Case {
+        const char* name;
+        std::string opener;  // its script; empty: no such program
+        bool detach;
+        bool unopened;
+    };
+    const Case cases[] = {
+        {"opens", "#!/bin/sh\nexit 0\n", true, false},
+        {"nothing opens it", "#!/bin/sh\necho 'no method available' >&2\nexit 3\n", true, true},
+        {"nothing opens it, run directly", "#!/bin/sh\nexit 3\n", false, true},
+        {"no opener", "", true, true},
+        {"no opener, run directly", "", false, true},
+        {"still showing it at the deadline", "#!/bin/sh\nexec sleep 600\n", false, false},
+    };
+    for (const Case& c : cases) {
+        const auto opener = c.opener.empty() ? folder / "no-such-opener" : executable(folder, "opener", c.opener);
+        LogBuilder::Setup setup{worker, opening, std::nullopt, "/usr/bin/env", opener.string(), installed};
+        if (!c.detach) setup.detach = std::nullopt;
+        setup.openDeadline = 0.3;
+        std::vector<std::string> told;
+        setup.unopened = [&](const std::string& target) { told.push_back(target); };
+        LogBuilder log(folder / "sessions.html", setup);
+        log.open(log.page());
+        ASSERT_EQ(opening.runPending(), 1u) << c.name;
+        EXPECT_EQ(told, c.unopened ? std::vector<std::string>{log.page()} : std::vector<std::string>{}) << c.name;
+    }
 }
 
 TEST_F(LogBuilderTest, Open_WithoutDetaching_EndsAnOpenerPastItsDeadline) {

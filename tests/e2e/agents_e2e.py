@@ -19,7 +19,7 @@ import uuid
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from hud_e2e import open_menu, row_of  # noqa: E402
-from views_e2e import SETUP_TITLE, choose_in_menus, windows_with  # noqa: E402
+from views_e2e import SETUP_TITLE, choose_in_menus, open_panel_menu, windows_with  # noqa: E402
 from xharness import centre, run_scenario  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -121,10 +121,20 @@ def dismissed(x, alert):
     x.wait_for(lambda: not any(w.get("class") == "QMessageBox" for w in x.windows()), "the alert to close")
 
 
+# The desktop's opener where nothing is set up to open anything (as xdg-open answers then).
+NO_OPENER = "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n"
+
+
 def nothing_reopens_here(x):
-    """Where no terminal can be driven and nothing opens the Codex app's links, an undo that would
-    reopen the session it closed, and a Codex app chat's Resume, each say why nothing opens; no
-    row is left "resuming…" and the setup window does not come up instead."""
+    """Where no terminal can be driven and nothing opens the Codex app's links or the session log's
+    page, an undo that would reopen the session it closed, a click on a running Codex app chat, its
+    Resume once it ended, and the Session log each say why nothing opens; no row is left
+    "resuming…" and the setup window does not come up instead."""
+    tools = os.path.join(x.workdir, "tools")
+    os.makedirs(tools)
+    with open(os.path.join(tools, "xdg-open"), "w") as f:
+        f.write(NO_OPENER)
+    os.chmod(os.path.join(tools, "xdg-open"), 0o755)
     native = StandIn(x, "2.1.201")
     sid = str(uuid.uuid4())
     cwd = os.path.join(x.workdir, "projects", "spotter")
@@ -139,8 +149,24 @@ def nothing_reopens_here(x):
     x.wait_for(lambda: written(x, sid, native, "done") and written(x, chat, codex, "done"),
                "the hook to write both sessions")
     assert x.read_session(chat)["agent"] == "codex-app", x.read_session(chat)
-    x.start()
+    x.start(env={"PATH": tools + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")})
     x.wait_for(lambda: row_of(x, sid) and row_of(x, chat), "both rows")
+
+    # The Session log's page: the script writes it, and nothing here opens it.
+    open_panel_menu(x)
+    choose_in_menus(x, ["Session log"])
+    alert = x.wait_for(lambda: alert_saying(x, "Brindlecove can't open the session log on this computer"),
+                       "the alert that nothing opens the session log here")
+    page = os.path.join(x.hud, "sessions.html")
+    assert any(page in p.get("text", "") for p in alert["widgets"]), "the alert does not say where the page is"
+    dismissed(x, alert)
+
+    # A click on the running chat's row would bring it forward in the Codex app.
+    x.click(centre(row_of(x, chat)))
+    alert = x.wait_for(lambda: alert_saying(x, "Brindlecove can't open the Codex app on this computer"),
+                       "the alert that the running chat does not come forward here")
+    dismissed(x, alert)
+    x.assert_alive("the click on the chat")
 
     # Into the Drawer: the session is closed (its agent ends). Undo would reopen it in a terminal.
     open_menu(x, sid)
