@@ -10,6 +10,7 @@
 #include "Kernel/Config.h"
 #include "AppShell/HUDViews.h"
 #include "Screens/ViewLife.h"
+#include "SubprocessAdapter/ProcessProbe.h"
 
 namespace brindlecove {
 
@@ -191,6 +192,7 @@ void AppDelegate::makeModel() {
         .dragging = [this] { return drag.active(); },
         .endDrag = [this] { drag.endIfReleased(); },
         .tabs = app.terminalsDrivable(),
+        .backgroundShells = [](std::int32_t agent) { return Processes().backgroundShells(agent); },
     });
     loop->showHUD = [this](const Snapshot& s) { hud->show(s); };
     loop->dragRunning = [] { return DragRun::running(); };

@@ -39,6 +39,19 @@ std::set<pid_t> WatchingLoop::processIds(const std::vector<Session>& sessions) {
     return ids;
 }
 
+std::set<pid_t> WatchingLoop::watchedIds() const {
+    if (!parts_.sessions) return {};
+    const std::vector<Session>& sessions = parts_.sessions();
+    std::set<pid_t> ids = processIds(sessions);
+    if (!parts_.backgroundShells) return ids;
+    for (const Session& s : sessions) {
+        auto pid = s.processId();
+        if (!pid || s.state != "shell") continue;
+        for (std::int32_t child : parts_.backgroundShells(*pid)) ids.insert(static_cast<pid_t>(child));
+    }
+    return ids;
+}
+
 bool WatchingLoop::frontNeedsAck(const TabsScanned& scan, const std::vector<Session>& sessions) {
     if (!scan.terminalFrontmost) return false;
     return std::any_of(sessions.begin(), sessions.end(), [&](const Session& s) {
@@ -59,7 +72,7 @@ std::string WatchingLoop::dateText(double secondsSince1970) {
 void WatchingLoop::published(const Snapshot& snapshot) {
     if (showHUD) showHUD(snapshot);
     if (showUnread && parts_.sessions) showUnread(unreadCount(parts_.sessions()));
-    if (exits_ && parts_.sessions) exits_->watch(processIds(parts_.sessions()));
+    if (exits_) exits_->watch(watchedIds());
     if (clock_) clock_->rearm();
 }
 
@@ -83,7 +96,7 @@ void WatchingLoop::startLooking() {
             if (auto* self = weak.get()) self->run(chore);
         },
         parts_.main, parts_.clock);
-    if (parts_.sessions) exits_->watch(processIds(parts_.sessions()));
+    exits_->watch(watchedIds());
     look(Look::Why::start);
     scanTabs(weakly([](WatchingLoop& loop) { loop.look(Look::Why::scanning); }));
     clock_->start();

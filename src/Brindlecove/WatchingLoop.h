@@ -92,6 +92,10 @@ public:
         bool tabs = true;
         // The watches the clock plans with.
         Watches watches = Watches::all();
+        // The processes running an agent's background shell commands (`Processes::backgroundShells`);
+        // watched beside the live sessions' own for the sessions in "shell", whose end nothing
+        // else reports where no tab titles arrive. None: not watched.
+        std::function<std::vector<std::int32_t>(std::int32_t agent)> backgroundShells = nullptr;
     };
 
     explicit WatchingLoop(Parts parts);
@@ -138,6 +142,8 @@ public:
     static int unreadCount(const std::vector<Session>& sessions);
     // The watch set: every live session's process id.
     static std::set<pid_t> processIds(const std::vector<Session>& sessions);
+    // Those and the background shells of the sessions in "shell".
+    std::set<pid_t> watchedIds() const;
     // Whether the terminal in front shows an unread or flagged session in its front tab.
     static bool frontNeedsAck(const TabsScanned& scan, const std::vector<Session>& sessions);
     // The heartbeat's date text: "YYYY-MM-DD HH:MM:SS +0000" in UTC.

@@ -284,25 +284,44 @@ std::vector<std::int32_t> childrenOf(const std::string& procRoot, std::int32_t p
     return out;
 }
 
+namespace {
+
+// The children of `pid` that run a command through a shell snapshot; with `first`, the first only.
+std::vector<std::int32_t> shellChildren(const std::string& procRoot, std::int32_t pid, bool first) {
+    constexpr std::string_view needle = "shell-snapshots";
+    std::vector<std::int32_t> out;
+    for (std::int32_t child : childrenOf(procRoot, pid)) {
+        const std::string line = commandLine(procRoot + "/" + std::to_string(child) + "/cmdline");
+        if (line.empty() || line.find(needle) == std::string::npos) continue;
+        out.push_back(child);
+        if (first) break;
+    }
+    return out;
+}
+
+}  // namespace
+
 bool Processes::hasBackgroundShell(std::int32_t pid) noexcept {
     if (pid < 1) return false;
     try {
         if (sweeping_)
             if (auto known = shells_.find(pid); known != shells_.end()) return known->second;
-        constexpr std::string_view needle = "shell-snapshots";
-        bool runs = false;
-        for (std::int32_t child : childrenOf(procRoot, pid)) {
-            const std::string line = commandLine(procRoot + "/" + std::to_string(child) + "/cmdline");
-            if (!line.empty() && line.find(needle) != std::string::npos) {
-                runs = true;
-                break;
-            }
-        }
+        const bool runs = !shellChildren(procRoot, pid, true).empty();
         if (sweeping_) shells_.emplace(pid, runs);
         return runs;
     } catch (...) {
         BC_ESCAPED();
         return false;
+    }
+}
+
+std::vector<std::int32_t> Processes::backgroundShells(std::int32_t pid) noexcept {
+    if (pid < 1) return {};
+    try {
+        return shellChildren(procRoot, pid, false);
+    } catch (...) {
+        BC_ESCAPED();
+        return {};
     }
 }
 

@@ -41,6 +41,9 @@ public:
     // its exec, whose new arguments the kernel has not set yet (briefly, just after the
     // parent is let go).
     bool hasBackgroundShell(std::int32_t pid) noexcept;
+    // The direct children whose command line contains "shell-snapshots" (read afresh, even
+    // within a sweep): the processes whose end ends the background shell.
+    std::vector<std::int32_t> backgroundShells(std::int32_t pid) noexcept;
     void beginSweep() noexcept;
     void endSweep() noexcept;
     double bootTime() noexcept;

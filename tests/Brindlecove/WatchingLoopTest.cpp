@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -70,6 +71,8 @@ struct LoopRig {
     int shown = 0;
     bool dragging = false;
     int dragEnds = 0;
+    std::map<std::int32_t, std::vector<std::int32_t>> shells;  // background shells by agent
+    std::vector<std::int32_t> shellsAsked;
     std::unique_ptr<WatchingLoop> loop;
 
     explicit LoopRig(bool tabs = true) {
@@ -94,6 +97,11 @@ struct LoopRig {
             [this] { return dragging; },
             [this] { ++dragEnds; },
             tabs,
+            Watches::all(),
+            [this](std::int32_t agent) {
+                shellsAsked.push_back(agent);
+                return shells[agent];
+            },
         });
         loop->showHUD = [this](const Snapshot&) { ++shown; };
         loop->showUnread = [this](int n) { unread.push_back(n); };
@@ -377,6 +385,24 @@ TEST(WatchingLoop, Published_BeforeWatchingUpdatesHudAndCountThenAlsoTheWatchedP
     ASSERT_NE(rig.loop->exits(), nullptr);
     // Ids that cannot name a process are left out; they never stop the loop.
     EXPECT_EQ(rig.loop->exits()->watched(), (std::set<pid_t>{7, 0x7ffffff0}));
+}
+
+// Where no tab title tells that a background command ended, its own exit does: the
+// background shells of the sessions in "shell" are watched too, and only theirs are looked up.
+TEST(WatchingLoop, TheBackgroundShellsOfSessionsInShellAreWatched) {
+    LoopRig rig;
+    rig.shells = {{7, {70, 71}}, {8, {80}}};
+    Session shell = session("shell", std::nullopt, false, false, 7);
+    shell.state = "shell";
+    rig.live = {shell, session("done", std::nullopt, false, false, 8)};
+    rig.loop->startLooking();
+    EXPECT_EQ(rig.loop->exits()->watched(), (std::set<pid_t>{7, 8, 70, 71}));
+    EXPECT_EQ(rig.shellsAsked, std::vector<std::int32_t>{7});
+
+    // Settled: its shells are no longer watched.
+    rig.live[0].state = "done";
+    rig.loop->published(Snapshot());
+    EXPECT_EQ(rig.loop->exits()->watched(), (std::set<pid_t>{7, 8}));
 }
 
 TEST(WatchingLoop, ExitOfAWatchedProcess_SendsLookProcess) {

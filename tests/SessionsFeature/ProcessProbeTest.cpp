@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -259,6 +261,14 @@ TEST_F(ProcessProbeTest, HasBackgroundShell_ReadsTheChildrenOfEveryThreadAndThei
         for (const auto& c : cases) EXPECT_EQ(fake.hasBackgroundShell(c.pid), c.want) << c.pid;
         if (sweeping) fake.endSweep();
     }
+    // The processes themselves, for watching their exits: every matching child, of every thread.
+    t.process(804, 800, "sh\0/tmp/shell-snapshots/d.sh\0"s);
+    std::vector<std::int32_t> shells = fake.backgroundShells(800);
+    std::sort(shells.begin(), shells.end());  // the threads are listed in no particular order
+    EXPECT_EQ(shells, (std::vector<std::int32_t>{802, 804}));
+    EXPECT_EQ(fake.backgroundShells(100), std::vector<std::int32_t>{101});
+    EXPECT_TRUE(fake.backgroundShells(500).empty());
+    EXPECT_TRUE(fake.backgroundShells(0).empty());
     Processes missing;
     missing.procRoot = (dir / "no-such-proc").string();
     EXPECT_FALSE(missing.hasBackgroundShell(::getpid()));

@@ -92,11 +92,13 @@ def one_turn(agent, common, prompt, codex=False):
 
 
 def written(x, sid, agent, state):
+    """The hook wrote the session in `state` for the agent (a `StandIn`, or its process)."""
     try:
         record = x.read_session(sid)
     except (OSError, ValueError):
         return False
-    return record.get("pid") == agent.process.pid and record.get("state") == state
+    process = getattr(agent, "process", agent)
+    return record.get("pid") == process.pid and record.get("state") == state
 
 
 def row_says(x, sid, text):
@@ -199,7 +201,66 @@ def nothing_reopens_here(x):
     x.assert_alive("the chat's resume")
 
 
-SCENARIOS = {f.__name__: f for f in (nothing_reopens_here,)}
+def row_shows(x, sid, part):
+    row = row_of(x, sid)
+    if not row:
+        return False
+    top, height = row["rect"][1], row["rect"][3]
+    return any(part in (w.get("text") or "") and top <= w["rect"][1] < top + height
+               for w in x.widgets(x.panel()) if w.get("class") == "QLabel")
+
+
+def shell_settles_when_its_command_ends(x):
+    """A Claude Code session whose turn ended while a command it started in the background still
+    runs is in "shell"; once that command ends it is done at the next look, not at the minute's
+    safety scan (no terminal's tab title says so here)."""
+    x.start()
+    folder = os.path.join(x.workdir, "agents", "claude")
+    os.makedirs(os.path.join(folder, "shell-snapshots"))
+    snapshot = os.path.join(folder, "shell-snapshots", "snapshot-bash-1.sh")
+    open(snapshot, "w").close()
+    gate = os.path.join(folder, "gate")  # the background command runs until this is written
+    os.mkfifo(gate)
+    quiet = os.path.join(folder, "quiet")  # never written: the agent waits on it once the command ended
+    os.mkfifo(quiet)
+    sid = str(uuid.uuid4())
+    cwd = os.path.join(x.workdir, "projects", "server")
+    os.makedirs(cwd)
+    events = []
+    for name, extra in (("UserPromptSubmit", {"prompt": "run the dev server in the background"}),
+                        ("Stop", {"stop_hook_active": False, "last_assistant_message": "It runs."})):
+        path = os.path.join(folder, name + ".json")
+        with open(path, "w") as f:
+            json.dump(dict({"session_id": sid, "hook_event_name": name, "cwd": cwd,
+                            "permission_mode": "default"}, **extra), f)
+        events.append(path)
+    # As the agent's Bash tool runs a command in the background: through a shell snapshot, as a
+    # direct child of the agent's process.
+    program = os.path.join(folder, "claude")
+    with open(program, "w") as f:
+        f.write('#!/bin/bash\n'
+                'sh -c "$HUD_E2E_HOOK" < "$1"\n'
+                "bash -c \"source '%s' && read -r _ < '%s'; true\" < /dev/null > /dev/null 2>&1 &\n"
+                'for _ in $(seq 500); do grep -q shell-snapshots "/proc/$!/cmdline" 2>/dev/null && break;'
+                ' sleep 0.01; done\n'
+                'sh -c "$HUD_E2E_HOOK" < "$2"\n'
+                'wait\n'
+                "read -r _ < '%s'\n" % (snapshot, gate, quiet))
+    os.chmod(program, 0o755)
+    agent = x._spawn([program] + events, env=x.env(HUD_E2E_HOOK="'%s' claude" % HOOK))
+    x.wait_for(lambda: written(x, sid, agent, "shell"),
+               "the hook to write the session in \"shell\"")
+    x.wait_for(lambda: row_shows(x, sid, "shell running"), "the row in \"shell\"")
+
+    with open(gate, "w") as f:  # the background command ends
+        f.write("done\n")
+    x.wait_for(lambda: x.read_session(sid).get("state") == "done" and not row_shows(x, sid, "shell running"),
+               "the session to settle once its command ended", timeout=20)
+    assert agent.poll() is None, "the agent ended"
+    x.assert_alive("the settle")
+
+
+SCENARIOS = {f.__name__: f for f in (nothing_reopens_here, shell_settles_when_its_command_ends)}
 
 
 if __name__ == "__main__":
