@@ -13,10 +13,14 @@ one live session's file is rewritten every second, as the hook does on each even
 time for the same folder (one read and parse of each live file, one stat of each history file,
 one read of each live pid's /proc stat, the shell children's pass), measured while the program
 still runs. Goals: at most 16 ms at 30 / 3,000; at most 1.2x the floor at 1,000 / 10,000.
-Medians of `--runs` runs. Build with -DCMAKE_BUILD_TYPE=Release first. Not run by CTest.
+Medians of `--runs` runs. Each run also names what the engine handled in its largest gap (the
+triggers and steps of the trace whose times fall in it; none: the HUD's own refresh or painting,
+or the coalesced rebuild, which leave no trace line). Build with -DCMAKE_BUILD_TYPE=Release first. Not run by CTest.
 """
 
 import argparse
+import calendar
+import glob
 import json
 import os
 import subprocess
@@ -116,6 +120,38 @@ def probe_seconds(path, pid):
     return j["seconds"] if j.get("pid") == pid else []
 
 
+def trace_time(text):
+    """Seconds since 1970 of a trace line's "2024-05-01T12:00:00.000Z"."""
+    whole, _, rest = text.partition(".")
+    return calendar.timegm(time.strptime(whole, "%Y-%m-%dT%H:%M:%S")) + float("0." + rest.rstrip("Z") or "0")
+
+
+def handled_in(hud, ended_at, late_ms):
+    """The triggers received and steps run between the start and the end of a gap, in the trace."""
+    began = ended_at - (late_ms + 10) / 1000.0 - 0.005
+    names = []
+    for path in sorted(glob.glob(os.path.join(hud, "trace", "*.jsonl"))):
+        with open(path, errors="replace") as f:
+            for line in f:
+                try:
+                    entry = json.loads(line)
+                except ValueError:
+                    continue
+                kind, body = next(iter(entry.items()))
+                if kind not in ("received", "ran") or not isinstance(body, dict) or "at" not in body:
+                    continue
+                if not began <= trace_time(body["at"]) <= ended_at + 0.005:
+                    continue
+                name = body.get("trigger") if kind == "received" else body.get("step")
+                data = body.get("data") or {}
+                if name == "Look":
+                    name += "(%s)" % data.get("why")
+                elif name == "Scanned":
+                    name += "(audit)" if data.get("audit") else ""
+                names.append(name)
+    return names
+
+
 def measure(build, work, live, ended, seconds, settle):
     program = os.path.join(build, "bin", "brindlecove")
     with XSession(work, program) as x:
@@ -140,7 +176,11 @@ def measure(build, work, live, ended, seconds, settle):
             raise Failure("the lateness probe reported %d seconds for %g s" % (len(spans), seconds))
         floor = subprocess.run([os.path.join(build, "bench", "bench_look_floor"), x.hud, "9"], capture_output=True,
                                text=True, check=True)
-        return max(s[1] for s in spans), float(floor.stdout.strip())
+        worst = max(spans, key=lambda s: s[1])
+        if len(worst) > 3:
+            ran = handled_in(x.hud, worst[3], worst[1])
+            print("    largest gap %.1f ms; the engine handled: %s" % (worst[1], " ".join(ran) or "nothing"), flush=True)
+        return worst[1], float(floor.stdout.strip())
 
 
 def main():

@@ -41,7 +41,11 @@ void LatenessProbe::tick() {
     }
     const double gapMs = std::chrono::duration<double, std::milli>(now - last_).count();
     last_ = now;
-    current_.largestMs = std::max(current_.largestMs, std::max(0.0, gapMs - kIntervalMs));
+    const double lateMs = std::max(0.0, gapMs - kIntervalMs);
+    if (lateMs > current_.largestMs || current_.largestEnded == 0) {
+        current_.largestMs = lateMs;
+        current_.largestEnded = wallNow();
+    }
     ++current_.timeouts;
     if (now - secondStarted_ >= std::chrono::seconds(1)) {
         secondStarted_ = now;
@@ -57,7 +61,7 @@ void LatenessProbe::report(double end) {
     std::vector<Second> copy(seconds_.begin(), seconds_.end());
     writer_.post([file = file_, copy = std::move(copy)] {
         Json list = Json::array();
-        for (const Second& s : copy) list.push_back(Json::array({s.end, s.largestMs, s.timeouts}));
+        for (const Second& s : copy) list.push_back(Json::array({s.end, s.largestMs, s.timeouts, s.largestEnded}));
         const Json j{{"pid", static_cast<long long>(::getpid())}, {"interval_ms", kIntervalMs},
                      {"seconds", std::move(list)}};
         files::writeAtomically(file, j.dump(), files::Durability::none);

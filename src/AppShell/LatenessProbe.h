@@ -4,7 +4,9 @@
 // running program: while the environment names a file in BRINDLECOVE_LATENESS_PROBE, a
 // 10-ms timer runs on the main thread and each second the largest lateness seen in that
 // second (the gap between two timeouts beyond the interval) is added to the file, as JSON:
-//   {"pid": 123, "interval_ms": 10, "seconds": [[<end, seconds since 1970>, <largest ms>, <timeouts>], ...]}
+//   {"pid": 123, "interval_ms": 10,
+//    "seconds": [[<end, seconds since 1970>, <largest ms>, <timeouts>, <when the largest gap ended>], ...]}
+// (the last, with the trace's times, tells what ran in that gap).
 // The last ten minutes are kept. The file is replaced atomically, off the main thread.
 
 #include <QObject>
@@ -31,6 +33,7 @@ public:
         double end = 0;       // seconds since 1970
         double largestMs = 0;
         int timeouts = 0;
+        double largestEnded = 0;  // seconds since 1970
     };
 
 private:

@@ -140,7 +140,7 @@ void TodayBridge::reorderProject(const std::string& name, const std::string& bef
 
 void TodayBridge::reloadAll() noexcept {
     guarded([&] {
-        if (fromScratch_) {
+        if (app_.fromScratch) {
             app_.sessions.reloadAfresh();
             app_.closed.reloadAfresh();
         } else {
@@ -151,24 +151,33 @@ void TodayBridge::reloadAll() noexcept {
     });
 }
 
+void TodayBridge::build() {
+    app_.ledger.adopt(LedgerProjection::build(app_.features(), app_.kept));
+    built_ = app_.ledger.parts();
+    if (app_.changes) app_.changes->markBuilt();
+}
+
 void TodayBridge::settle() noexcept {
     guarded([&] {
         if (!app_.buildsLedger) return;
         // Nothing announced since the last build, and the ledger still the one it gave: the
         // projection would be the same ledger again.
         if (app_.changes && app_.changes->current() && built_ && app_.ledger.parts().sharesAll(*built_)) return;
-        app_.ledger.adopt(LedgerProjection::build(app_.features(), app_.kept));
-        built_ = app_.ledger.parts();
-        if (app_.changes) app_.changes->markBuilt();
+        build();
     });
 }
 
-Ledger TodayBridge::record() noexcept {
+Ledger TodayBridge::shown() noexcept { return app_.ledger; }
+
+Ledger TodayBridge::afresh() noexcept {
     try {
+        app_.sessions.reloadAfresh();
+        app_.closed.reloadAfresh();
+        app_.places.reconcile(app_.closed.state().saved, PlaceIDs::drawer);
         return LedgerProjection::build(app_.features());
     } catch (...) {
         BC_ESCAPED();
-        return Ledger();
+        return app_.ledger;  // nothing to hold against what is shown
     }
 }
 
@@ -184,6 +193,11 @@ void TodayBridge::missed(const Missed& missed) noexcept {
     guarded([&] {
         std::string line = missedLine(missed, app_.clock.now());
         if (app_.appendTrace) app_.appendTrace(line);
+    });
+    guarded([&] {
+        if (!app_.buildsLedger) return;
+        if (app_.kept) *app_.kept = LedgerProjection::Kept();
+        build();
     });
 }
 

@@ -2,7 +2,7 @@
 
 // The engine's Today target: carries out today's steps on the session features, folds their
 // state back into the engine's ledger through the projection, and writes the audit line of
-// what a safety-net reload found that the ordinary road missed. It holds no state and makes
+// what the safety-net reload's check found the ordinary road got wrong. It holds no state and makes
 // no decisions beyond the lookups below; every rule lives in the feature it calls.
 // Main thread only; the dispatcher calls one operation at a time.
 
@@ -18,7 +18,7 @@ namespace brindlecove {
 class TodayBridge final : public Today {
 public:
     // The parts are the composition root's; they outlive the bridge.
-    explicit TodayBridge(BridgeParts app) : app_(std::move(app)), fromScratch_(app_.fromScratch) {}
+    explicit TodayBridge(BridgeParts app) : app_(std::move(app)) {}
 
     void focus(const std::string& session) noexcept override;
     void toggleFlag(const std::string& session) noexcept override;
@@ -42,9 +42,13 @@ public:
                           const std::optional<std::string>& folder) noexcept override;
     void reorderProject(const std::string& name, const std::string& before) noexcept override;
     void reloadAll() noexcept override;
-    void fromScratch(bool on) noexcept override { fromScratch_ = on || app_.fromScratch; }
     void settle() noexcept override;
-    Ledger record() noexcept override;
+    Ledger shown() noexcept override;
+    // Leaves the features as their files are, read from scratch: what they announce then reaches
+    // the HUD by the ordinary rebuild.
+    Ledger afresh() noexcept override;
+    // Also forgets what the builds hand on to each other and builds the ledger from scratch, so
+    // that the HUD shows the files again however the difference went wrong.
     void missed(const Missed& missed) noexcept override;
 
     // The audit line, without a line break:
@@ -59,8 +63,10 @@ private:
     // The closed entries of those ids, in the closed list's order (newest first).
     std::vector<Ended> closedEntries(const std::vector<std::string>& ids) const;
 
+    // Adopts a fresh projection and notes it as the last build.
+    void build();
+
     BridgeParts app_;
-    bool fromScratch_ = false;
     // The ledger's parts as the last build left them.
     std::optional<LedgerParts> built_;
 };

@@ -1,8 +1,10 @@
 #pragma once
 
-// The audited reload: a Today step that wraps another Today step, projects the ledger before
-// and after it, and reports what the wrapped step changed (what the change signals had not
-// brought in) as `Missed`. It changes nothing in what the program shows.
+// The audited reload: a Today step that wraps another Today step (the ordinary reload, by
+// difference), then compares what the engine's ledger shows with the features read and projected
+// from scratch, and reports what differs (what the reloads by difference, or the change signals
+// before them, got wrong) as `Missed`. What the wrapped step itself brings in, a session the
+// same scan settled among it, is on both sides and so no miss.
 
 #include <string>
 #include <string_view>
@@ -45,13 +47,10 @@ struct Audited {
 
     // The wrapped step's result, unchanged; the comparison runs whatever it is.
     StepResult run(Today& today) const noexcept {
-        Ledger before = today.record();
-        // From scratch: what the reloads by difference would miss shows in the comparison.
-        today.fromScratch(true);
         StepResult result = inner.run(today);
-        today.fromScratch(false);
-        Ledger after = today.record();
-        Missed missed = Missed::between(before, after);
+        Ledger shown = today.shown();
+        Ledger afresh = today.afresh();
+        Missed missed = Missed::between(shown, afresh);
         if (!missed.isEmpty()) today.missed(missed);
         return result;
     }

@@ -61,12 +61,15 @@ public:
                                   const std::optional<std::string>& folder) noexcept = 0;
     virtual void reorderProject(const std::string& name, const std::string& before) noexcept = 0;
     virtual void reloadAll() noexcept = 0;
-    // While on, reloads work from scratch rather than by difference (the audited reload's check).
-    virtual void fromScratch(bool on) noexcept { (void)on; }
     virtual void settle() noexcept = 0;
-    // A fresh projection of all features, not adopted.
-    virtual Ledger record() noexcept = 0;
-    // Given only a non-empty difference; writes it to the trace.
+    // The two sides of the audited reload's check. `shown`: the ledger the engine holds, as the
+    // reloads and builds by difference left it (what the HUD is shown). `afresh`: the features
+    // read again from their files from scratch (no stamps, no kept order, nothing handed on) and
+    // projected from scratch, a ledger of its own; nothing adopted.
+    virtual Ledger shown() noexcept = 0;
+    virtual Ledger afresh() noexcept = 0;
+    // Given only a non-empty difference between the two; writes it to the trace and brings what
+    // the HUD is shown back to the files.
     virtual void missed(const Missed& missed) noexcept = 0;
 };
 

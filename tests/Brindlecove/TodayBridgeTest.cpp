@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Brindlecove/LedgerProjection.h"
+#include "Core/RuntimePort.h"
 #include "support/BrindlecoveFakes.h"
 
 namespace brindlecove::testing {
@@ -177,14 +178,15 @@ TEST_F(Bridge, Forwarders_ChangeTheirFeature) {
     EXPECT_THAT(app.projects->projects(), IsEmpty());
 }
 
-TEST_F(Bridge, RecordChangesNothingAndSettleAdoptsTheSameProjection) {
-    Ledger first = bridge->record();
-    Ledger second = bridge->record();
+TEST_F(Bridge, AfreshAdoptsNothingAndASettleShowsTheSameProjection) {
+    Ledger first = bridge->afresh();
+    Ledger second = bridge->afresh();
     EXPECT_EQ(first, second);
-    EXPECT_TRUE(app.ledger.records().empty()) << "record leaves the live ledger alone";
+    EXPECT_TRUE(app.ledger.records().empty()) << "afresh leaves the live ledger alone";
 
     bridge->settle();
     EXPECT_EQ(app.ledger, first);
+    EXPECT_EQ(bridge->shown(), app.ledger);
     EXPECT_EQ(app.ledger.order(), (std::vector<std::string>{"s1", "s2", "d1"}));
 }
 
@@ -208,29 +210,64 @@ TEST_F(Bridge, Settle_BuildsOnlyAfterAnAnnouncementOrAChangedLedger) {
     counted.toggleFlag("s2");
     counted.settle();
     EXPECT_FALSE(app.ledger.parts().sharesAll(built));
-    EXPECT_EQ(app.ledger, counted.record());
+    EXPECT_EQ(app.ledger, LedgerProjection::build(app.features()));
 
     app.ledger.adopt(Ledger());
     counted.settle();
-    EXPECT_EQ(app.ledger, counted.record());
+    EXPECT_EQ(app.ledger, LedgerProjection::build(app.features()));
 }
 
-// The ordinary reload may take over the sweep's reading of a live file; the audited reload's
-// check reads every file again, so a reading handed on that no longer is the file shows there.
-TEST_F(Bridge, FromScratch_TheLiveFilesAreReadAgain) {
+// The audited reload holds what the ordinary road shows against the files read and projected
+// from scratch. Whatever went wrong by difference shows as a "missed" line, and the HUD is
+// shown the files again; what the reload itself brings in is no miss.
+struct Audit : Bridge {
+    LedgerProjection::Kept kept;
+    std::unique_ptr<TodayBridge> audited;
+
+    void SetUp() override {
+        Bridge::SetUp();
+        BridgeParts parts = app.parts();
+        parts.kept = &kept;
+        audited = std::make_unique<TodayBridge>(parts);
+        audited->settle();
+    }
+    void run() {
+        app.trace.clear();
+        EXPECT_TRUE(Audited<ReloadFeatures>{}.run(*audited).isDone());
+    }
+    const SessionRecord& shown(const std::string& id) const { return app.ledger.records().at(id); }
+};
+
+TEST_F(Audit, AReadingHandedOnThatIsNoLongerTheFileIsMissed) {
     Session stale = app.live.files[1];
     stale.state = "working";
     app.live.handedOn = std::vector<Session>{app.live.files[0], stale};
-    auto stateOfS2 = [&] { return app.sessions->sessions().at(1).state; };
+    run();
+    EXPECT_THAT(app.trace, ElementsAre(R"({"missed":{"at":"2024-05-01T21:46:40Z","parts":[],"rows":["s2"]}})"));
+    EXPECT_EQ(shown("s2").life.live()->state, "waiting");
+    EXPECT_EQ(app.sessions->sessions().at(1).state, "waiting");
+}
 
-    bridge->reloadAll();
-    EXPECT_EQ(stateOfS2(), "working");
-    bridge->fromScratch(true);
-    bridge->reloadAll();
-    EXPECT_EQ(stateOfS2(), "waiting");
-    bridge->fromScratch(false);
-    bridge->reloadAll();
-    EXPECT_EQ(stateOfS2(), "working");
+// The ledger's closed-only records are handed on from build to build until a model they come
+// from announces a change; a build that was not told takes over records that no longer are.
+TEST_F(Audit, AKeptRecordThatNoLongerIsTheProjectionsIsMissed) {
+    app.names->rename("c1", "Renamed quietly");  // nobody follows the names here
+    run();
+    EXPECT_THAT(app.trace, ElementsAre(R"({"missed":{"at":"2024-05-01T21:46:40Z","parts":[],"rows":["c1"]}})"));
+    EXPECT_EQ(shown("c1").name, "Renamed quietly");
+    EXPECT_EQ(app.ledger, LedgerProjection::build(app.features()));
+
+    run();
+    EXPECT_THAT(app.trace, IsEmpty()) << "the kept parts were made again";
+}
+
+// A scan's own settle rewrites a file before the audited reload: the reload brings it in, so
+// both sides show it.
+TEST_F(Audit, WhatTheReloadItselfBringsInIsNoMiss) {
+    app.live.files[1].state = "done";
+    run();
+    EXPECT_THAT(app.trace, IsEmpty());
+    EXPECT_EQ(shown("s2").life.live()->state, "done");
 }
 
 TEST(TodayBridgeAudit, MissedLine_CompactSortedSlashesEscapedWholeSecondsUTC) {

@@ -91,23 +91,24 @@ struct Faltering {
     BC_RECORD(Faltering)
 };
 
-TEST(Audited, RecordsAroundTheInnerStepAndReportsOnlyADifference) {
+// The ordinary reload first, then what it shows beside the features read from scratch.
+TEST(Audited, ComparesWhatTheInnerStepLeftShownWithAReadingFromScratch) {
     RecordingToday today;
-    LedgerParts6 before{{live("a")}, {"a"}, {}, {}, {}, {}};
-    LedgerParts6 after{{live("a", "done")}, {"a"}, {}, {}, {}, {}};
-    today.projections = {before.make(), after.make()};
+    LedgerParts6 shown{{live("a")}, {"a"}, {}, {}, {}, {}};
+    LedgerParts6 afresh{{live("a", "done")}, {"a"}, {}, {}, {}, {}};
+    today.projections = {shown.make(), afresh.make()};
     EXPECT_TRUE(Audited<ReloadFeatures>{}.run(today).isDone());
-    EXPECT_EQ(today.calls, (Ids{"record()", "reloadAll()", "settle()", "record()", "missed([a], [])"}));
+    EXPECT_EQ(today.calls, (Ids{"reloadAll()", "settle()", "shown()", "afresh()", "missed([a], [])"}));
     ASSERT_EQ(today.reported.size(), 1u);
     EXPECT_EQ(today.reported[0], (Missed{{"a"}, {}}));
 }
 
-TEST(Audited, NothingChangedMeansTwoRecordsAndNoReport) {
+TEST(Audited, NoDifferenceMeansNoReport) {
     RecordingToday today;
     LedgerParts6 same{{live("a")}, {"a"}, {}, {}, {}, {}};
     today.projections = {same.make(), same.make()};
     Audited<ReloadFeatures>{}.run(today);
-    EXPECT_EQ(today.calls, (Ids{"record()", "reloadAll()", "settle()", "record()"}));
+    EXPECT_EQ(today.calls, (Ids{"reloadAll()", "settle()", "shown()", "afresh()"}));
     EXPECT_TRUE(today.reported.empty());
 }
 
@@ -117,7 +118,7 @@ TEST(Audited, ReturnsTheInnerResultUnchangedAndStillCompares) {
     today.projections = {before.make(), Ledger()};
     StepResult result = Audited<Faltering>{}.run(today);
     EXPECT_EQ(result, StepResult::failed(StepFailure::noTarget("Faltering")));
-    EXPECT_EQ(today.calls, (Ids{"record()", "reloadAll()", "record()", "missed([a], [])"}));
+    EXPECT_EQ(today.calls, (Ids{"reloadAll()", "shown()", "afresh()", "missed([a], [])"}));
 }
 
 TEST(Audited, CodesTheInnerStepUnderInner) {

@@ -115,9 +115,16 @@ public:
     }
     void reloadAll() noexcept override { note("reloadAll"); }
     void settle() noexcept override { note("settle"); }
-    // Answers the queued projections in turn, then empty ledgers.
-    Ledger record() noexcept override {
-        note("record");
+    // Both answer the queued ledgers in turn, then empty ones.
+    Ledger shown() noexcept override {
+        note("shown");
+        return nextLedger();
+    }
+    Ledger afresh() noexcept override {
+        note("afresh");
+        return nextLedger();
+    }
+    Ledger nextLedger() {
         if (projections.empty()) return Ledger();
         Ledger next = projections.front();
         projections.pop_front();
