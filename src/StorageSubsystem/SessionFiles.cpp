@@ -216,6 +216,11 @@ SessionListing SessionFiles::listing(bool reuse) noexcept {
     SessionListing out;
     try {
         fs::path folder = paths_.sessions();
+        if (!folderChanges_) folderChanges_ = std::make_unique<files::FolderChanges>(folder);
+        // Asked before the listing, so that a change made while it runs is told next time.
+        const bool folderChanged = folderChanges_->changed();
+        if (reuse && !folderChanged && lastListing_) return *lastListing_;
+        lastListing_.reset();
         auto names = listJsonNames(folder);
         StateWrites::shared().listed(folder, names.has_value(), errno);
         listed_ = names;
@@ -252,7 +257,9 @@ SessionListing SessionFiles::listing(bool reuse) noexcept {
         });
         std::unordered_map<std::string, Reading> kept;
         kept.reserve(read.size());
+        bool openedAll = read.size() == names->size();
         for (std::size_t i = 0; i < read.size(); ++i) {
+            if (!read[i]) openedAll = false;
             if (!read[i] || !read[i]->problem.empty()) {
                 out.unreadable.push_back(idOfName((*names)[i]));
                 if (read[i]) StateWrites::shared().unreadable(folder / (*names)[i], read[i]->problem);
@@ -265,9 +272,11 @@ SessionListing SessionFiles::listing(bool reuse) noexcept {
             kept.emplace((*names)[i], std::move(*read[i]));
         }
         lastRead_ = std::move(kept);
+        if (openedAll) lastListing_ = out;
     } catch (...) {
         BC_ESCAPED();
         lastRead_.clear();
+        lastListing_.reset();
         listed_.reset();
         out = SessionListing{};
         out.complete = false;
@@ -473,6 +482,11 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
         }
         out.whole = round_ == 0;
         const fs::path folder = paths_.history();
+        if (!folderChanges_) folderChanges_ = std::make_unique<files::FolderChanges>(folder);
+        // Asked before the listing, so that a change made while it runs is told next time.
+        const bool folderChanged = folderChanges_->changed();
+        if (!afresh && !out.whole && sawAll_ && !folderChanged) return out;  // nothing new, nothing gone
+        sawAll_ = false;
         auto names = SessionFiles::listJsonNames(folder);
         StateWrites::shared().listed(folder, names.has_value(), errno);
         listed_.reset();
@@ -517,8 +531,12 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
         // A read that gave up part way tells nothing; the next call compares with this one's predecessor.
         if (read.size() != names->size()) return HistoryChanges{false, false, {}, {}};
         const unsigned round = ++round_;
+        bool sawAll = true;
         for (std::size_t i = 0; i < read.size(); ++i) {
-            if (!read[i]) continue;
+            if (!read[i]) {
+                sawAll = false;  // to be read again next time
+                continue;
+            }
             if (read[i]->same) {
                 seen_.find((*names)[i])->second.round = round;
                 continue;
@@ -540,10 +558,12 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
             it = seen_.erase(it);
         }
         listed_ = std::move(names);
+        sawAll_ = sawAll;
     } catch (...) {
         BC_ESCAPED();
         seen_.clear();
         round_ = 0;
+        sawAll_ = false;
         listed_.reset();
         return HistoryChanges{false, false, {}, {}};
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ClosedFeature/ClosedPorts.h"
+#include "FileAdapter/FolderChanges.h"
 #include "FileAdapter/Paths.h"
 #include "Kernel/Json.h"
 #include "SessionsFeature/SessionsPorts.h"
@@ -35,6 +36,8 @@ public:
     std::vector<Session> list() noexcept override;
     SessionListing listing() noexcept override;
     // Stats every file, and reads only those whose stamp differs from the last listing's reading.
+    // Where the kernel tells that nothing in the folder changed since the last listing, which
+    // read every file it listed, that listing's answer is given again without listing or stats.
     SessionListing relisting() noexcept override;
     std::optional<Session> settle(const std::string& id, double now, const std::string& state,
                                   const std::optional<SessionStamp>& expected = std::nullopt) noexcept override;
@@ -77,6 +80,11 @@ private:
     std::unordered_map<std::string, Reading> lastRead_;  // by file name: what the last listing read
     std::shared_ptr<ArchiveBatch> batch_;  // the archived files waiting for their copies' sync
     std::optional<std::vector<std::string>> listed_;  // see `listedNames`
+    // Whether the folder changed since the last listing; made at the first listing.
+    std::unique_ptr<files::FolderChanges> folderChanges_;
+    // The last listing's answer, while it is what the folder holds: kept only when every listed
+    // file could be opened (one that could not may read next time).
+    std::optional<SessionListing> lastListing_;
 };
 
 // The history folder as the closed feature sees it: every history file decoded
@@ -94,7 +102,9 @@ public:
     // By difference: every history file is stat'ed, and read only when its stamp (inode, size,
     // modification time with nanoseconds) differs from the last call's. A file that does not
     // decode is remembered as such until it changes; one that cannot be read now is forgotten
-    // and read again next time.
+    // and read again next time. Where the kernel tells that nothing in the folder changed since
+    // the last call's complete listing, nothing is listed or stat'ed and nothing is told changed
+    // (never so from scratch).
     HistoryChanges changes(bool afresh) noexcept override;
     // Removes history/<id>.json (nothing for an id that is not a plain name).
     void remove(const std::string& id) noexcept override;
@@ -117,6 +127,11 @@ private:
     std::unordered_map<std::string, Seen> seen_;  // by file name
     unsigned round_ = 0;                          // calls of `changes` so far
     std::optional<std::vector<std::string>> listed_;  // see `listedNames`
+    // Whether the folder changed since the last call; made at the first call.
+    std::unique_ptr<files::FolderChanges> folderChanges_;
+    // The last call listed the folder and read every file it had to: what it saw is the folder's
+    // state as long as nothing changed since.
+    bool sawAll_ = false;
 };
 
 }  // namespace brindlecove
