@@ -276,7 +276,14 @@ void CompanionController::bend(QWidget* window, const std::shared_ptr<CompanionA
 }
 
 void CompanionController::glide(QWidget* window, const QRect& to, std::function<void()> then) {
+    // One glide per window, toward the newest frame: one under way is replaced by one from where
+    // the window is now (two would both set its geometry until the first ended). A glide with a
+    // `then` is a window's last (into the home), so no `then` is dropped here.
+    auto* running = window->findChild<QPropertyAnimation*>("glide", Qt::FindDirectChildrenOnly);
+    if (running && running->endValue().toRect() == to && !then) return;
+    delete running;
     auto* animation = new QPropertyAnimation(window, "geometry", window);
+    animation->setObjectName("glide");
     animation->setDuration(static_cast<int>(Config::Companion::glide * 1000));
     animation->setEasingCurve(QEasingCurve::InOutQuad);
     animation->setStartValue(window->geometry());

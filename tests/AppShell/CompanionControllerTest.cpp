@@ -111,6 +111,11 @@ TEST(CompanionControllerTest, ABubbleWhoseNoticeWentGlidesIntoTheHomeBeforeItClo
     rig.controller->update();
     ASSERT_EQ(rig.controller->copies().size(), 1u);
     QPointer<QWidget> bubble = rig.controller->copies().begin()->second;
+    auto glides = [&] { return bubble->findChildren<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly); };
+    // On its way out of the home; a redraw meanwhile starts no second glide.
+    ASSERT_EQ(glides().size(), 1);
+    rig.controller->update();
+    EXPECT_EQ(glides().size(), 1);
 
     rig.service->review({});  // the turn was read: its notice goes
     ASSERT_TRUE(rig.service->notices().empty());
@@ -120,10 +125,9 @@ TEST(CompanionControllerTest, ABubbleWhoseNoticeWentGlidesIntoTheHomeBeforeItClo
     // Still on its way home, then gone.
     ASSERT_FALSE(bubble.isNull());
     EXPECT_TRUE(bubble->isVisible());
-    // Its newest glide (the one out of the home may still run) ends on the home.
-    const auto glides = bubble->findChildren<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly);
-    ASSERT_FALSE(glides.isEmpty());
-    EXPECT_EQ(glides.back()->endValue().toRect(), rig.controller->home().geometry());
+    // Left mid-glide: the glide out of the home is stopped, the one glide left ends on the home.
+    ASSERT_EQ(glides().size(), 1);
+    EXPECT_EQ(glides()[0]->endValue().toRect(), rig.controller->home().geometry());
     EXPECT_TRUE(QTest::qWaitFor([&] { return bubble.isNull(); }, 5000));
 
     // The notice coming back makes a new bubble out of the home.
