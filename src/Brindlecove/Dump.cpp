@@ -50,15 +50,19 @@ void Dump::write(Wiring& app, JsonStream& out) {
     out.end();
 
     // The names as the Look's own listings found them (less what it removed since), else listed now.
-    auto liveNames = app.stores.live->listedNames();
-    auto historyNames = app.stores.history->listedNames();
-    FileNames files = liveNames && historyNames ? FileNames{std::move(*liveNames), std::move(*historyNames)}
-                                                : app.storage.fileNames();
+    const std::vector<std::string>* liveNames = app.stores.live->listedNames();
+    const std::vector<std::string>* historyNames = app.stores.history->listedNames();
+    FileNames listedNow;
+    if (!liveNames || !historyNames) {
+        listedNow = app.storage.fileNames();
+        liveNames = &listedNow.live;
+        historyNames = &listedNow.history;
+    }
     out.key("files").object();
     out.key("history");
-    names(out, files.history);
+    names(out, *historyNames);
     out.key("sessions");
-    names(out, files.live);
+    names(out, *liveNames);
     out.end();
 
     out.key("projects").array();

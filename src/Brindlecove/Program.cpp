@@ -59,11 +59,13 @@ bool Program::dump(bool readOnly) {
     auto* parsed = new ParsedFiles();
     auto* desktop = new Desktop();
     const Paths paths = Paths::fromEnvironment();
+    // Each session folder is listed once for the whole run.
+    constexpr auto once = FileStorage::Listings::once;
     auto* storage = new StorageAccess(readOnly ? StorageAccess([paths, parsed] {
-        return std::make_unique<ReadOnlyStorage>(std::make_unique<FileStorage>(FileStorage::asItIs(paths, *parsed)),
-                                                 paths);
+        return std::make_unique<ReadOnlyStorage>(
+            std::make_unique<FileStorage>(FileStorage::asItIs(paths, *parsed, once)), paths);
     })
-                                               : StorageAccess::files(paths, *parsed));
+                                               : StorageAccess::files(paths, *parsed, once));
     Wiring::Platform platform = Program::platform(*defaults, *main, *worker, *clock, *dialogs, *desktop);
     // The document is made from the features; the process ends right after it.
     platform.readsLedger = false;

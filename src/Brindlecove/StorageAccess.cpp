@@ -5,9 +5,9 @@
 
 namespace brindlecove {
 
-StorageAccess StorageAccess::files(Paths paths, ParsedFiles& parsed) {
-    return StorageAccess([paths = std::move(paths), cache = &parsed] {
-        return std::make_unique<FileStorage>(FileStorage::migrate(paths, *cache));
+StorageAccess StorageAccess::files(Paths paths, ParsedFiles& parsed, FileStorage::Listings listings) {
+    return StorageAccess([paths = std::move(paths), cache = &parsed, listings] {
+        return std::make_unique<FileStorage>(FileStorage::migrate(paths, *cache, listings));
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include "Brindlecove/AppStorage.h"
 #include "FileAdapter/Paths.h"
+#include "StorageSubsystem/FileStorage.h"
 #include "StorageSubsystem/ParsedFiles.h"
 #include "StorageSubsystem/Storage.h"
 
@@ -21,8 +22,9 @@ public:
     explicit StorageAccess(Open open);
 
     // The program's data folder `paths`, parsed through the composition root's `parsed`
-    // (which outlives the storage access).
-    static StorageAccess files(Paths paths, ParsedFiles& parsed);
+    // (which outlives the storage access), its session folders listed as `listings` says.
+    static StorageAccess files(Paths paths, ParsedFiles& parsed,
+                               FileStorage::Listings listings = FileStorage::Listings::each);
 
     void migrate() override;
     AppStores stores() override;

@@ -53,8 +53,9 @@ public:
     // Removes the session's history file; a failure is ignored.
     virtual void remove(const std::string& id) noexcept = 0;
     // The ".json" names the last listing found, sorted by bytes, less the files this source
-    // removed or moved since; none before a listing, or where the source does not keep them.
-    virtual std::optional<std::vector<std::string>> listedNames() const noexcept { return std::nullopt; }
+    // removed or moved since (the source's own, valid until its next call); none before a listing,
+    // or where the source does not keep them.
+    virtual const std::vector<std::string>* listedNames() const noexcept { return nullptr; }
 };
 
 // Where the closed marks are kept (the ledger file's "closed" member).

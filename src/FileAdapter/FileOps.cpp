@@ -173,17 +173,22 @@ bool isTemporaryName(std::string_view name) {
 }
 
 std::size_t removeLeftovers(const fs::path& folder, double now, double olderThan) {
-    std::size_t removed = 0;
-    for (const std::string& name : entryNames(folder)) {
-        if (!isTemporaryName(name)) continue;
+    std::vector<std::string> names = entryNames(folder);
+    return removeLeftovers(folder, names, now, olderThan);
+}
+
+std::size_t removeLeftovers(const fs::path& folder, std::vector<std::string>& names, double now, double olderThan) {
+    const std::size_t before = names.size();
+    std::erase_if(names, [&](const std::string& name) {
+        if (!isTemporaryName(name)) return false;
         fs::path file = folder / name;
         struct stat st {};
-        if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
         double changed = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
-        if (now - changed <= olderThan) continue;
-        if (::unlink(file.c_str()) == 0) ++removed;
-    }
-    return removed;
+        if (now - changed <= olderThan) return false;
+        return ::unlink(file.c_str()) == 0;
+    });
+    return before - names.size();
 }
 
 bool isJsonName(std::string_view name) {

@@ -95,6 +95,10 @@ bool isTemporaryName(std::string_view name);
 // by a kill left behind. Younger ones may belong to a write under way. Answers how
 // many were removed.
 std::size_t removeLeftovers(const std::filesystem::path& folder, double now, double olderThan = 60);
+// The same over `names`, the folder's entries as a listing found them: the names of the files
+// removed are taken out of it.
+std::size_t removeLeftovers(const std::filesystem::path& folder, std::vector<std::string>& names, double now,
+                            double olderThan = 60);
 
 // True when `name` ends in exactly ".json" (case-sensitive).
 bool isJsonName(std::string_view name);

@@ -68,8 +68,9 @@ public:
     // The ending of each given id that has a history file; others are left out, in no set order.
     virtual std::vector<Ending> endings(const std::vector<std::string>& ids) noexcept = 0;
     // The ".json" names the last listing found, sorted by bytes, less the files this source
-    // removed or moved since; none before a listing, or where the source does not keep them.
-    virtual std::optional<std::vector<std::string>> listedNames() const noexcept { return std::nullopt; }
+    // removed or moved since (the source's own, valid until its next call); none before a listing,
+    // or where the source does not keep them.
+    virtual const std::vector<std::string>* listedNames() const noexcept { return nullptr; }
 };
 
 // When a process started: `token` is the system's own count (clock ticks since boot), which

@@ -14,41 +14,53 @@ namespace brindlecove {
 
 namespace fs = std::filesystem;
 
-FileStorage::FileStorage(const MigratedFolder& folder, std::shared_ptr<TraceFile> trace, ParsedFiles* parsed)
+FileStorage::FileStorage(const MigratedFolder& folder, std::shared_ptr<TraceFile> trace, ParsedFiles* parsed,
+                         std::shared_ptr<OneListing> once)
     : paths_(folder.paths()),
       ownParsed_(parsed ? nullptr : std::make_shared<ParsedFiles>()),
       parsed_(parsed ? parsed : ownParsed_.get()),
       ledger_(LedgerFile::open(folder)),
-      trace_(std::move(trace)) {}
+      trace_(std::move(trace)),
+      once_(std::move(once)) {}
 
-void FileStorage::removeLeftovers(const Paths& paths, double now) {
-    SessionFiles::recoverArchived(paths);
-    for (const fs::path& folder : {paths.root(), paths.sessions(), paths.history(), paths.state()})
-        files::removeLeftovers(folder, now);
+void FileStorage::removeLeftovers(const Paths& paths, double now, OneListing* listing) {
+    SessionFiles::recoverArchived(paths, listing);
+    for (const fs::path& folder : {paths.root(), paths.sessions(), paths.history(), paths.state()}) {
+        if (std::vector<std::string>* names = listing ? listing->names(folder) : nullptr)
+            files::removeLeftovers(folder, *names, now);
+        else
+            files::removeLeftovers(folder, now);
+    }
+    if (listing) listing->tidied();
 }
 
-FileStorage FileStorage::migrate(const Paths& paths, ParsedFiles& parsed) {
+FileStorage FileStorage::migrate(const Paths& paths, ParsedFiles& parsed, Listings listings) {
     static const SystemClock clock;
     files::removeLeftovers(UserDefaults::standardFolder(), clock.now());
-    return migrate(paths, Migration::domains(), Migration::standardDefaultsReader(), clock, &parsed);
+    return migrate(paths, Migration::domains(), Migration::standardDefaultsReader(), clock, &parsed, listings);
 }
 
-FileStorage FileStorage::asItIs(const Paths& paths, ParsedFiles& parsed) {
+FileStorage FileStorage::asItIs(const Paths& paths, ParsedFiles& parsed, Listings listings) {
     static const SystemClock clock;
     // Its trace file is opened only by an append, which the read-only storage never makes.
-    return FileStorage(MigratedFolder::asItIs(paths), std::make_shared<TraceFile>(paths.trace(), clock), &parsed);
+    std::shared_ptr<OneListing> once = listings == Listings::once ? OneListing::of(paths) : nullptr;
+    if (once) once->tidied();  // nothing is tidied here
+    return FileStorage(MigratedFolder::asItIs(paths), std::make_shared<TraceFile>(paths.trace(), clock), &parsed,
+                       std::move(once));
 }
 
 FileStorage FileStorage::migrate(const Paths& paths, const std::vector<std::string>& domains,
-                                 const Migration::DomainReader& read, const Clock& clock, ParsedFiles* parsed) {
+                                 const Migration::DomainReader& read, const Clock& clock, ParsedFiles* parsed,
+                                 Listings listings) {
     auto trace = std::make_shared<TraceFile>(paths.trace(), clock);
     // Failed saves are traced from the first one, the migration's included.
     StateWrites::shared().setTrace([weak = std::weak_ptr<TraceFile>(trace)](std::string_view line) {
         if (auto file = weak.lock()) file->append(line);
     });
-    removeLeftovers(paths, clock.now());
+    std::shared_ptr<OneListing> once = listings == Listings::once ? OneListing::of(paths) : nullptr;
+    removeLeftovers(paths, clock.now(), once.get());
     auto folder = MigratedFolder::migrate(paths, domains, read, clock.now());
-    return FileStorage(folder, std::move(trace), parsed);
+    return FileStorage(folder, std::move(trace), parsed, std::move(once));
 }
 
 std::unique_ptr<NameStore> FileStorage::names() noexcept {
@@ -80,11 +92,11 @@ std::unique_ptr<VaultStateStore> FileStorage::vaultState() noexcept {
 }
 
 std::unique_ptr<SessionSource> FileStorage::live() noexcept {
-    return std::make_unique<SessionFiles>(paths_, *parsed_);
+    return std::make_unique<SessionFiles>(paths_, *parsed_, once_);
 }
 
 std::unique_ptr<HistorySource> FileStorage::history() noexcept {
-    return std::make_unique<HistoryFiles>(paths_, *parsed_);
+    return std::make_unique<HistoryFiles>(paths_, *parsed_, once_);
 }
 
 std::unique_ptr<TranscriptArchive> FileStorage::transcripts() noexcept {

@@ -8,6 +8,7 @@
 #include "Kernel/Clock.h"
 #include "StorageSubsystem/LedgerFile.h"
 #include "StorageSubsystem/Migration.h"
+#include "StorageSubsystem/OneListing.h"
 #include "StorageSubsystem/ParsedFiles.h"
 #include "StorageSubsystem/Storage.h"
 #include "StorageSubsystem/TraceFile.h"
@@ -19,28 +20,33 @@ namespace brindlecove {
 // no ledger store can ever hold the empty state over a merged ledger.
 class FileStorage final : public Storage {
 public:
+    // How the sessions and history folders are listed: afresh for each look at them (the
+    // program that runs on), or once for the whole run (see `OneListing`; the dump).
+    enum class Listings { each, once };
+
     // The program's data folder, as the composition root read it: the older defaults
     // domains of `Migration::domains()` read from the user's defaults files, its trace
     // file its own on the system clock, its files parsed through `parsed` (the composition
     // root's cache, which outlives the storage and every store it gives).
-    static FileStorage migrate(const Paths& paths, ParsedFiles& parsed);
+    static FileStorage migrate(const Paths& paths, ParsedFiles& parsed, Listings listings = Listings::each);
 
     // Before either migration: the temporary files that writes cut short by a kill
     // left in the data folder, its session, history and state folders (and, for the
     // process's folder, the defaults folder), once a minute old, are removed.
-    static void removeLeftovers(const Paths& paths, double now);
+    // `listing`: the two folders as listed once for the run, kept up to date with what goes.
+    static void removeLeftovers(const Paths& paths, double now, OneListing* listing = nullptr);
 
     // A data folder of the caller's choice; its trace file is its own, on `clock`
     // (which also names the backup and must outlive the storage); its parse cache is
     // `parsed`, else one of its own.
     static FileStorage migrate(const Paths& paths, const std::vector<std::string>& domains,
                                const Migration::DomainReader& read, const Clock& clock,
-                               ParsedFiles* parsed = nullptr);
+                               ParsedFiles* parsed = nullptr, Listings listings = Listings::each);
 
     // The process's data folder as it stands, for reading beside the copy that owns it:
     // no leftovers are swept and nothing is migrated or merged (an older layout's state
     // is merged in memory only), and failures are not traced into its trace file.
-    static FileStorage asItIs(const Paths& paths, ParsedFiles& parsed);
+    static FileStorage asItIs(const Paths& paths, ParsedFiles& parsed, Listings listings = Listings::each);
 
     std::unique_ptr<NameStore> names() noexcept override;
     std::unique_ptr<ProjectStore> projects() noexcept override;
@@ -67,13 +73,15 @@ public:
     const Paths& paths() const noexcept { return paths_; }
 
 private:
-    FileStorage(const MigratedFolder& folder, std::shared_ptr<TraceFile> trace, ParsedFiles* parsed);
+    FileStorage(const MigratedFolder& folder, std::shared_ptr<TraceFile> trace, ParsedFiles* parsed,
+                std::shared_ptr<OneListing> once);
 
     Paths paths_;
     std::shared_ptr<ParsedFiles> ownParsed_;
     ParsedFiles* parsed_;
     std::shared_ptr<LedgerFile> ledger_;  // the folder's ledger, one for every ledger store given
     std::shared_ptr<TraceFile> trace_;
+    std::shared_ptr<OneListing> once_;  // none: each store lists the folders itself
 };
 
 }  // namespace brindlecove

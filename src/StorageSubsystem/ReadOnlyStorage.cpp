@@ -36,7 +36,7 @@ public:
     std::vector<Ending> endings(const std::vector<std::string>& ids) noexcept override {
         return inner_->endings(ids);
     }
-    std::optional<std::vector<std::string>> listedNames() const noexcept override { return inner_->listedNames(); }
+    const std::vector<std::string>* listedNames() const noexcept override { return inner_->listedNames(); }
 
 private:
     std::unique_ptr<SessionSource> inner_;
@@ -49,7 +49,7 @@ public:
     HistoryListing listing() noexcept override { return inner_->listing(); }
     HistoryChanges changes(bool afresh) noexcept override { return inner_->changes(afresh); }
     void remove(const std::string&) noexcept override {}
-    std::optional<std::vector<std::string>> listedNames() const noexcept override { return inner_->listedNames(); }
+    const std::vector<std::string>* listedNames() const noexcept override { return inner_->listedNames(); }
 
 private:
     std::unique_ptr<HistorySource> inner_;

@@ -182,6 +182,33 @@ std::optional<std::vector<std::string>> SessionFiles::listJsonNames(const fs::pa
     return names;
 }
 
+namespace {
+
+// The ".json" names of `folder`: the run's one listing's where there is one (valid until the next
+// change of it), else listed now into `own`; none when the folder cannot be listed.
+const std::vector<std::string>* jsonNamesOf(const fs::path& folder, OneListing* once,
+                                            std::optional<std::vector<std::string>>& own) {
+    if (once)
+        if (const std::vector<std::string>* given = once->names(folder)) {
+            errno = 0;
+            return given;
+        }
+    own = SessionFiles::listJsonNames(folder);
+    return own ? &*own : nullptr;
+}
+
+}  // namespace
+
+const std::vector<std::string>* SessionFiles::listedNames() const noexcept {
+    if (const std::vector<std::string>* given = once_ ? once_->names(paths_.sessions()) : nullptr) return given;
+    return listed_ ? &*listed_ : nullptr;
+}
+
+const std::vector<std::string>* HistoryFiles::listedNames() const noexcept {
+    if (const std::vector<std::string>* given = once_ ? once_->names(paths_.history()) : nullptr) return given;
+    return listed_ ? &*listed_ : nullptr;
+}
+
 std::vector<std::string> SessionFiles::jsonNames(const fs::path& folder) {
     return listJsonNames(folder).value_or(std::vector<std::string>{});
 }
@@ -221,9 +248,10 @@ SessionListing SessionFiles::listing(bool reuse) noexcept {
         const bool folderChanged = folderChanges_->changed();
         if (reuse && !folderChanged && lastListing_) return *lastListing_;
         lastListing_.reset();
-        auto names = listJsonNames(folder);
-        StateWrites::shared().listed(folder, names.has_value(), errno);
-        listed_ = names;
+        std::optional<std::vector<std::string>> own;
+        const std::vector<std::string>* names = jsonNamesOf(folder, once_.get(), own);
+        StateWrites::shared().listed(folder, names != nullptr, errno);
+        listed_.reset();
         if (!names) {
             out.complete = false;
             return out;
@@ -273,6 +301,7 @@ SessionListing SessionFiles::listing(bool reuse) noexcept {
         }
         lastRead_ = std::move(kept);
         if (openedAll) lastListing_ = out;
+        listed_ = std::move(own);
     } catch (...) {
         BC_ESCAPED();
         lastRead_.clear();
@@ -361,8 +390,10 @@ void SessionFiles::archive(const std::string& id, double now) noexcept {
         cache_->written(*to, endingKind(), written, parseEnding(*bytes));
         // Moved aside at once (a hidden name, never listed), removed once the copy is synced.
         const fs::path aside = asideOf(*from);
+        if (once_) once_->added(paths_.history(), to->filename().string());
         if (::rename(from->c_str(), aside.c_str()) != 0) return;  // a later sweep tries again
         forgetListed(listed_, from->filename().string());
+        if (once_) once_->removed(paths_.sessions(), from->filename().string());
         if (!batch_) batch_ = std::make_shared<ArchiveBatch>();
         batch_->add(aside, paths_.history());
     } catch (...) {
@@ -370,21 +401,26 @@ void SessionFiles::archive(const std::string& id, double now) noexcept {
     }
 }
 
-void SessionFiles::recoverArchived(const Paths& paths) noexcept {
+void SessionFiles::recoverArchived(const Paths& paths, OneListing* listing) noexcept {
     try {
-        for (const std::string& name : files::entryNames(paths.sessions())) {
+        const fs::path folder = paths.sessions();
+        const std::vector<std::string>* given = listing ? listing->names(folder) : nullptr;
+        const std::vector<std::string> names = given ? *given : files::entryNames(folder);
+        for (const std::string& name : names) {
             const auto live = liveNameOf(name);
             if (!live) continue;
             const std::string& file = *live;
-            const fs::path aside = paths.sessions() / name;
+            const fs::path aside = folder / name;
             const fs::path copy = paths.history() / file;
-            const fs::path back = paths.sessions() / file;
+            const fs::path back = folder / file;
             auto bytes = files::readRegular(copy);
             const bool whole = bytes && !bytes->empty() && parseJson(*bytes).ok();
             if (whole || files::entryExists(back)) {
-                files::removeEntry(aside);  // archived for good, or live again under its id
-            } else {
-                ::rename(aside.c_str(), back.c_str());
+                // Archived for good, or live again under its id.
+                if (files::removeEntry(aside) && listing) listing->removed(folder, name);
+            } else if (::rename(aside.c_str(), back.c_str()) == 0 && listing) {
+                listing->removed(folder, name);
+                listing->added(folder, file);
             }
         }
     } catch (...) {
@@ -394,7 +430,10 @@ void SessionFiles::recoverArchived(const Paths& paths) noexcept {
 
 void SessionFiles::discard(const std::string& id) noexcept {
     try {
-        if (auto path = live(id); path && files::removeEntry(*path)) forgetListed(listed_, path->filename().string());
+        if (auto path = live(id); path && files::removeEntry(*path)) {
+            forgetListed(listed_, path->filename().string());
+            if (once_) once_->removed(paths_.sessions(), path->filename().string());
+        }
     } catch (...) {
         BC_ESCAPED();
     }
@@ -455,8 +494,9 @@ HistoryListing HistoryFiles::listing() noexcept {
     HistoryListing out;
     try {
         fs::path folder = paths_.history();
-        auto names = SessionFiles::listJsonNames(folder);
-        StateWrites::shared().listed(folder, names.has_value(), errno);
+        std::optional<std::vector<std::string>> own;
+        const std::vector<std::string>* names = jsonNamesOf(folder, once_.get(), own);
+        StateWrites::shared().listed(folder, names != nullptr, errno);
         if (!names) return HistoryListing{false, {}};
         auto read = readEach<Ended>(names->size(),
                                     [&](std::size_t i) { return cache_->value(folder / (*names)[i], endedKind()); });
@@ -487,8 +527,9 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
         const bool folderChanged = folderChanges_->changed();
         if (!afresh && !out.whole && sawAll_ && !folderChanged) return out;  // nothing new, nothing gone
         sawAll_ = false;
-        auto names = SessionFiles::listJsonNames(folder);
-        StateWrites::shared().listed(folder, names.has_value(), errno);
+        std::optional<std::vector<std::string>> own;
+        const std::vector<std::string>* names = jsonNamesOf(folder, once_.get(), own);
+        StateWrites::shared().listed(folder, names != nullptr, errno);
         listed_.reset();
         if (!names) return HistoryChanges{false, false, {}, {}};
         struct Read {
@@ -557,7 +598,7 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
             if (it->second.decoded && !out.whole) out.gone.push_back(SessionFiles::idOfName(it->first));
             it = seen_.erase(it);
         }
-        listed_ = std::move(names);
+        listed_ = std::move(own);
         sawAll_ = sawAll;
     } catch (...) {
         BC_ESCAPED();
@@ -576,7 +617,10 @@ void HistoryFiles::remove(const std::string& id) noexcept {
         if (auto it = seen_.find(id + ".json"); it != seen_.end()) it->second.stamp = files::FileStamp{};
     SessionFiles(paths_, *cache_).deleteEnded(id);
     try {
-        if (isPlainName(id) && !files::entryExists(paths_.history() / (id + ".json"))) forgetListed(listed_, id + ".json");
+        if (isPlainName(id) && !files::entryExists(paths_.history() / (id + ".json"))) {
+            forgetListed(listed_, id + ".json");
+            if (once_) once_->removed(paths_.history(), id + ".json");
+        }
     } catch (...) {
         BC_ESCAPED();
     }

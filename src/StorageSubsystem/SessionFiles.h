@@ -11,6 +11,7 @@
 #include "FileAdapter/Paths.h"
 #include "Kernel/Json.h"
 #include "SessionsFeature/SessionsPorts.h"
+#include "StorageSubsystem/OneListing.h"
 #include "StorageSubsystem/ParsedFiles.h"
 
 namespace brindlecove {
@@ -28,8 +29,10 @@ class ArchiveBatch;
 // U+FFFD; a file larger than `kSessionFileCap` or nested too deeply is unreadable.
 class SessionFiles final : public SessionSource {
 public:
-    SessionFiles(Paths paths, ParsedFiles& cache)
-        : paths_(std::move(paths)), cache_(&cache) {}
+    // `once`: the folders as listed once for the run (see `OneListing`), which every listing takes
+    // its names from instead of listing the folder; none lists the folder each time.
+    SessionFiles(Paths paths, ParsedFiles& cache, std::shared_ptr<OneListing> once = nullptr)
+        : paths_(std::move(paths)), cache_(&cache), once_(std::move(once)) {}
 
     // `list` and `listing` read every live file afresh. A file whose record names another id than
     // its file's name is not that session's: it is left out as unreadable files are.
@@ -44,7 +47,8 @@ public:
     void archive(const std::string& id, double now) noexcept override;
     void discard(const std::string& id) noexcept override;
     std::vector<Ending> endings(const std::vector<std::string>& ids) noexcept override;
-    std::optional<std::vector<std::string>> listedNames() const noexcept override { return listed_; }
+    // Listed once for the run: the run's listing as it stands.
+    const std::vector<std::string>* listedNames() const noexcept override;
 
     // Removes history/<id>.json.
     void deleteEnded(const std::string& id) noexcept;
@@ -58,7 +62,8 @@ public:
     // After a crash or power loss: a live file moved aside by an archive whose batch was never
     // synced comes back when its history copy is not whole (the next sweep archives it again),
     // and goes when the copy is. Run at start, before any sweep.
-    static void recoverArchived(const Paths& paths) noexcept;
+    // `listing`: the folders as listed once for the run, kept up to date with what this changes.
+    static void recoverArchived(const Paths& paths, OneListing* listing = nullptr) noexcept;
 
     // The parse kind of a history file as a generic JSON object.
     static const ParseKind<Json>& objectKind();
@@ -77,6 +82,7 @@ private:
 
     Paths paths_;
     ParsedFiles* cache_;
+    std::shared_ptr<OneListing> once_;
     std::unordered_map<std::string, Reading> lastRead_;  // by file name: what the last listing read
     std::shared_ptr<ArchiveBatch> batch_;  // the archived files waiting for their copies' sync
     std::optional<std::vector<std::string>> listed_;  // see `listedNames`
@@ -92,8 +98,9 @@ private:
 // status call and no read.
 class HistoryFiles final : public HistorySource {
 public:
-    HistoryFiles(Paths paths, ParsedFiles& cache)
-        : paths_(std::move(paths)), cache_(&cache) {}
+    // `once`: as for `SessionFiles`.
+    HistoryFiles(Paths paths, ParsedFiles& cache, std::shared_ptr<OneListing> once = nullptr)
+        : paths_(std::move(paths)), cache_(&cache), once_(std::move(once)) {}
 
     // In listing order; files that cannot be read or decoded are left out, and so are records
     // that name another id than their file's name.
@@ -108,7 +115,8 @@ public:
     HistoryChanges changes(bool afresh) noexcept override;
     // Removes history/<id>.json (nothing for an id that is not a plain name).
     void remove(const std::string& id) noexcept override;
-    std::optional<std::vector<std::string>> listedNames() const noexcept override { return listed_; }
+    // Listed once for the run: the run's listing as it stands.
+    const std::vector<std::string>* listedNames() const noexcept override;
 
     // The parse kind "Ended": the bytes decoded as an ended-session record.
     static const ParseKind<Ended>& endedKind();
@@ -124,6 +132,7 @@ private:
 
     Paths paths_;
     ParsedFiles* cache_;
+    std::shared_ptr<OneListing> once_;
     std::unordered_map<std::string, Seen> seen_;  // by file name
     unsigned round_ = 0;                          // calls of `changes` so far
     std::optional<std::vector<std::string>> listed_;  // see `listedNames`

@@ -1,8 +1,12 @@
 #include "StorageSubsystem/FileStorage.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "FileAdapter/FolderLock.h"
 
@@ -80,6 +84,56 @@ TEST_F(FileStorageTest, SessionSources_ReadTheDataFoldersFiles) {
     EXPECT_EQ(storage.history()->list().at(0).id(), "e1");
     storage.history()->remove("e1");
     EXPECT_FALSE(fs::exists(paths.history() / "e1.json"));
+}
+
+// Listed once for the run: every later look at the two folders sees the start's listing with what
+// the start's tidying and the stores themselves changed since, and nothing anyone else made since.
+TEST_F(FileStorageTest, ListedOnce_TheStoresSeeTheStartsListingAndTheirOwnChanges) {
+    auto record = [](const std::string& id) {
+        return R"({"session_id":")" + id + R"(","state":"done","since":1,"started":1})";
+    };
+    dir.write("hud/sessions/a.json", record("a"));
+    dir.write("hud/sessions/gone.json", record("gone"));
+    dir.write("hud/sessions/.back.json.archived", record("back"));  // an archive cut short: comes back
+    dir.write("hud/history/old.json", R"({"session_id":"old","ended":9})");
+    dir.write("hud/history/older.json", R"({"session_id":"older","ended":8})");
+    const fs::path leftover = dir.write("hud/history/.x.json.tmp-Ab12Cd", "{");
+    const timespec longAgo[2] = {{1, 0}, {1, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, leftover.c_str(), longAgo, 0), 0);
+
+    FileStorage storage = FileStorage::migrate(
+        paths, {"thistlemark"}, [](const std::string&) { return std::nullopt; }, clock, nullptr,
+        FileStorage::Listings::once);
+    EXPECT_FALSE(fs::exists(leftover));
+    dir.write("hud/sessions/late.json", record("late"));
+    dir.write("hud/history/late.json", R"({"session_id":"late","ended":10})");
+
+    auto live = storage.live();
+    auto history = storage.history();
+    auto ids = [](const auto& records) {
+        std::vector<std::string> out;
+        for (const auto& r : records) out.push_back(r.id());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(ids(live->listing().sessions), (Names{"a", "back", "gone"}));
+    live->archive("a", 20);
+    live->discard("gone");
+    history->remove("older");
+    EXPECT_EQ(ids(live->relisting().sessions), (Names{"back"}));
+    std::vector<Ended> ended;
+    for (const auto& r : history->changes(false).records) ended.push_back(*r);
+    EXPECT_EQ(ids(ended), (Names{"a", "old"}));
+    ASSERT_NE(live->listedNames(), nullptr);
+    ASSERT_NE(history->listedNames(), nullptr);
+    EXPECT_EQ(*live->listedNames(), (Names{"back.json"}));
+    EXPECT_EQ(*history->listedNames(), (Names{"a.json", "old.json"}));
+
+    // Listed each time (the program that runs on), the files made meanwhile are seen.
+    FileStorage each = open();
+    EXPECT_EQ(ids(each.live()->listing().sessions), (Names{"back", "late"}));
+    EXPECT_EQ(ids(each.history()->list()), (Names{"a", "late", "old"}));
 }
 
 TEST_F(FileStorageTest, ArchiveStores_UseTheVaultTheShelfAndTheAgentsFoldersUnderHome) {
