@@ -106,7 +106,7 @@ int Application::run(int argc, char** argv) {
     auto* app = new Wiring(*storage, std::move(platform));
 
     auto* instance = new LocalInstance();
-    auto* setupPlatform = new QtSetupPlatform(*instance);
+    auto* setupPlatform = new QtSetupPlatform(*instance, *main, *dialogs);
     auto* keys = new X11HotKeys();
     auto* workspace = new QtWorkspace(desktop->applications);
     // Followed before the launch, so the first scans know what is in front; told to the loop once it runs.

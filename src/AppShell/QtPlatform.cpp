@@ -60,7 +60,11 @@ void QtSetupPlatform::openLink(const std::string& url) noexcept {
     try {
         // A link nothing here handles ("codex://settings") is not handed to the desktop,
         // which would only answer with an error of its own.
-        if (QtDesktop::handlesLink(url)) QtDesktop::openLink(url);
+        if (!QtDesktop::handlesLink(url)) return;
+        QtDesktop::openLink(url, [&main = main_, &dialogs = dialogs_](const std::string& link, bool handedOver) {
+            if (handedOver) return;
+            main.post([&dialogs, link] { dialogs.run(NoOpener::alert(NoOpener::What::link, link)); });
+        });
     } catch (...) {
         BC_ESCAPED();
     }
@@ -102,12 +106,12 @@ bool QtSetupPlatform::tray() noexcept { return QSystemTrayIcon::isSystemTrayAvai
 
 void QtSetupPlatform::quit() noexcept { QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); }); }
 
-void QtDesktop::openLink(const std::string& url) {
+void QtDesktop::openLink(const std::string& url, XdgOpen::Answered answered) {
     QUrl link(QString::fromStdString(url), QUrl::StrictMode);
     if (!link.isValid() || link.scheme().isEmpty()) return;
     // Through our own launcher, as every other child: the opener gets the descriptor limit
     // the program was given, not the raised one it runs with.
-    XdgOpen().open(link.toString(QUrl::FullyEncoded).toStdString());
+    XdgOpen("xdg-open", std::move(answered)).open(link.toString(QUrl::FullyEncoded).toStdString());
 }
 
 bool QtDesktop::handlesLink(const std::string& url) {

@@ -15,7 +15,10 @@
 #include "AppShellModel/StatusMenu.h"
 #include "Brindlecove/HookSetup.h"
 #include "Brindlecove/WatchingLoop.h"
+#include "Kernel/Executor.h"
+#include "ScreensModel/Prompts.h"
 #include "TerminalAdapter/Applications.h"
+#include "TerminalAdapter/SystemPorts.h"
 
 namespace brindlecove {
 
@@ -34,9 +37,11 @@ private:
     ApplicationCatalogue& catalogue_;
 };
 
+// A link that nothing here opens is answered with an alert, on the main queue.
 class QtSetupPlatform final : public SetupPlatform {
 public:
-    explicit QtSetupPlatform(LocalInstance& instance) : instance_(instance) {}
+    QtSetupPlatform(LocalInstance& instance, Executor& main, Dialogs& dialogs)
+        : instance_(instance), main_(main), dialogs_(dialogs) {}
     std::vector<std::int32_t> runningCopies() noexcept override;
     std::int32_t self() noexcept override;
     void postReveal() noexcept override;
@@ -50,11 +55,14 @@ public:
 
 private:
     LocalInstance& instance_;
+    Executor& main_;
+    Dialogs& dialogs_;
 };
 
 namespace QtDesktop {
-// Opens a link with the desktop; a text that is not a valid link opens nothing.
-void openLink(const std::string& url);
+// Opens a link with the desktop; a text that is not a valid link opens nothing. `answered` is
+// told (on another thread) whether it was handed over.
+void openLink(const std::string& url, XdgOpen::Answered answered = nullptr);
 // Whether some application handles links of the scheme of `url`.
 bool handlesLink(const std::string& url);
 // Light and dark palettes; for `system` the palette the application started

@@ -235,12 +235,18 @@ Alert NoCodexApp::alert(bool running) {
 }
 
 Alert NoOpener::alert(What what, const std::string& path) {
-    const bool log = what == What::sessionLog;
-    return Alert{log ? "Brindlecove can't open the session log on this computer"
-                     : "Brindlecove can't open the kept transcripts on this computer",
-                 std::string(log ? "It hands the page" : "It hands their folder") +
-                     " to the desktop's opener (xdg-open), and nothing on this computer opens it. " +
-                     (log ? "The page is " : "They are in ") + path + ".",
+    struct Texts {
+        const char* thing;
+        const char* handed;
+        const char* where;
+    };
+    const Texts t = what == What::sessionLog        ? Texts{"the session log", "the page", "The page is "}
+                    : what == What::keptTranscripts ? Texts{"the kept transcripts", "their folder", "They are in "}
+                                                    : Texts{"the link", "the link", "The link is "};
+    return Alert{"Brindlecove can't open " + std::string(t.thing) + " on this computer",
+                 "It hands " + std::string(t.handed) +
+                     " to the desktop's opener (xdg-open), and nothing on this computer opens it. " + t.where +
+                     path + ".",
                  {"OK"},
                  {}};
 }

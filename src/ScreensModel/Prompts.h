@@ -131,9 +131,9 @@ Alert alert(bool running = false);
 // Where nothing here opens a page or folder the program hands to the desktop's opener, the
 // action that asked for it is answered with an alert that says where it is.
 namespace NoOpener {
-enum class What { sessionLog, keptTranscripts };
-// "Brindlecove can't open the session log on this computer" (or the kept transcripts), with
-// the path to open by hand.
+enum class What { sessionLog, keptTranscripts, link };
+// "Brindlecove can't open the session log on this computer" (or the kept transcripts, or the
+// link), with the path or link to open by hand.
 Alert alert(What what, const std::string& path);
 }  // namespace NoOpener
 

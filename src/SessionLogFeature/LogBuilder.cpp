@@ -92,10 +92,8 @@ void LogBuilder::open(const std::string& target) noexcept {
                                             : request(setup_.opener, {target});
         start.deadline = setup_.openDeadline;
         setup_.opening.post([start = std::move(start), target, unopened = setup_.unopened] {
-            const LaunchResult result = Launcher().run(start);
             // Past the deadline the opener is still showing the target (a browser it waits for).
-            const bool opened = result.started && (result.timedOut || result.exitCode == 0);
-            if (!opened && unopened) unopened(target);
+            if (Launcher().run(start).failedInTime() && unopened) unopened(target);
         });
     } catch (...) {
         BC_ESCAPED();

@@ -76,6 +76,9 @@ struct LaunchResult {
 
     // Started, exited normally with code 0, and did not run out of time.
     bool succeeded() const noexcept { return started && !timedOut && exitCode == 0; }
+    // Not started, or ended in failure before its deadline (a child still running at the
+    // deadline has not failed).
+    bool failedInTime() const noexcept { return !started || (!timedOut && exitCode != 0); }
 
     bool operator==(const LaunchResult&) const = default;
 };

@@ -24,15 +24,21 @@ void SystemSignals::sleep(std::chrono::microseconds duration) noexcept {
 void XdgOpen::open(const std::string& url) noexcept {
     try {
         LaunchRequest request;
-        request.program = program_;
-        request.arguments = {url};
+        request.program = "setsid";
+        request.arguments = {"-w", program_, url};
         request.environment = Launcher::currentEnvironment();
-        // Long enough for any opener to hand the link on; a hung one is ended.
-        request.deadline = 60.0;
-        runDetached(std::move(request));
+        request.deadline = deadline;
+        std::thread([request = std::move(request), url, answered = answered_] {
+            const bool handedOver = !Launcher().run(request).failedInTime();
+            if (answered) answered(url, handedOver);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread: the opener is not started.
+    } catch (const std::bad_alloc&) {
+        // No thread: the opener is not started.
     } catch (...) {
         BC_ESCAPED();
-        // Not handed over; nothing to report.
+        // Anything else is a fault: told once, with the same answer.
     }
 }
 

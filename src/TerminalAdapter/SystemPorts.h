@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "SubprocessAdapter/Launcher.h"
@@ -43,16 +44,25 @@ public:
     virtual void open(const std::string& url) noexcept = 0;
 };
 
-// Runs "xdg-open" with the link as its one argument, never through a shell;
-// the child is waited for on a thread of its own, and a failed start is
-// ignored.
+// Runs "xdg-open" with the link as its one argument, never through a shell, in a
+// session of its own ("setsid -w"), so that what it starts (a browser it waits
+// for) is never ended by us. It is waited for on a thread of its own up to
+// `deadline`, then `answered` is told on that thread whether the link was handed
+// over: not when the opener could not start or failed within the deadline
+// (nothing here opens the link); one still running then has handed it over and
+// is left to run.
 class XdgOpen final : public LinkOpener {
 public:
-    explicit XdgOpen(std::string program = "xdg-open") : program_(std::move(program)) {}
+    using Answered = std::function<void(const std::string& url, bool handedOver)>;
+    explicit XdgOpen(std::string program = "xdg-open", Answered answered = nullptr)
+        : program_(std::move(program)), answered_(std::move(answered)) {}
     void open(const std::string& url) noexcept override;
+
+    double deadline = 10;
 
 private:
     std::string program_;
+    Answered answered_;
 };
 
 }  // namespace brindlecove

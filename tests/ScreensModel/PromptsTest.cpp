@@ -204,6 +204,9 @@ TEST(PromptsTest, NoTerminalAndNoCodexApp_TheActionsThatWouldOpenOne) {
     const Alert kept = NoOpener::alert(NoOpener::What::keptTranscripts, "/hud/kept");
     EXPECT_EQ(kept.message, "Brindlecove can't open the kept transcripts on this computer");
     EXPECT_NE(kept.informative.find("/hud/kept"), std::string::npos);
+    const Alert link = NoOpener::alert(NoOpener::What::link, "https://example.com/a");
+    EXPECT_EQ(link.message, "Brindlecove can't open the link on this computer");
+    EXPECT_NE(link.informative.find("https://example.com/a."), std::string::npos);
 }
 
 TEST(PromptsTest, ProblemAlerts) {
