@@ -40,7 +40,71 @@ bool shownBefore(const Closed::Shown& a, const Closed::Shown& b) noexcept {
     return ClosedRules::listedBefore(*a, *b);
 }
 
+std::string_view keyOf(const std::string& s) noexcept {
+    return s;
+}
+std::string_view keyOf(std::string_view s) noexcept {
+    return s;
+}
+template <class V>
+std::string_view keyOf(const std::pair<const std::string, V>& p) noexcept {
+    return p.first;
+}
+bool sameValue(const std::string&, std::string_view) noexcept {
+    return true;
+}
+bool sameValue(const std::string&, const std::string&) noexcept {
+    return true;
+}
+template <class V>
+bool sameValue(const std::pair<const std::string, V>& a, const std::pair<const std::string, V>& b) {
+    return a.second == b.second;
+}
+
+// Walks two ranges sorted by key side by side and adds to `ids` every key in only one of
+// them, or whose values differ; answers whether there was any.
+template <class A, class B>
+bool differences(const A& before, const B& now, std::vector<std::string>& ids) {
+    bool any = false;
+    auto a = before.begin();
+    auto b = now.begin();
+    while (a != before.end() || b != now.end()) {
+        if (b == now.end() || (a != before.end() && keyOf(*a) < keyOf(*b))) {
+            ids.emplace_back(keyOf(*a++));
+        } else if (a == before.end() || keyOf(*b) < keyOf(*a)) {
+            ids.emplace_back(keyOf(*b++));
+        } else {
+            if (!sameValue(*a, *b)) ids.emplace_back(keyOf(*a));
+            else {
+                ++a;
+                ++b;
+                continue;
+            }
+            ++a;
+            ++b;
+        }
+        any = true;
+    }
+    return any;
+}
+
 }  // namespace
+
+void Closed::factsChanged(const std::vector<std::string_view>& live, std::vector<std::string>& ids) {
+    if (differences(judged_.live, live, ids)) judged_.live.assign(live.begin(), live.end());
+    std::vector<std::string_view> listed(sessions_.state().order.begin(), sessions_.state().order.end());
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    if (differences(judged_.listed, listed, ids)) judged_.listed.assign(listed.begin(), listed.end());
+    if (differences(judged_.projects, heldByProjects_, ids)) judged_.projects = heldByProjects_;
+    bool marks = differences(judged_.marks.saved, state_.saved, ids);
+    marks = differences(judged_.marks.discarded, state_.discarded, ids) || marks;
+    marks = differences(judged_.marks.hidden, state_.hidden, ids) || marks;
+    if (marks) judged_.marks = state_;
+    if (differences(judged_.names, names_.all(), ids)) judged_.names = names_.all();
+    if (differences(judged_.known, sessions_.state().knownTitles, ids)) judged_.known = sessions_.state().knownTitles;
+    judged_.valid = true;
+}
 
 Ended& Closed::writable(Entry& entry) {
     if (entry.shown.use_count() > 1) entry.shown = std::make_shared<Ended>(*entry.shown);
@@ -115,8 +179,11 @@ void Closed::reload(bool afresh) {
         changes.records.clear();
     }
 
-    Ids live;
-    for (const Session& s : sessions_.sessions()) live.insert(s.session_id);
+    std::vector<std::string_view> live;
+    live.reserve(sessions_.sessions().size());
+    for (const Session& s : sessions_.sessions()) live.push_back(s.session_id);
+    std::sort(live.begin(), live.end());
+    auto isLive = [&](std::string_view id) { return std::binary_search(live.begin(), live.end(), id); };
 
     // A reopened session that is live again has come back: its entry goes (the retention
     // rules delete its file) and with it the saved mark, as taking it off the list would have.
@@ -124,7 +191,7 @@ void Closed::reload(bool afresh) {
     const double now = clock_.now();
     ClosedState marks = state_;
     for (auto it = reopening_.begin(); it != reopening_.end();) {
-        if (live.count(it->first)) {
+        if (isLive(it->first)) {
             marks.saved.erase(it->first);
             it = reopening_.erase(it);
         } else if (now - it->second >= Config::Sessions::reopenLapse) {
@@ -135,18 +202,30 @@ void Closed::reload(bool afresh) {
     }
     save(std::move(marks));
 
-    // Every record judged again (its facts are marks, liveness and holding, which change
-    // without its file); the ones whose outcome changed are placed again.
+    // The records judged again: those whose file changed, and those whose facts (marks,
+    // liveness, holding, names and remembered titles, which change without their files) changed
+    // since the last judging; all of them where there is no last judging to go by. The ones whose
+    // outcome changed are placed again.
+    std::vector<std::string> again;
+    again.reserve(touched.size());
+    for (const auto& [id, was] : touched) again.push_back(id);
+    const bool judgedBefore = judged_.valid && !everything;
+    factsChanged(live, again);
+    const bool all = !judgedBefore || again.size() > entries_.size() / 4;
+    if (!all) {
+        std::sort(again.begin(), again.end());
+        again.erase(std::unique(again.begin(), again.end()), again.end());
+    }
     Ids discarded = state_.discarded;
     Ids hidden = state_.hidden;
     std::vector<std::string> toDelete;
-    for (auto& [id, e] : entries_) {
-        const ClosedRules::Judged judged = ClosedRules::judge(*e.shown, live.count(id) > 0, held(id), state_);
+    auto judgeOne = [&](const std::string& id, Entry& e) {
+        const ClosedRules::Judged judged = ClosedRules::judge(*e.shown, isLive(id), held(id), state_);
         if (judged.dropDiscard) discarded.erase(id);
         if (judged.dropHidden) hidden.erase(id);
         if (judged.deleted()) {
             toDelete.push_back(id);
-            continue;
+            return;
         }
         const bool listed = judged.kept();
         const bool visible = listed && !judged.hidden;
@@ -175,6 +254,12 @@ void Closed::reload(bool afresh) {
         e.listed = listed;
         e.visible = visible;
         if (e.shown->saved != judged.saved) writable(e).saved = judged.saved;
+    };
+    if (all) {
+        for (auto& [id, e] : entries_) judgeOne(id, e);
+    } else {
+        for (const std::string& id : again)
+            if (auto it = entries_.find(id); it != entries_.end()) judgeOne(it->first, it->second);
     }
     // In id order: the order of the deletions says nothing, but it is the same every time.
     std::sort(toDelete.begin(), toDelete.end());

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -128,6 +129,22 @@ private:
     // in the listing order (when given).
     static void place(List& list, const std::string& id, const std::optional<double>* was, const Shown& now);
 
+    // The facts the last judging of the entries read besides their records: an entry none of
+    // whose facts (nor its record) changed since would be judged and titled the same, so it is
+    // not judged again.
+    struct Facts {
+        bool valid = false;
+        std::vector<std::string> live;    // the live sessions' ids, sorted
+        std::vector<std::string> listed;  // the session list's ids, sorted
+        Ids projects;                     // held by projects
+        ClosedState marks;
+        std::map<std::string, std::string> names, known;  // custom names, remembered titles
+    };
+    // Adds the ids whose facts differ between `judged_` and now to `ids`, and makes `judged_`
+    // the facts of now (`live` as the sorted ids of the live sessions).
+    void factsChanged(const std::vector<std::string_view>& live, std::vector<std::string>& ids);
+
+    Facts judged_;
     std::unordered_map<std::string, Entry> entries_;
     List ended_;
     List visible_;

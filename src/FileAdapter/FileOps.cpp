@@ -22,6 +22,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Hands every entry's name but "." and ".." to `add`, in the file system's order; false when the
+// listing failed part way (errno tells why).
+template <class Add>
+bool eachEntry(DIR* dir, const Add& add) {
+    for (;;) {
+        errno = 0;
+        dirent* e = ::readdir(dir);
+        if (!e) return errno == 0;
+        std::string_view n(e->d_name);
+        if (n != "." && n != "..") add(n);
+    }
+}
+
 FileStamp stampFrom(const struct stat& st) {
     return FileStamp{static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_size),
                      static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
@@ -42,10 +55,16 @@ Descriptor openRegular(const fs::path& path, struct stat* info) {
     return f;
 }
 
-std::optional<std::string> readRegular(const fs::path& path, std::size_t cap, FileStamp* stamp) {
+namespace {
+
+// The rest of a capped read of a file just opened: only a regular one is read.
+std::optional<std::string> readOpened(Descriptor f, std::size_t cap, FileStamp* stamp) {
     struct stat st {};
-    Descriptor f = openRegular(path, &st);
-    if (!f.open()) return std::nullopt;
+    if (::fstat(f.get(), &st) != 0) return std::nullopt;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
     if (stamp) *stamp = stampFrom(st);
     if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > cap) return std::nullopt;
     std::string out;
@@ -68,6 +87,14 @@ std::optional<std::string> readRegular(const fs::path& path, std::size_t cap, Fi
     if (have > cap) return std::nullopt;
     out.resize(have);
     return out;
+}
+
+}  // namespace
+
+std::optional<std::string> readRegular(const fs::path& path, std::size_t cap, FileStamp* stamp) {
+    Descriptor f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!f.open()) return std::nullopt;
+    return readOpened(std::move(f), cap, stamp);
 }
 
 bool writeAtomically(const fs::path& path, std::string_view bytes, Durability durability) {
@@ -143,18 +170,11 @@ std::optional<std::vector<std::string>> listFolder(const fs::path& folder) {
         if (errno == ENOENT || errno == ENOTDIR) return names;  // no folder there: nothing in it
         return std::nullopt;
     }
-    for (;;) {
-        errno = 0;
-        dirent* e = ::readdir(dir);
-        if (!e) break;
-        std::string_view n(e->d_name);
-        if (n == "." || n == "..") continue;
-        names.emplace_back(n);
-    }
+    const bool listed = eachEntry(dir, [&](std::string_view n) { names.emplace_back(n); });
     const int failed = errno;
     ::closedir(dir);
     errno = failed;
-    if (failed != 0) return std::nullopt;
+    if (!listed) return std::nullopt;
     // The file system's own order differs between file systems (and between two folders
     // on one), so every rule that follows the listing gets the names' byte order instead.
     std::sort(names.begin(), names.end());
@@ -251,6 +271,68 @@ void keepUnreadable(const fs::path& path) {
         fs::path file = folder / name;
         if (::lstat(file.c_str(), &old) == 0 && !S_ISDIR(old.st_mode)) ::unlink(file.c_str());
     }
+}
+
+}  // namespace brindlecove::files
+
+namespace brindlecove::files {
+
+void NameList::add(std::string_view name) {
+    starts_.push_back(bytes_.size());
+    bytes_.append(name);
+    bytes_.push_back('\0');
+}
+
+std::vector<std::string> NameList::sorted() const {
+    std::vector<std::string> out;
+    out.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i) out.emplace_back((*this)[i]);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::optional<OpenFolder> OpenFolder::open(const fs::path& folder, bool* missing) {
+    if (missing) *missing = false;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        if (missing) *missing = errno == ENOENT || errno == ENOTDIR;
+        return std::nullopt;
+    }
+    return OpenFolder(dir);
+}
+
+OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
+    if (this != &other) {
+        if (dir_) ::closedir(static_cast<DIR*>(dir_));
+        dir_ = std::exchange(other.dir_, nullptr);
+    }
+    return *this;
+}
+
+OpenFolder::~OpenFolder() {
+    if (dir_) ::closedir(static_cast<DIR*>(dir_));
+}
+
+int OpenFolder::fd() const noexcept {
+    return ::dirfd(static_cast<DIR*>(dir_));
+}
+
+std::optional<NameList> OpenFolder::names() {
+    NameList out;
+    if (!eachEntry(static_cast<DIR*>(dir_), [&](std::string_view n) { out.add(n); })) return std::nullopt;
+    return out;
+}
+
+std::optional<FileStamp> OpenFolder::stampOf(const char* name) const {
+    struct stat st {};
+    if (::fstatat(fd(), name, &st, 0) != 0) return std::nullopt;
+    return stampFrom(st);
+}
+
+std::optional<std::string> OpenFolder::readRegular(const char* name, std::size_t cap, FileStamp* stamp) const {
+    Descriptor f(::openat(fd(), name, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!f.open()) return std::nullopt;
+    return readOpened(std::move(f), cap, stamp);
 }
 
 }  // namespace brindlecove::files

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Kernel/Descriptor.h"
@@ -112,6 +113,69 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 std::optional<FileStamp> stampOf(const std::filesystem::path& path);
+
+// The names of one listing of a folder, kept in one block (no allocation per name), in the
+// order the file system gave them: for a caller that looks each one up and needs no order.
+class NameList {
+public:
+    std::size_t size() const noexcept { return starts_.size(); }
+    bool empty() const noexcept { return starts_.empty(); }
+    // The i-th name.
+    std::string_view operator[](std::size_t i) const noexcept {
+        const std::size_t from = starts_[i];
+        const std::size_t to = i + 1 < starts_.size() ? starts_[i + 1] - 1 : bytes_.size() - 1;
+        return std::string_view(bytes_.data() + from, to - from);
+    }
+    // The same as a NUL-terminated text, to hand to the system.
+    const char* c_str(std::size_t i) const noexcept { return bytes_.data() + starts_[i]; }
+    void add(std::string_view name);
+    // Keeps only the names `keep` answers true for, in the same order.
+    template <class Keep>
+    void keepIf(const Keep& keep) {
+        NameList kept;
+        kept.bytes_.reserve(bytes_.size());
+        kept.starts_.reserve(starts_.size());
+        for (std::size_t i = 0; i < size(); ++i)
+            if (keep((*this)[i])) kept.add((*this)[i]);
+        *this = std::move(kept);
+    }
+    // The names as strings, sorted by bytes.
+    std::vector<std::string> sorted() const;
+
+private:
+    std::string bytes_;                  // each name followed by a NUL
+    std::vector<std::size_t> starts_;    // where each name begins in `bytes_`
+};
+
+// A folder held open while many of its files are looked at: each is reached by its name
+// within the folder, without the folder's path being built or walked again per file. Safe to
+// use from several threads at once once opened.
+class OpenFolder {
+public:
+    // None when the folder is there and cannot be opened now; `missing` tells whether it is not
+    // there at all (then nothing is opened either). errno tells why.
+    static std::optional<OpenFolder> open(const std::filesystem::path& folder, bool* missing = nullptr);
+
+    OpenFolder(OpenFolder&& other) noexcept : dir_(std::exchange(other.dir_, nullptr)) {}
+    OpenFolder& operator=(OpenFolder&& other) noexcept;
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    ~OpenFolder();
+
+    // Every entry's name but "." and "..", hidden ones included, in the file system's order;
+    // none when the listing failed part way (errno tells why). Lists once per folder opened.
+    std::optional<NameList> names();
+    // As `stampOf` for the entry of that name within the folder (following links).
+    std::optional<FileStamp> stampOf(const char* name) const;
+    // As `readRegular` for the entry of that name within the folder.
+    std::optional<std::string> readRegular(const char* name, std::size_t cap = kReadCap,
+                                           FileStamp* stamp = nullptr) const;
+
+private:
+    explicit OpenFolder(void* dir) noexcept : dir_(dir) {}
+    int fd() const noexcept;
+    void* dir_ = nullptr;  // the DIR* (kept opaque here)
+};
 
 // The fields of a moment in the local time zone (Gregorian, month 1-12).
 struct LocalTime {

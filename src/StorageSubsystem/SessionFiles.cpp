@@ -206,7 +206,19 @@ const std::vector<std::string>* SessionFiles::listedNames() const noexcept {
 
 const std::vector<std::string>* HistoryFiles::listedNames() const noexcept {
     if (const std::vector<std::string>* given = once_ ? once_->names(paths_.history()) : nullptr) return given;
-    return listed_ ? &*listed_ : nullptr;
+    if (!listed_) return nullptr;
+    // Sorted when first asked for after a listing: a look itself needs no order.
+    try {
+        if (!sortedListed_) {
+            sortedListed_ = listed_->sorted();
+            std::erase_if(*sortedListed_, [&](const std::string& n) { return goneSince_.count(n) > 0; });
+            goneSince_.clear();
+        }
+    } catch (...) {
+        BC_ESCAPED();
+        return nullptr;
+    }
+    return &*sortedListed_;
 }
 
 std::vector<std::string> SessionFiles::jsonNames(const fs::path& folder) {
@@ -527,68 +539,102 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
         const bool folderChanged = folderChanges_->changed();
         if (!afresh && !out.whole && sawAll_ && !folderChanged) return out;  // nothing new, nothing gone
         sawAll_ = false;
-        std::optional<std::vector<std::string>> own;
-        const std::vector<std::string>* names = jsonNamesOf(folder, once_.get(), own);
-        StateWrites::shared().listed(folder, names != nullptr, errno);
         listed_.reset();
-        if (!names) return HistoryChanges{false, false, {}, {}};
+        sortedListed_.reset();
+        goneSince_.clear();
+        // The folder is held open for the whole call: each file is stat'ed and read by its name
+        // within it, and no path is built for a file that did not change.
+        bool missing = false;
+        auto open = files::OpenFolder::open(folder, &missing);
+        int error = open || missing ? 0 : errno;
+        const std::vector<std::string>* given = open && once_ ? once_->names(folder) : nullptr;
+        std::optional<files::NameList> own;
+        if (open && !given) {
+            own = open->names();
+            if (!own) error = errno;
+            else own->keepIf([](std::string_view n) { return files::isJsonName(n); });
+        } else if (!open && missing) {
+            own.emplace();  // no folder: nothing in it, whatever was listed before
+        }
+        const bool listed = given || own;
+        StateWrites::shared().listed(folder, listed, error);
+        if (!listed) return HistoryChanges{false, false, {}, {}};
+        const std::size_t count = given ? given->size() : own->size();
+        auto nameAt = [&](std::size_t i) -> std::string_view { return given ? std::string_view((*given)[i]) : (*own)[i]; };
+        auto cName = [&](std::size_t i) { return given ? (*given)[i].c_str() : own->c_str(i); };
+        const unsigned round = round_ + 1;
+
+        // Every file is stat'ed here, on the caller's thread: an unchanged file needs nothing
+        // more, so the reading threads start only where enough files changed to need them.
+        struct Changed {
+            std::size_t index = 0;
+            std::optional<files::FileStamp> stamp;
+            Seen* known = nullptr;
+        };
+        std::vector<Changed> changed;
+        for (std::size_t i = 0; i < count; ++i) {
+            auto stamp = open->stampOf(cName(i));
+            auto known = seen_.find(nameAt(i));
+            if (stamp && known != seen_.end() && *stamp == known->second.stamp) {
+                known->second.round = round;
+                continue;
+            }
+            changed.push_back(Changed{i, stamp, known == seen_.end() ? nullptr : &known->second});
+        }
         struct Read {
-            bool same = false;
             Seen seen;
             std::shared_ptr<Ended> record;
         };
         const bool handedOn = round_ > 0;  // none before the first look: nothing was archived
-        auto read = readEach<Read>(names->size(), [&](std::size_t i) -> std::optional<Read> {
-            const std::string& name = (*names)[i];
-            const fs::path path = folder / name;
-            if (auto known = seen_.find(name); known != seen_.end()) {
-                auto stamp = files::stampOf(path);
-                if (stamp && *stamp == known->second.stamp) return Read{true, {}, {}};
-            }
+        auto read = readEach<Read>(changed.size(), [&](std::size_t k) -> std::optional<Read> {
+            const std::string_view name = nameAt(changed[k].index);
+            const std::string id = SessionFiles::idOfName(std::string(name));
             Read r;
             // A file this program's archive wrote: its record as the archive handed it on.
-            if (handedOn) {
-                auto stamp = files::stampOf(path);
-                if (auto given = stamp ? cache_->take(path, endedKind(), *stamp) : std::nullopt) {
-                    r.seen.stamp = *stamp;
-                    if (*given && (*given)->session_id == SessionFiles::idOfName(name)) {
-                        r.record = std::make_shared<Ended>(**given);  // the caller's own copy
+            if (handedOn && changed[k].stamp) {
+                if (auto handed = cache_->take(folder / name, endedKind(), *changed[k].stamp)) {
+                    r.seen.stamp = *changed[k].stamp;
+                    if (*handed && (*handed)->session_id == id) {
+                        r.record = std::make_shared<Ended>(**handed);  // the caller's own copy
                         r.seen.decoded = true;
                     }
                     return r;
                 }
             }
             // A file that cannot be read now is not one that fails to decode: nothing is remembered.
-            auto bytes = files::readRegular(path, kSessionFileCap, &r.seen.stamp);
+            auto bytes = open->readRegular(cName(changed[k].index), kSessionFileCap, &r.seen.stamp);
             if (!bytes) return std::nullopt;
             auto record = parseEnded(*bytes);
             // A record that names another id than its file is not that session's history.
-            if (record && record->session_id == SessionFiles::idOfName(name)) {
+            if (record && record->session_id == id) {
                 r.record = std::make_shared<Ended>(std::move(*record));
                 r.seen.decoded = true;
             }
             return r;
         });
         // A read that gave up part way tells nothing; the next call compares with this one's predecessor.
-        if (read.size() != names->size()) return HistoryChanges{false, false, {}, {}};
-        const unsigned round = ++round_;
+        if (read.size() != changed.size()) {
+            for (auto& entry : seen_)
+                if (entry.second.round == round) entry.second.round = round_;
+            return HistoryChanges{false, false, {}, {}};
+        }
+        round_ = round;
         bool sawAll = true;
-        for (std::size_t i = 0; i < read.size(); ++i) {
-            if (!read[i]) {
+        for (std::size_t k = 0; k < read.size(); ++k) {
+            if (!read[k]) {
                 sawAll = false;  // to be read again next time
                 continue;
             }
-            if (read[i]->same) {
-                seen_.find((*names)[i])->second.round = round;
-                continue;
-            }
-            Seen& now = read[i]->seen;
+            Seen& now = read[k]->seen;
             now.round = round;
-            auto [at, added] = seen_.try_emplace((*names)[i]);
+            Seen* at = changed[k].known;
+            const bool added = !at;
+            if (added) at = &seen_.emplace(std::string(nameAt(changed[k].index)), Seen{}).first->second;
             // A whole answer starts from nothing seen, so every file of it was read just now.
-            if (read[i]->record) out.records.push_back(std::move(read[i]->record));
-            else if (!out.whole && !added && at->second.decoded) out.gone.push_back(SessionFiles::idOfName(at->first));
-            at->second = now;
+            if (read[k]->record) out.records.push_back(std::move(read[k]->record));
+            else if (!out.whole && !added && at->decoded)
+                out.gone.push_back(SessionFiles::idOfName(std::string(nameAt(changed[k].index))));
+            *at = now;
         }
         for (auto it = seen_.begin(); it != seen_.end();) {
             if (it->second.round == round) {
@@ -598,7 +644,7 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
             if (it->second.decoded && !out.whole) out.gone.push_back(SessionFiles::idOfName(it->first));
             it = seen_.erase(it);
         }
-        listed_ = std::move(own);
+        if (!given) listed_ = std::move(own);
         sawAll_ = sawAll;
     } catch (...) {
         BC_ESCAPED();
@@ -606,6 +652,8 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
         round_ = 0;
         sawAll_ = false;
         listed_.reset();
+        sortedListed_.reset();
+        goneSince_.clear();
         return HistoryChanges{false, false, {}, {}};
     }
     return out;
@@ -618,7 +666,8 @@ void HistoryFiles::remove(const std::string& id) noexcept {
     SessionFiles(paths_, *cache_).deleteEnded(id);
     try {
         if (isPlainName(id) && !files::entryExists(paths_.history() / (id + ".json"))) {
-            forgetListed(listed_, id + ".json");
+            if (sortedListed_) forgetListed(sortedListed_, id + ".json");
+            else if (listed_) goneSince_.insert(id + ".json");
             if (once_) once_->removed(paths_.history(), id + ".json");
         }
     } catch (...) {

@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -130,12 +132,22 @@ private:
         unsigned round = 0;  // the call that last saw it
     };
 
+    // Looked up by a name of a listing without making a string of it.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+    };
+
     Paths paths_;
     ParsedFiles* cache_;
     std::shared_ptr<OneListing> once_;
-    std::unordered_map<std::string, Seen> seen_;  // by file name
-    unsigned round_ = 0;                          // calls of `changes` so far
-    std::optional<std::vector<std::string>> listed_;  // see `listedNames`
+    std::unordered_map<std::string, Seen, NameHash, std::equal_to<>> seen_;  // by file name
+    unsigned round_ = 0;                                                     // calls of `changes` so far
+    // The names the last `changes` listed itself, in the folder's order, and sorted (less the files
+    // removed since) once `listedNames` asks for them.
+    std::optional<files::NameList> listed_;
+    mutable std::optional<std::vector<std::string>> sortedListed_;
+    mutable std::set<std::string> goneSince_;  // removed before `sortedListed_` was made
     // Whether the folder changed since the last call; made at the first call.
     std::unique_ptr<files::FolderChanges> folderChanges_;
     // The last call listed the folder and read every file it had to: what it saw is the folder's
