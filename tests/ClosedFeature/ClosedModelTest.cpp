@@ -129,6 +129,41 @@ TEST_F(ClosedModelTest, Release_DeletesOnlyAHiddenEntry) {
     EXPECT_EQ(m.state(), ClosedState());
 }
 
+// Facts that change while the history file stays as it was: the next reload judges the entry again.
+TEST_F(ClosedModelTest, Reload_AReleasedEntryWhoseFileCouldNotGoIsShownAgain) {
+    h.history.files = {endedRecord("h")};
+    h.history.removalsFail = true;
+    h.closedStore.stored = ClosedState({}, {}, {"h"});
+    auto& m = h.make();
+    m.hold({"h"});
+    m.reload();
+    ASSERT_EQ(endedIds(m.ended()), (Ids{"h"}));
+    ASSERT_TRUE(m.visible().empty());
+    m.release("h");
+    m.reload();
+    EXPECT_EQ(endedIds(m.visible()), (Ids{"h"}));
+}
+
+TEST_F(ClosedModelTest, Reload_ADeliberateEndLeavesTheListWhenTheSessionListLetsItGo) {
+    h.history.files = {endedRecord("quit", 600, "clear")};
+    h.sessionsStore.stored.order = {"quit"};
+    Ending ending;
+    ending.id = "quit";
+    ending.ended = 600;
+    ending.reason = "clear";
+    h.sessionSource.history = {ending};
+    auto& m = h.make();
+    h.sessions->reload();
+    m.reload();
+    ASSERT_EQ(endedIds(m.ended()), (Ids{"quit"}));  // held by its dormant row
+    h.sessionSource.history.clear();
+    h.sessions->reload();
+    ASSERT_FALSE(h.sessions->has("quit"));
+    m.reload();
+    EXPECT_TRUE(m.ended().empty());
+    EXPECT_EQ(h.history.removed, Ids{});  // left alone on disk
+}
+
 TEST_F(ClosedModelTest, Purge_DeletesFileAndMarksAtOnceButKeepsTheEntryUntilReload) {
     h.history.files = {endedRecord("p"), endedRecord("q")};
     h.closedStore.stored = ClosedState({"p", "q"}, {"p"}, {"p"});

@@ -27,12 +27,13 @@ public:
     void remove(const std::string& id) noexcept override {
         log.push_back("remove " + id);
         removed.push_back(id);
-        std::erase_if(files, [&](const Ended& e) { return e.id() == id; });
+        if (!removalsFail) std::erase_if(files, [&](const Ended& e) { return e.id() == id; });
     }
 
     CallLog& log;
     std::vector<Ended> files;
     std::vector<std::string> removed;
+    bool removalsFail = false;  // a file that cannot be removed stays
 };
 
 class LoggingClosedStore final : public ClosedStateStore {
