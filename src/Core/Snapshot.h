@@ -47,6 +47,8 @@ public:
     const PlaceInfo* place(const PlaceID& id) const;
     // The rows filed in that place.
     std::vector<SessionRecord> rows(const PlaceID& in) const;
+    // The same rows, not copied: each points into this snapshot's records.
+    std::vector<const SessionRecord*> rowRecords(const PlaceID& in) const;
     // How many: rows(in).size(), without copying them.
     std::size_t rowCount(const PlaceID& in) const;
     // The place's rows in that project (none: rows without a project), live ambient rows left out.

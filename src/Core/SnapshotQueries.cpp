@@ -61,15 +61,23 @@ bool needsUser(const SessionRecord& record) {
 
 // The records of the ids, in the list's order, skipping ids without a record.
 template <class Keep>
-std::vector<SessionRecord> inOrder(const RecordSet& records, const LedgerView::Ids& ids,
-                                   Keep keep) {
-    std::vector<SessionRecord> out;
+std::vector<const SessionRecord*> inOrderShared(const RecordSet& records, const LedgerView::Ids& ids, Keep keep) {
+    std::vector<const SessionRecord*> out;
     for (const auto& id : ids) {
         auto it = records.find(id);
-        if (it != records.end() && keep(it->second)) out.push_back(it->second);
+        if (it != records.end() && keep(it->second)) out.push_back(&it->second);
     }
     return out;
 }
+
+template <class Keep>
+std::vector<SessionRecord> inOrder(const RecordSet& records, const LedgerView::Ids& ids, Keep keep) {
+    std::vector<SessionRecord> out;
+    for (const SessionRecord* r : inOrderShared(records, ids, keep)) out.push_back(*r);
+    return out;
+}
+
+bool filedIn(const SessionRecord& r, const PlaceID& in) { return r.place && *r.place == in; }
 
 const ProjectRecord* exactProject(const LedgerView::Projects& projects, const std::string& name) {
     auto it = std::find_if(projects.begin(), projects.end(), [&](const auto& p) {
@@ -96,7 +104,11 @@ const PlaceInfo* Snapshot::place(const PlaceID& id) const {
 }
 
 std::vector<SessionRecord> Snapshot::rows(const PlaceID& in) const {
-    return inOrder(records(), order(), [&](const SessionRecord& r) { return r.place && *r.place == in; });
+    return inOrder(records(), order(), [&](const SessionRecord& r) { return filedIn(r, in); });
+}
+
+std::vector<const SessionRecord*> Snapshot::rowRecords(const PlaceID& in) const {
+    return inOrderShared(records(), order(), [&](const SessionRecord& r) { return filedIn(r, in); });
 }
 
 std::vector<SessionRecord> Snapshot::rows(const PlaceID& in, const std::optional<std::string>& group) const {
@@ -192,9 +204,9 @@ std::optional<std::string> Snapshot::folderOf(const std::string& project) const 
 
 std::set<std::string> Snapshot::needKeys(const PlaceID& in) const {
     std::set<std::string> keys;
-    for (const auto& record : rows(in)) {
-        if (!needsUser(record)) continue;
-        keys.insert(record.id + "@" + fixedText(record.life.live()->since));
+    for (const SessionRecord* record : rowRecords(in)) {
+        if (!needsUser(*record)) continue;
+        keys.insert(record->id + "@" + fixedText(record->life.live()->since));
     }
     return keys;
 }

@@ -20,8 +20,8 @@ namespace brindlecove {
 
 DormantRow::DormantRow(const SessionRecord& record, const Life::Ended& ended, HUDEnvironment& env,
                        QWidget* parent)
-    : RowWidget(record.id, parent), record_(record), ended_(ended), env_(env) {
-    const double k = env.k();
+    : RowWidget(record.id, parent), record_(record), ended_(ended), env_(env), k_(env.k()) {
+    const double k = k_;
     auto* row = new QHBoxLayout(this);
     row->setSpacing(8);
     row->setContentsMargins(8, 5, 8, 5);
@@ -76,8 +76,14 @@ DormantRow::DormantRow(const SessionRecord& record, const Life::Ended& ended, HU
 
 void DormantRow::setRecord(const SessionRecord& record, const Life::Ended& ended) {
     const double k = env_.k();
+    if (record == record_ && ended == ended_ && k == k_) {
+        // Only the time has moved on.
+        ViewStyle::setLine(subtitle_, DormantText::subtitle(ended, env_.time()));
+        return;
+    }
     record_ = record;
     ended_ = ended;
+    k_ = k;
     ViewStyle::setLine(title_, record.title);
     title_->setFont(ViewStyle::font(14 * k, QFont::DemiBold));
     tag_->showName(agentTag(record.agent), k);

@@ -42,6 +42,7 @@ private:
     QLabel* subtitle_;
     PowerMark* mark_;
     QPushButton* resume_;
+    double k_;
 };
 
 }  // namespace brindlecove

@@ -216,6 +216,11 @@ void HUDContent::reportFramesSoon() {
     });
 }
 
+namespace {
+// Set on a widget whose moves this view follows already.
+constexpr const char* kFramesWatched = "bc.framesWatched";
+}  // namespace
+
 void HUDContent::reportFrames() {
     framesDue_ = false;
     QWidget* window = this->window();
@@ -224,7 +229,11 @@ void HUDContent::reportFrames() {
         for (RowWidget* row : list_->rows()) {
             // Watched from the row up to the list's body: a section above that grows moves
             // the rows below it without moving them inside their own container.
-            for (QWidget* w = row; w && w != body_; w = w->parentWidget()) w->installEventFilter(this);
+            for (QWidget* w = row; w && w != body_; w = w->parentWidget()) {
+                if (w->property(kFramesWatched).toBool()) continue;
+                w->installEventFilter(this);
+                w->setProperty(kFramesWatched, true);
+            }
             const ListRow* entry = nullptr;
             for (QWidget* w = row; w && !entry; w = w->parentWidget()) entry = qobject_cast<const ListRow*>(w);
             if (entry && entry->lifted()) continue;  // dragged away to another section

@@ -42,15 +42,16 @@ bool ListRow::sliding() const {
 }
 
 void ListRow::setPlacement(const RowPlacement& placement) {
-    const SessionRecord& r = placement.record;
+    // A row that shows the same record the same way is left alone: no repaint, no layout.
+    const SessionRecord& r = *placement.record;
     if (auto* live = qobject_cast<SessionRow*>(row_); live && r.life.live()) {
         live->setRecord(r, *r.life.live());
     } else if (auto* dormant = qobject_cast<DormantRow*>(row_); dormant && r.dormant()) {
         dormant->setRecord(r, *r.dormant());
     }
-    row_->setProperty("slot", placement.slot);
-    row_->update();
     if (placement.slot != slot_) {
+        row_->setProperty("slot", placement.slot);
+        row_->update();
         slot_ = placement.slot;
         if (slot_) {
             // The row keeps its place in the layout but is drawn fully transparent.

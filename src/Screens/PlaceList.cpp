@@ -28,6 +28,8 @@ namespace {
 
 constexpr int kSpacing = 2;
 constexpr int kReorderMs = 150;
+// How many entries a chunk takes before the next entry placed opens another.
+constexpr int kChunk = 48;
 
 int heightOf(const QWidget* w, int width) {
     if (w->hasHeightForWidth()) return std::max(0, w->heightForWidth(width));
@@ -91,7 +93,7 @@ void PlaceList::retireEntry(QWidget* w) {
 }
 
 ListRow* PlaceList::makeRow(const RowPlacement& placement) {
-    const SessionRecord& r = placement.record;
+    const SessionRecord& r = *placement.record;
     const bool visiting = placement.look == RowPlacement::Look::visiting;
     RowWidget* widget = nullptr;
     if (const Life::Ended* ended = r.dormant()) {
@@ -115,14 +117,14 @@ ListRow* PlaceList::makeRow(const RowPlacement& placement) {
 
 void PlaceList::addRow(const RowPlacement& placement) {
     const bool visiting = placement.look == RowPlacement::Look::visiting;
-    const std::string key = (visiting ? "visit:" : "row:") + placement.record.id;
+    const std::string key = (visiting ? "visit:" : "row:") + placement.record->id;
     // A live row that ended (or an ended one that lives again) is another kind of row.
     const auto sameLook = [look = placement.look](const QWidget& w) {
         return static_cast<const ListRow&>(w).look() == look;
     };
     auto* row = static_cast<ListRow*>(entry(key, [&] { return makeRow(placement); }, sameLook));
     row->setPlacement(placement);
-    row->setEjecting(!visiting && env_.nav.ejecting().count(placement.record.id) > 0);
+    row->setEjecting(!visiting && env_.nav.ejecting().count(placement.record->id) > 0);
 }
 
 QWidget* PlaceList::noGroupHeader(PlaceSections::NoGroup kind) {
@@ -240,7 +242,61 @@ void PlaceList::refresh(const PlaceInfo& place) {
     addAmbient();
     entries_.finish();
     if (entries_.order() != before && ViewLife::takeReorderMotion() && !before.empty()) moveFrom(before);
+    chunk();
     stack();
+}
+
+int PlaceList::listY(const QWidget* entry) const {
+    const QWidget* parent = entry->parentWidget();
+    return entry->y() + (parent && parent != this ? parent->y() : 0);
+}
+
+QWidget* PlaceList::freeChunk(const std::set<QWidget*>& holding, const std::set<QWidget*>& taken) {
+    for (QWidget* c : chunks_)
+        if (!holding.count(c) && !taken.count(c)) return c;
+    auto* c = new QWidget(this);
+    c->setObjectName("chunk");
+    chunks_.push_back(c);
+    return c;
+}
+
+void PlaceList::chunk() {
+    // The chunks that hold an entry listed now.
+    std::set<QWidget*> holding;
+    for (const auto& entry : entries_.order())
+        if (entry && entry->parentWidget() != this) holding.insert(entry->parentWidget());
+    // In order: an entry stays in its chunk while that chunk's run goes on (or starts
+    // here); any other entry joins the run being filled, which opens a free chunk when
+    // it has none or is full.
+    std::set<QWidget*> taken;
+    QWidget* run = nullptr;
+    int size = 0;
+    for (const auto& entry : entries_.order()) {
+        if (!entry) continue;
+        QWidget* at = entry->parentWidget();
+        const bool inChunk = at != this;
+        if (inChunk && at == run && size < 2 * kChunk) {
+            ++size;
+            continue;
+        }
+        if (inChunk && at != run && !taken.count(at)) {
+            run = at;
+            taken.insert(at);
+            size = 1;
+            continue;
+        }
+        if (!run || size >= kChunk) {
+            run = freeChunk(holding, taken);
+            taken.insert(run);
+            size = 0;
+        }
+        const QRect was = entry->geometry();
+        entry->setParent(run);
+        entry->setGeometry(was);
+        entry->show();
+        ++size;
+    }
+    for (QWidget* c : chunks_) c->setVisible(taken.count(c) > 0);
 }
 
 void PlaceList::moveFrom(const std::vector<QPointer<QWidget>>& before) {
@@ -248,7 +304,7 @@ void PlaceList::moveFrom(const std::vector<QPointer<QWidget>>& before) {
     const auto& order = entries_.order();
     from_.clear();
     for (const auto& w : before) {
-        if (w && std::find(order.begin(), order.end(), w) != order.end()) from_[w] = w->y();
+        if (w && std::find(order.begin(), order.end(), w) != order.end()) from_[w] = listY(w);
     }
     reorder_->stop();
     reorder_->start();
@@ -258,6 +314,7 @@ void PlaceList::clear() {
     entries_.clear();
     noGroupPlus_ = nullptr;
     baseRow_.reset();
+    chunk();
     stack();
 }
 
@@ -265,6 +322,15 @@ void PlaceList::stack() {
     const int w = width();
     const bool animating = reorder_->state() == QAbstractAnimation::Running;
     const double t = animating ? reorder_->currentValue().toDouble() : 1.0;
+    // Where each entry goes in the list, then each chunk around its entries.
+    struct Place {
+        QWidget* entry;
+        int y;
+        int h;
+    };
+    std::vector<Place> places;
+    places.reserve(entries_.order().size());
+    std::map<QWidget*, std::pair<int, int>> spans;  // chunk: top, bottom
     int y = 0;
     bool first = true;
     for (const auto& entry : entries_.order()) {
@@ -278,8 +344,21 @@ void PlaceList::stack() {
                 shownY = static_cast<int>(std::lround(it->second + (y - it->second) * t));
             }
         }
-        entry->setGeometry(0, shownY, w, h);
+        places.push_back({entry, shownY, h});
+        if (QWidget* c = entry->parentWidget(); c != this) {
+            auto [span, fresh] = spans.try_emplace(c, shownY, shownY + h);
+            if (!fresh) {
+                span->second.first = std::min(span->second.first, shownY);
+                span->second.second = std::max(span->second.second, shownY + h);
+            }
+        }
         y += h;
+    }
+    for (const auto& [c, span] : spans) c->setGeometry(0, span.first, w, span.second - span.first);
+    for (const auto& p : places) {
+        QWidget* c = p.entry->parentWidget();
+        const int top = c != this ? spans[c].first : 0;
+        p.entry->setGeometry(0, p.y - top, w, p.h);
     }
     if (y != height_) {
         height_ = y;

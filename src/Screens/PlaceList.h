@@ -13,12 +13,19 @@
 // widget in use goes only once its use is over). It stacks its entries
 // itself, 2 points apart, so a reorder can move them with a short animation
 // and a row sliding out can close smoothly.
+//
+// The entries are not the list's own children: they sit in chunks, plain
+// containers each holding a run of neighbouring entries and only as tall as
+// they are. A repaint inside one entry then weighs it against the few entries
+// of its chunk and the few chunks, not against every entry of a long list. An
+// entry changes chunk only when it is new, moved, or its chunk is too full.
 
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,6 +90,12 @@ private:
     void moveFrom(const std::vector<QPointer<QWidget>>& before);
     // Places the entries one under the other (mid-animation where they move).
     void stack();
+    // Puts the entries, in order, into chunks of neighbours, moving as few as it can.
+    void chunk();
+    // A chunk that holds no entry of `order_`, none of `taken`.
+    QWidget* freeChunk(const std::set<QWidget*>& holding, const std::set<QWidget*>& taken);
+    // Where an entry is in the list's own coordinates.
+    int listY(const QWidget* entry) const;
 
     PlaceInfo place_;
     HUDEnvironment& env_;
@@ -91,6 +104,7 @@ private:
     std::optional<std::string> baseRow_;
     QPointer<QWidget> noGroupPlus_;
     std::map<QWidget*, int> from_;  // where entries were when the reorder animation began
+    std::vector<QWidget*> chunks_;  // each a child of the list, none ever deleted before the list
     QVariantAnimation* reorder_;
     int height_ = 0;
 };

@@ -84,9 +84,23 @@ void DotsClock::arm() {
     timer_.start(static_cast<int>(std::ceil(untilNextStep(monotonicSeconds()) * 1000)));
 }
 
+bool DotsClock::inView(const QWidget* w) {
+    // The widget's rectangle cut by every ancestor's up to the window: empty when it is
+    // scrolled out of the list's view or clipped away.
+    QRect r = w->rect();
+    for (const QWidget* at = w; !at->isWindow(); at = at->parentWidget()) {
+        r.translate(at->pos());
+        r &= at->parentWidget()->rect();
+        if (r.isEmpty()) return false;
+    }
+    return true;
+}
+
 void DotsClock::step() {
     ++steps_;
-    for (QWidget* dots : dots_) dots->update();
+    // Dots out of view are drawn afresh (at the step of that moment) when they come into it.
+    for (QWidget* dots : dots_)
+        if (inView(dots)) dots->update();
     arm();
 }
 

@@ -28,7 +28,7 @@ protected:
 
 // The one timer behind every working dot: it runs only while some dots are
 // on screen, fires at each 0.35-second step of the monotonic clock and
-// repaints only the dots.
+// repaints only the dots, and of them only those in view.
 class DotsClock : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +44,10 @@ public:
 
     void add(QWidget* dots);
     void remove(QWidget* dots);
+    // The timer's work: repaints the dots that are in view.
+    void step();
+    // Whether some of the widget lies inside every ancestor up to its window.
+    static bool inView(const QWidget* w);
     // Forgets every dot and stops (for tests: dots one test left on screen are not stepped
     // in the next; their own hiding or deletion later removes nothing).
     void rest();
@@ -51,7 +55,6 @@ public:
 private:
     DotsClock();
     void arm();
-    void step();
 
     QTimer timer_;
     std::vector<QWidget*> dots_;

@@ -5,6 +5,7 @@
 // its name.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ inline constexpr std::size_t recentLimit = 8;
 // pinned to the place, and those with a member among the present ids.
 std::vector<ProjectRecord> active(const std::vector<ProjectRecord>& projects,
                                   const std::vector<std::string>& present, const PlaceID& in);
+// The same, with the present ids known by a question.
+std::vector<ProjectRecord> active(const std::vector<ProjectRecord>& projects,
+                                  const std::function<bool(const std::string&)>& present, const PlaceID& in);
 
 // Up to eight distinct working folders, in the order of the list's rows and
 // then of the history, each at its first use.

@@ -1,6 +1,8 @@
 #include "ScreensModel/PlaceSections.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "ScreensModel/Grouping.h"
 
@@ -11,10 +13,6 @@ namespace {
 bool isAmbient(const SessionRecord& r) {
     const Live* live = r.life.live();
     return live && live->ambient;
-}
-
-bool member(const ProjectRecord& p, const std::string& id) {
-    return std::find(p.sessions.begin(), p.sessions.end(), id) != p.sessions.end();
 }
 
 }  // namespace
@@ -31,24 +29,28 @@ PlaceSections PlaceSections::of(const Snapshot& snapshot, const PlaceInfo& place
                                 const std::optional<std::string>& dragSession,
                                 const std::optional<std::string>& dragTarget) {
     PlaceSections out;
+    out.source = snapshot;
     out.bar = place.bar;
-    std::vector<SessionRecord> others;
-    for (auto& r : snapshot.rows(place.id)) {
-        if (isAmbient(r)) {
-            out.ambient.push_back(r);
+    std::vector<const SessionRecord*> others;
+    for (const SessionRecord* r : snapshot.rowRecords(place.id)) {
+        if (isAmbient(*r)) {
+            out.ambient.push_back(*r);
         } else {
             others.push_back(r);
         }
     }
-    std::vector<std::string> present;
-    for (const auto& r : others) present.push_back(r.id);
+    // Where each listed id stands among the others.
+    std::unordered_map<std::string_view, std::size_t> at;
+    at.reserve(others.size());
+    for (std::size_t i = 0; i < others.size(); ++i) at.emplace(others[i]->id, i);
+    const auto present = [&](const std::string& id) { return at.count(id) > 0; };
 
     auto lands = [&](const std::string& group, const std::string& id) {
         return landing(snapshot, group, id, dragSession, dragTarget);
     };
     auto placement = [&](const SessionRecord& r, const std::string& group) {
         RowPlacement p;
-        p.record = r;
+        p.record = &r;
         p.group = group;
         const bool land = lands(group, r.id);
         if (!r.life.isLive()) {
@@ -64,36 +66,37 @@ PlaceSections PlaceSections::of(const Snapshot& snapshot, const PlaceInfo& place
         return p;
     };
 
-    for (const auto& g : Grouping::active(snapshot.projects(), present, place.id)) {
-        Group section{g, {}};
-        for (const auto& r : others) {
-            if (member(g, r.id) || lands(g.name, r.id)) section.rows.push_back(placement(r, g.name));
-        }
+    for (auto& g : Grouping::active(snapshot.projects(), present, place.id)) {
+        // The members listed here and the dragged row landing in the group, in list order.
+        std::vector<std::size_t> rows;
+        for (const auto& id : g.sessions)
+            if (auto it = at.find(id); it != at.end()) rows.push_back(it->second);
+        if (dragSession && lands(g.name, *dragSession))
+            if (auto it = at.find(*dragSession); it != at.end()) rows.push_back(it->second);
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        Group section{std::move(g), {}};
+        for (std::size_t i : rows) section.rows.push_back(placement(*others[i], section.project.name));
         out.groups.push_back(std::move(section));
     }
 
-    std::vector<SessionRecord> ungrouped;
-    for (const auto& r : others) {
-        if (!r.project) ungrouped.push_back(r);
-    }
     if (dragSession && snapshot.projectOf(*dragSession)) {
         out.noGroup = NoGroup::dropHeader;
     } else {
-        auto withFolder = [](const SessionRecord& r) { return r.cwd.has_value(); };
-        auto base = std::find_if(ungrouped.begin(), ungrouped.end(), withFolder);
-        if (base != ungrouped.end()) {
-            out.baseRow = base->id;
-        } else if (auto any = std::find_if(others.begin(), others.end(), withFolder); any != others.end()) {
-            out.baseRow = any->id;
+        auto withFolder = [](const SessionRecord* r) { return !r->project && r->cwd.has_value(); };
+        auto base = std::find_if(others.begin(), others.end(), withFolder);
+        if (base == others.end()) {
+            base = std::find_if(others.begin(), others.end(), [](const SessionRecord* r) { return r->cwd.has_value(); });
         }
-        if (out.baseRow) {
+        if (base != others.end()) {
+            out.baseRow = (*base)->id;
             out.noGroup = NoGroup::header;
             out.divider = !out.groups.empty();
         }
     }
 
-    for (const auto& r : others) {
-        if (!r.project || lands("", r.id)) out.ungrouped.push_back(placement(r, ""));
+    for (const SessionRecord* r : others) {
+        if (!r->project || lands("", r->id)) out.ungrouped.push_back(placement(*r, ""));
     }
     return out;
 }

@@ -13,14 +13,15 @@
 
 namespace brindlecove {
 
-// One row of a section and how it is drawn there.
+// One row of a section and how it is drawn there. The record is the snapshot's own,
+// not a copy: it lives as long as the `PlaceSections` that holds the placement.
 struct RowPlacement {
     enum class Look {
         dormant,   // an ended session: the dormant row
         live,      // a live session in its own group's section
         visiting,  // the dragged row drawn in the section it would land in
     };
-    SessionRecord record;
+    const SessionRecord* record = nullptr;
     Look look = Look::live;
     std::string group;    // the section's group name; empty: no group
     bool slot = false;    // drawn with the drop-slot look
@@ -38,6 +39,8 @@ struct PlaceSections {
         dropHeader,  // a grouped row is dragged: the drop header alone
     };
 
+    // The snapshot the placements' records belong to, held while they are read.
+    Snapshot source;
     std::optional<BarInfo> bar;
     std::vector<Group> groups;
     NoGroup noGroup = NoGroup::absent;

@@ -37,7 +37,8 @@ TEST(InteractionHooksTest, ALiveRow_CanBeSwipedToEjectIntoTheBin) {
     installInteractionHooks(t.env, t.rig.scheduler);
     ASSERT_TRUE(t.env.hooks.decorateRow);
     auto* row = new RowWidget("a", nullptr);
-    RowPlacement placement{HooksRig::record("a"), RowPlacement::Look::live, "", false, false};
+    const SessionRecord a = HooksRig::record("a");
+    RowPlacement placement{&a, RowPlacement::Look::live, "", false, false};
     std::unique_ptr<QWidget> shown(t.env.hooks.decorateRow(row, placement));
     auto* swipe = qobject_cast<SwipeToIncinerateView*>(shown.get());
     ASSERT_NE(swipe, nullptr);
@@ -60,7 +61,8 @@ TEST(InteractionHooksTest, ADormantRow_IsSwipedButNeitherDraggedNorDroppedOn) {
     HooksRig t;
     installInteractionHooks(t.env, t.rig.scheduler);
     auto* row = new RowWidget("a", nullptr);
-    RowPlacement placement{HooksRig::record("a"), RowPlacement::Look::dormant, "", false, false};
+    const SessionRecord a = HooksRig::record("a");
+    RowPlacement placement{&a, RowPlacement::Look::dormant, "", false, false};
     std::unique_ptr<QWidget> shown(t.env.hooks.decorateRow(row, placement));
     EXPECT_NE(qobject_cast<SwipeToIncinerateView*>(shown.get()), nullptr);
     EXPECT_FALSE(row->acceptDrops());

@@ -5,6 +5,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "Core/WindowTriggers.h"
@@ -14,6 +17,7 @@
 #include "Screens/RowWidget.h"
 #include "Screens/SessionRow.h"
 #include "Screens/ViewStyle.h"
+#include "ScreensModel/RowText.h"
 #include "support/QtApp.h"
 #include "support/ScreensFixture.h"
 #include "support/ScreensRig.h"
@@ -137,6 +141,88 @@ TEST(PlaceListWidget, RowsGoThroughTheHooks) {
     EXPECT_NE(list.findChild<QWidget*>("divider"), nullptr);
     EXPECT_NE(list.findChild<QWidget*>("noGroup"), nullptr);
     for (auto* row : list.rows()) EXPECT_TRUE(row->hasMenu());
+}
+
+// A long list (several chunks of entries) redrawn through a series of snapshots: after
+// each, the rows are the snapshot's in its order, each shows its own record's text,
+// they stack one under the other on screen, and every row whose record did not
+// change is the same widget as before.
+TEST(PlaceListWidget, ALongListFollowsChangesRemovalsAndMovesWithoutStaleRows) {
+    testing::qtApp();
+    std::vector<SessionRecord> records;
+    for (int i = 0; i < 150; ++i) records.push_back(testing::liveRecord("r" + std::to_string(i), testing::liveState("done")));
+    testing::ScreensRig rig(testing::screensSnapshot(records));
+    HUDEnvironment env{.hud = rig.hud(), .window = rig.window, .nav = rig.nav, .drag = rig.drag, .now = [] { return 5000.0; }};
+    PlaceList list(rig.hud().snapshot().places()[0], env);
+    list.resize(320, 100);
+    list.show();
+
+    const auto find = [&](const std::string& id) -> SessionRecord& {
+        return *std::find_if(records.begin(), records.end(), [&](const SessionRecord& r) { return r.id == id; });
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> changed;  // the rows whose widgets may be new or redrawn
+    };
+    const std::vector<Step> steps = {
+        {"a title and a state change deep in the list",
+         [&] {
+             find("r100").title = "Renamed";
+             find("r100").life = Life::live(testing::liveState("waiting", 1000, std::string("permission")));
+         },
+         {"r100"}},
+        {"rows go from the first and a later chunk",
+         [&] {
+             std::erase_if(records, [](const SessionRecord& r) { return r.id == "r3" || r.id == "r120"; });
+         },
+         {}},
+        {"the last row moves to the top and the first to the bottom",
+         [&] {
+             std::rotate(records.begin(), records.end() - 1, records.end());
+             std::rotate(records.begin() + 1, records.begin() + 2, records.end());
+         },
+         {"r149", "r0"}},
+        {"sixty rows arrive in the middle",
+         [&] {
+             std::vector<SessionRecord> fresh;
+             for (int i = 0; i < 60; ++i) fresh.push_back(testing::liveRecord("n" + std::to_string(i), testing::liveState("working", 4990)));
+             records.insert(records.begin() + 70, fresh.begin(), fresh.end());
+         },
+         {}},
+        {"the first hundred go", [&] { records.erase(records.begin(), records.begin() + 100); }, {}},
+    };
+    for (const auto& step : steps) {
+        std::map<std::string, RowWidget*> before;
+        for (RowWidget* row : list.rows()) before[row->id()] = row;
+        step.change();
+        rig.hud().show(testing::screensSnapshot(records));
+        list.refresh(rig.hud().snapshot().places()[0]);
+
+        const auto rows = list.rows();
+        ASSERT_EQ(rows.size(), records.size()) << step.what;
+        int bottom = -1;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            auto* row = qobject_cast<SessionRow*>(rows[i]);
+            ASSERT_NE(row, nullptr) << step.what;
+            const SessionRecord& r = records[i];
+            EXPECT_EQ(row->id(), r.id) << step.what;
+            EXPECT_EQ(row->title(), QString::fromStdString(r.title)) << step.what << " " << r.id;
+            EXPECT_EQ(row->subtitle(), QString::fromStdString(RowText::subtitle(r, *r.life.live(), 5000)))
+                << step.what << " " << r.id;
+            EXPECT_TRUE(row->isVisibleTo(&list)) << step.what << " " << r.id;
+            // On screen inside every container up to the list, under the row before it.
+            const QRect at(row->mapTo(&list, QPoint(0, 0)), row->size());
+            for (QWidget* w = row->parentWidget(); w != &list; w = w->parentWidget())
+                EXPECT_TRUE(QRect(w->mapTo(&list, QPoint(0, 0)), w->size()).contains(at)) << step.what << " " << r.id;
+            EXPECT_GT(at.top(), bottom) << step.what << " " << r.id;
+            bottom = at.bottom();
+            const bool mayChange = std::find(step.changed.begin(), step.changed.end(), r.id) != step.changed.end();
+            if (auto kept = before.find(r.id); kept != before.end() && !mayChange) {
+                EXPECT_EQ(kept->second, row) << step.what << " " << r.id;
+            }
+        }
+    }
 }
 
 }  // namespace

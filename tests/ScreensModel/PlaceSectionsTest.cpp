@@ -10,7 +10,7 @@ using namespace testing;
 
 std::vector<std::string> ids(const std::vector<RowPlacement>& rows) {
     std::vector<std::string> out;
-    for (const auto& r : rows) out.push_back(r.record.id);
+    for (const auto& r : rows) out.push_back(r.record->id);
     return out;
 }
 
