@@ -216,23 +216,29 @@ void HUDContent::reportFramesSoon() {
     });
 }
 
-namespace {
-// Set on a widget whose moves this view follows already.
-constexpr const char* kFramesWatched = "bc.framesWatched";
-}  // namespace
-
 void HUDContent::reportFrames() {
     framesDue_ = false;
     QWidget* window = this->window();
+    std::optional<Rect> viewport;
+    if (list_ && scroll_->isVisible()) ListViewport::reduce(viewport, rectIn(scroll_->viewport(), window));
+    // The window model keeps the rows whose middle lies in the viewport; a row outside
+    // both the viewport it knows and the new one is kept by neither and left out here.
+    const std::optional<Rect> was = env_.window.viewport();
+    const auto kept = [&](const Rect& frame) {
+        if (!viewport && !was) return true;
+        const double m = frame.midY();
+        const auto within = [m](const std::optional<Rect>& v) { return v && v->minY() <= m && m <= v->maxY(); };
+        return within(viewport) || within(was);
+    };
     RowFrames::Map frames;
     if (list_) {
         for (RowWidget* row : list_->rows()) {
             // Watched from the row up to the list's body: a section above that grows moves
             // the rows below it without moving them inside their own container.
             for (QWidget* w = row; w && w != body_; w = w->parentWidget()) {
-                if (w->property(kFramesWatched).toBool()) continue;
+                if (!watched_.insert(w).second) continue;
                 w->installEventFilter(this);
-                w->setProperty(kFramesWatched, true);
+                connect(w, &QObject::destroyed, this, [this, w] { watched_.erase(w); });
             }
             const ListRow* entry = nullptr;
             for (QWidget* w = row; w && !entry; w = w->parentWidget()) entry = qobject_cast<const ListRow*>(w);
@@ -240,9 +246,8 @@ void HUDContent::reportFrames() {
             RowFrames::reduce(frames, {{row->id(), rectIn(row, window)}});
         }
     }
+    std::erase_if(frames, [&](const auto& entry) { return !kept(entry.second); });
     env_.window.report(frames);
-    std::optional<Rect> viewport;
-    if (list_ && scroll_->isVisible()) ListViewport::reduce(viewport, rectIn(scroll_->viewport(), window));
     env_.window.report(viewport);
 }
 

@@ -22,6 +22,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <unordered_set>
 
 #include "Screens/HUDEnvironment.h"
 #include "Screens/ShowButton.h"
@@ -98,6 +99,7 @@ private:
     double natural_ = 0;
     bool scheduled_ = false;
     bool framesDue_ = false;
+    std::unordered_set<const QObject*> watched_;  // the widgets whose moves report the frames
     bool appeared_ = false;
     PlaceID lastTab_;
     Snapshot lastSnapshot_;
