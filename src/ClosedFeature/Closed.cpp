@@ -1,6 +1,8 @@
 #include "ClosedFeature/Closed.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "Kernel/Config.h"
 #include "NamesFeature/NamesRules.h"
@@ -155,9 +157,13 @@ void Closed::reload(bool afresh) {
         e.titled = false;
     };
     if (changes.whole) {
-        std::unordered_map<std::string, bool> present;
-        present.reserve(changes.records.size());
-        for (const auto& r : changes.records) present.emplace(r->id(), true);
+        if (entries_.empty()) entries_.reserve(changes.records.size());
+        // The ids are the records' own, which outlive this.
+        std::unordered_set<std::string_view> present;
+        if (!entries_.empty()) {
+            present.reserve(changes.records.size());
+            for (const auto& r : changes.records) present.insert(r->id());
+        }
         for (auto it = entries_.begin(); it != entries_.end();) {
             if (present.count(it->first)) {
                 ++it;
@@ -234,17 +240,16 @@ void Closed::reload(bool afresh) {
         if (listed) {
             const std::string* name = names_.nameOf(id);
             const std::string* known = sessions_.knownTitleOf(id);
-            auto same = [](const std::optional<std::string>& had, const std::string* now) {
+            auto same = [](const SharedText& had, const std::string* now) {
                 return had ? now && *had == *now : !now;
             };
             if (!e.titled || !same(e.name, name) || !same(e.known, known)) {
-                auto held = [](const std::string* text) {
-                    return text ? std::optional<std::string>(*text) : std::nullopt;
-                };
+                auto held = [](const std::string* text) { return text ? SharedText(*text) : SharedText(); };
                 e.name = held(name);
                 e.known = held(known);
-                std::string title =
-                    NamesRules::title(e.name, NamesRules::endedTitle(e.known, e.shown->label, e.shown->cwd));
+                std::string title = e.name ? *e.name
+                                           : NamesRules::endedTitle(e.known.get(), e.shown->label.get(),
+                                                                    e.shown->cwd.get());
                 changed = changed || !e.titled || title != e.shown->title;
                 if (title != e.shown->title) writable(e).title = std::move(title);
                 e.titled = true;

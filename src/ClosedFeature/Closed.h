@@ -119,7 +119,7 @@ private:
         bool visible = false;  // in `visible`
         // The title's inputs when it was made.
         bool titled = false;
-        std::optional<std::string> name, known;
+        SharedText name, known;
         // The time it is listed under (the record may have changed since).
         std::optional<double> listedAt;
     };

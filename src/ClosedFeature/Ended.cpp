@@ -11,15 +11,20 @@ bool Ended::sameFile(const Ended& o) const noexcept {
            end_reason == o.end_reason && agent_ == o.agent_;
 }
 
-Result<Ended> Ended::fromJson(const Json& j) {
+Result<Ended> Ended::fromJson(const Json& j, TextPool* pool) {
     ObjectReader r(j, "ended session");
+    auto text = [&](const char* key) -> SharedText {
+        std::optional<std::string> value = r.opt<std::string>(key);
+        if (!value) return SharedText();
+        return pool ? pool->text(*value) : SharedText(std::move(*value));
+    };
     Ended e;
     e.session_id = r.req<std::string>("session_id");
-    e.cwd = r.opt<std::string>("cwd");
-    e.label = r.opt<std::string>("label");
+    e.cwd = text("cwd");
+    e.label = text("label");
     e.ended = r.opt<double>("ended");
-    e.end_reason = r.opt<std::string>("end_reason");
-    e.agent_ = r.opt<std::string>("agent");
+    e.end_reason = text("end_reason");
+    e.agent_ = text("agent");
     return r.finish(std::move(e));
 }
 

@@ -5,19 +5,22 @@
 
 #include "Kernel/Agent.h"
 #include "Kernel/Json.h"
+#include "Kernel/SharedText.h"
 
 namespace brindlecove {
 
 // One history file (history/<id>.json): a session that has ended. Written by
 // the agents' hook and by the archive step of the session files; this program
-// only reads and deletes these files, so the record has no encoder.
+// only reads and deletes these files, so the record has no encoder. The texts
+// that many sessions have alike (the folder, the reason, the agent) are held once
+// for all the records read through one pool.
 struct Ended {
     std::string session_id;
-    std::optional<std::string> cwd;
-    std::optional<std::string> label;
+    SharedText cwd;
+    SharedText label;
     std::optional<double> ended;  // seconds since 1970, fractional
-    std::optional<std::string> end_reason;
-    std::optional<std::string> agent_;  // JSON key "agent"
+    SharedText end_reason;
+    SharedText agent_;  // JSON key "agent"
 
     // Not in the file: the display title (filled in by the closed model) and
     // whether the id carries the saved mark (filled in by the sieve).
@@ -35,7 +38,8 @@ struct Ended {
 
     // "session_id" is required; the other keys may be missing or null. A value of
     // the wrong type makes the whole record unreadable.
-    static Result<Ended> fromJson(const Json& j);
+    // `pool`: where texts alike are shared; none gives each record its own.
+    static Result<Ended> fromJson(const Json& j, TextPool* pool = nullptr);
 };
 
 }  // namespace brindlecove

@@ -20,6 +20,10 @@ std::string NamesRules::liveTitle(const std::optional<std::string>& tab, const s
 }
 
 std::string NamesRules::folder(const std::optional<std::string>& cwd) {
+    return folder(cwd ? &*cwd : nullptr);
+}
+
+std::string NamesRules::folder(const std::string* cwd) {
     // The last path component, as a file URL names it: trailing slashes don't
     // count, and the root folder is "/". An empty path has nothing to show.
     if (!cwd || cwd->empty()) return "?";
@@ -33,6 +37,10 @@ std::string NamesRules::folder(const std::optional<std::string>& cwd) {
 
 std::string NamesRules::endedTitle(const std::optional<std::string>& known, const std::optional<std::string>& label,
                                    const std::optional<std::string>& cwd) {
+    return endedTitle(known ? &*known : nullptr, label ? &*label : nullptr, cwd ? &*cwd : nullptr);
+}
+
+std::string NamesRules::endedTitle(const std::string* known, const std::string* label, const std::string* cwd) {
     if (known) return *known;
     if (label) return *label;
     return folder(cwd);

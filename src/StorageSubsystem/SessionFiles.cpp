@@ -72,10 +72,11 @@ std::optional<Json> readObject(const fs::path& path) {
     return parseObject(*bytes);
 }
 
-std::optional<Ended> parseEnded(const std::string& bytes) {
+// `pool`: where the records' texts alike are shared.
+std::optional<Ended> parseEnded(const std::string& bytes, TextPool* pool = nullptr) {
     auto parsed = parseSessionText(bytes);
     if (!parsed) return std::nullopt;
-    auto ended = Ended::fromJson(*parsed);
+    auto ended = Ended::fromJson(*parsed, pool);
     if (!ended) return std::nullopt;
     return std::move(ended).value();
 }
@@ -172,7 +173,8 @@ const ParseKind<Json>& SessionFiles::objectKind() {
 }
 
 const ParseKind<Ended>& HistoryFiles::endedKind() {
-    static const ParseKind<Ended> kind{"Ended", &parseEnded, kSessionFileCap};
+    static const ParseKind<Ended> kind{"Ended", [](const std::string& bytes) { return parseEnded(bytes); },
+                                       kSessionFileCap};
     return kind;
 }
 
@@ -528,6 +530,7 @@ HistoryListing HistoryFiles::listing() noexcept {
 HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
     HistoryChanges out;
     try {
+        texts_->prune();  // the texts of the records no one holds any more
         if (afresh) {
             seen_.clear();
             round_ = 0;
@@ -604,7 +607,7 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
             // A file that cannot be read now is not one that fails to decode: nothing is remembered.
             auto bytes = open->readRegular(cName(changed[k].index), kSessionFileCap, &r.seen.stamp);
             if (!bytes) return std::nullopt;
-            auto record = parseEnded(*bytes);
+            auto record = parseEnded(*bytes, texts_.get());
             // A record that names another id than its file is not that session's history.
             if (record && record->session_id == id) {
                 r.record = std::make_shared<Ended>(std::move(*record));

@@ -141,6 +141,8 @@ private:
     Paths paths_;
     ParsedFiles* cache_;
     std::shared_ptr<OneListing> once_;
+    // The texts the records read share (their folders, reasons and agents alike).
+    std::unique_ptr<TextPool> texts_ = std::make_unique<TextPool>();
     std::unordered_map<std::string, Seen, NameHash, std::equal_to<>> seen_;  // by file name
     unsigned round_ = 0;                                                     // calls of `changes` so far
     // The names the last `changes` listed itself, in the folder's order, and sorted (less the files

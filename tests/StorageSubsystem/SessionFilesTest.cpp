@@ -582,6 +582,32 @@ TEST_F(SessionFilesTest, History_ListsDecodableEndedRecordsThroughTheCache) {
     EXPECT_EQ(history.list().size(), 1u);
 }
 
+// The records a look reads hold the texts they have alike once: the folder, the reason, the agent.
+TEST_F(SessionFilesTest, History_RecordsShareTheTextsTheyHaveAlike) {
+    HistoryFiles history(Paths(dir.path(), "/home/u"), cache);
+    for (const char* id : {"a", "b", "c"})
+        dir.write(std::string("history/") + id + ".json",
+                  std::string(R"({"session_id":")") + id +
+                      R"(","cwd":"/Users/dana/src/app","ended":1,"end_reason":"logout","agent":"codex"})");
+    dir.write("history/d.json", R"({"session_id":"d","cwd":"/Users/dana/src/other","ended":2})");
+    auto records = history.changes(false).records;
+    ASSERT_EQ(records.size(), 4u);
+    std::sort(records.begin(), records.end(), [](const auto& x, const auto& y) { return x->id() < y->id(); });
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(records[i]->cwd.get(), records[0]->cwd.get());
+        EXPECT_EQ(records[i]->end_reason.get(), records[0]->end_reason.get());
+        EXPECT_EQ(records[i]->agent_.get(), records[0]->agent_.get());
+    }
+    EXPECT_EQ(records[3]->cwd, "/Users/dana/src/other");
+    EXPECT_FALSE(records[3]->end_reason);
+
+    // A file written later shares them too.
+    dir.write("history/e.json", R"({"session_id":"e","cwd":"/Users/dana/src/app","ended":3})");
+    auto later = history.changes(false).records;
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0]->cwd.get(), records[0]->cwd.get());
+}
+
 TEST_F(SessionFilesTest, ManyFiles_ListInListingOrderWithoutTheBrokenOnes) {
     // Enough files that the folders are read on several threads.
     HistoryFiles history(Paths(dir.path(), "/home/u"), cache);
