@@ -39,7 +39,10 @@ std::vector<std::string>* OneListing::names(const std::filesystem::path& path) c
 
 void OneListing::tidied() {
     for (Folder* f : {&sessions_, &history_})
-        if (f->names) std::erase_if(*f->names, [](const std::string& n) { return !files::isJsonName(n); });
+        if (f->names) {
+            std::erase_if(*f->names, [](const std::string& n) { return !files::isJsonName(n); });
+            f->names->shrink_to_fit();  // held for the whole run
+        }
 }
 
 void OneListing::added(const std::filesystem::path& path, const std::string& name) {

@@ -314,7 +314,8 @@ SessionListing SessionFiles::listing(bool reuse) noexcept {
             kept.emplace((*names)[i], std::move(*read[i]));
         }
         lastRead_ = std::move(kept);
-        if (openedAll) lastListing_ = out;
+        // Listed once for the run, nothing is listed again to be spared.
+        if (openedAll && !once_) lastListing_ = out;
         listed_ = std::move(own);
     } catch (...) {
         BC_ESCAPED();
@@ -628,6 +629,12 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
                 sawAll = false;  // to be read again next time
                 continue;
             }
+            // Listed once for the run, the folder is looked at once: nothing is kept to tell a later
+            // look what changed (that one reads every file again, a whole answer).
+            if (once_) {
+                if (read[k]->record) out.records.push_back(std::move(read[k]->record));
+                continue;
+            }
             Seen& now = read[k]->seen;
             now.round = round;
             Seen* at = changed[k].known;
@@ -649,6 +656,7 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
         }
         if (!given) listed_ = std::move(own);
         sawAll_ = sawAll;
+        if (once_) round_ = 0;
     } catch (...) {
         BC_ESCAPED();
         seen_.clear();

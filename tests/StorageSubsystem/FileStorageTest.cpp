@@ -122,9 +122,14 @@ TEST_F(FileStorageTest, ListedOnce_TheStoresSeeTheStartsListingAndTheirOwnChange
     live->discard("gone");
     history->remove("older");
     EXPECT_EQ(ids(live->relisting().sessions), (Names{"back"}));
-    std::vector<Ended> ended;
-    for (const auto& r : history->changes(false).records) ended.push_back(*r);
-    EXPECT_EQ(ids(ended), (Names{"a", "old"}));
+    // Nothing is kept to tell a later look what changed: each one is a whole answer.
+    for (int look = 0; look < 2; ++look) {
+        HistoryChanges changes = history->changes(false);
+        EXPECT_TRUE(changes.whole);
+        std::vector<Ended> ended;
+        for (const auto& r : changes.records) ended.push_back(*r);
+        EXPECT_EQ(ids(ended), (Names{"a", "old"}));
+    }
     ASSERT_NE(live->listedNames(), nullptr);
     ASSERT_NE(history->listedNames(), nullptr);
     EXPECT_EQ(*live->listedNames(), (Names{"back.json"}));
