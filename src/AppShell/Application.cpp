@@ -103,6 +103,8 @@ int Application::run(int argc, char** argv) {
     platform.models = CompanionService::Models{
         {CompanionMode::local, std::make_shared<Ollama>(std::string(Config::Companion::localModel))},
         {CompanionMode::haiku, std::make_shared<HaikuCLI>()}};
+    // The safety-net reload's check reads the data folder again on a queue of its own.
+    platform.checks = new SerialQueue(Queue::utility);
     auto* app = new Wiring(*storage, std::move(platform));
 
     auto* instance = new LocalInstance();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,13 @@ struct AppStores {
     std::unique_ptr<ForeverShelf> forever;
 };
 
+// Readers of the live and the history folder that share no cache with the program's own.
+struct OwnReaders {
+    std::shared_ptr<void> cache;  // what the readers parse through; lives as long as they do
+    std::unique_ptr<SessionSource> live;
+    std::unique_ptr<HistorySource> history;
+};
+
 class AppStorage {
 public:
     virtual ~AppStorage() = default;
@@ -56,6 +64,9 @@ public:
     virtual std::filesystem::path keptFolder() = 0;
     // The session-log page; nothing is created.
     virtual std::filesystem::path logPage() = 0;
+    // Readers of the live and the history folder with a parse cache of their own, for reading
+    // them again from scratch on another thread; none where the storage offers none.
+    virtual std::optional<OwnReaders> ownReaders() { return std::nullopt; }
     // The folders whose changes the watching loop follows: the live and the history folder,
     // in that order; none where nothing is followed.
     virtual std::vector<std::filesystem::path> watchedFolders() { return {}; }

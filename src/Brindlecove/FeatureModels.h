@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ArchiveSubsystem/Forever.h"
@@ -24,6 +25,8 @@ namespace brindlecove {
 namespace LedgerProjection {
 class Kept;
 }
+class AuditReading;
+class Executor;
 
 // What the projection reads.
 struct FeatureModels {
@@ -73,6 +76,14 @@ struct BridgeParts {
     bool buildsLedger = true;
     // Every reload from scratch, not only the audited reload's.
     bool fromScratch = false;
+    // Where the audited reload's check reads from scratch, and the main queue its answer comes
+    // back on; none: in the step, on the main thread.
+    Executor* checks = nullptr;
+    Executor* main = nullptr;
+    // On the main thread: the reading from scratch to make off it; none where there is none.
+    std::function<std::unique_ptr<AuditReading>()> reading = {};
+    // Hands the engine's ledger to the HUD where no plan will (a check's answer comes outside one).
+    std::function<void()> publish = {};
 
     FeatureModels features() const {
         return {sessions, closed, projects, places, names, vault, forever, undo};

@@ -1,14 +1,27 @@
 #include "Brindlecove/StorageAccess.h"
 
 #include "StorageSubsystem/FileStorage.h"
+#include "StorageSubsystem/SessionFiles.h"
 #include "FileAdapter/JsonFile.h"
 
 namespace brindlecove {
 
 StorageAccess StorageAccess::files(Paths paths, ParsedFiles& parsed, FileStorage::Listings listings) {
-    return StorageAccess([paths = std::move(paths), cache = &parsed, listings] {
+    StorageAccess access([paths, cache = &parsed, listings] {
         return std::make_unique<FileStorage>(FileStorage::migrate(paths, *cache, listings));
     });
+    access.paths_ = std::move(paths);
+    return access;
+}
+
+std::optional<OwnReaders> StorageAccess::ownReaders() {
+    if (!paths_) return std::nullopt;
+    auto cache = std::make_shared<ParsedFiles>();
+    OwnReaders readers;
+    readers.live = std::make_unique<SessionFiles>(*paths_, *cache);
+    readers.history = std::make_unique<HistoryFiles>(*paths_, *cache);
+    readers.cache = std::move(cache);
+    return readers;
 }
 
 StorageAccess::StorageAccess(Open open)

@@ -33,6 +33,8 @@ public:
     std::filesystem::path keptFolder() override;
     std::filesystem::path logPage() override;
     std::vector<std::filesystem::path> watchedFolders() override;
+    // Over the data folder of `files`; none for another storage.
+    std::optional<OwnReaders> ownReaders() override;
     void heartbeat(const std::string& text) override;
     // Whether a state file failed to save since this access was made.
     bool saveFailed() override;
@@ -45,6 +47,7 @@ private:
     Storage& opened();
 
     Open open_;
+    std::optional<Paths> paths_;  // the data folder of `files`
     std::unique_ptr<Storage> storage_;
     unsigned long long failuresBefore_;  // the process's failed saves before this access
 };

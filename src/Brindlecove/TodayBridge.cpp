@@ -2,9 +2,12 @@
 #include "Kernel/Guarded.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
+#include "Brindlecove/AuditReading.h"
 #include "Brindlecove/LedgerProjection.h"
+#include "Kernel/Executor.h"
 #include "CompanionSubsystem/CompanionLog.h"
 #include "Kernel/Escaped.h"
 #include "PlacesFeature/PlaceIDs.h"
@@ -179,6 +182,70 @@ Ledger TodayBridge::afresh() noexcept {
         BC_ESCAPED();
         return app_.ledger;  // nothing to hold against what is shown
     }
+}
+
+namespace {
+
+// How long a reading that differed waits to be made again: longer than the folder signal's
+// coalescing, so a file written while the first was read has had its Look.
+constexpr double kReadAgainAfter = 2.0;
+
+// What both differences hold.
+Missed common(const Missed& a, const Missed& b) {
+    Missed out;
+    std::set_intersection(a.rows.begin(), a.rows.end(), b.rows.begin(), b.rows.end(), std::back_inserter(out.rows));
+    for (const std::string& part : a.parts)
+        if (std::find(b.parts.begin(), b.parts.end(), part) != b.parts.end()) out.parts.push_back(part);
+    return out;
+}
+
+}  // namespace
+
+bool TodayBridge::checkLater() noexcept { return screen(std::nullopt); }
+
+bool TodayBridge::screen(std::optional<Missed> earlier) noexcept {
+    try {
+        if (!app_.checks || !app_.main || !app_.reading) return false;
+        std::shared_ptr<AuditReading> reading = app_.reading();
+        if (!reading) return false;
+        app_.checks->post([reading, shown = app_.ledger, weak = life_.weak(), main = app_.main,
+                           earlier = std::move(earlier)] {
+            Ledger fresh = reading->read();
+            main->post([weak, shown, fresh = std::move(fresh), earlier] {
+                if (TodayBridge* self = weak.get()) self->screened(shown, fresh, earlier);
+            });
+        });
+        return true;
+    } catch (...) {
+        BC_ESCAPED();
+        return false;
+    }
+}
+
+void TodayBridge::screened(const Ledger& shownThen, const Ledger& fresh,
+                           const std::optional<Missed>& earlier) noexcept {
+    guarded([&] {
+        Missed differs = Missed::between(shownThen, fresh);
+        if (earlier) differs = common(*earlier, differs);
+        if (differs.isEmpty()) return;
+        if (earlier) {
+            checkHere();
+            return;
+        }
+        app_.main->postAfter(kReadAgainAfter, [weak = life_.weak(), differs] {
+            TodayBridge* self = weak.get();
+            if (self && !self->screen(differs)) self->checkHere();
+        });
+    });
+}
+
+void TodayBridge::checkHere() noexcept {
+    guarded([&] {
+        const LedgerParts before = app_.ledger.parts();
+        settle();
+        checkFromScratch(*this);
+        if (app_.publish && !(app_.ledger.parts() == before)) app_.publish();
+    });
 }
 
 std::string TodayBridge::missedLine(const Missed& missed, double secondsSince1970) {

@@ -12,6 +12,7 @@
 #include "Brindlecove/FeatureModels.h"
 #include "Core/Audited.h"
 #include "Core/Today.h"
+#include "Kernel/Lifeline.h"
 
 namespace brindlecove {
 
@@ -19,6 +20,7 @@ class TodayBridge final : public Today {
 public:
     // The parts are the composition root's; they outlive the bridge.
     explicit TodayBridge(BridgeParts app) : app_(std::move(app)) {}
+    ~TodayBridge() override { life_.end(); }
 
     void focus(const std::string& session) noexcept override;
     void toggleFlag(const std::string& session) noexcept override;
@@ -47,6 +49,12 @@ public:
     // Leaves the features as their files are, read from scratch: what they announce then reaches
     // the HUD by the ordinary rebuild.
     Ledger afresh() noexcept override;
+    // With somewhere to read off the main thread: the check's reading from scratch is made there
+    // and held against what was shown when it began. A difference is read again a moment later,
+    // and only what differs both times brings the check onto the main thread, where it decides:
+    // a file written while it was read differs once, a state only the main models hold (a tab's
+    // title) differs every time but not there, a miss differs everywhere.
+    bool checkLater() noexcept override;
     // Also forgets what the builds hand on to each other and builds the ledger from scratch, so
     // that the HUD shows the files again however the difference went wrong.
     void missed(const Missed& missed) noexcept override;
@@ -65,10 +73,18 @@ private:
 
     // Adopts a fresh projection and notes it as the last build.
     void build();
+    // Starts a reading off the main thread; false where none can be made. `earlier`: what the
+    // reading before found different.
+    bool screen(std::optional<Missed> earlier) noexcept;
+    // On the main thread, with the reading made off it and what was shown when it began.
+    void screened(const Ledger& shownThen, const Ledger& fresh, const std::optional<Missed>& earlier) noexcept;
+    // The check on the main thread, after what the features announced is built.
+    void checkHere() noexcept;
 
     BridgeParts app_;
     // The ledger's parts as the last build left them.
     std::optional<LedgerParts> built_;
+    Lifeline<TodayBridge> life_{*this};
 };
 
 }  // namespace brindlecove

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ArchiveSubsystem/VaultArchive.h"
+#include "Brindlecove/AuditReading.h"
 #include "Brindlecove/LedgerProjection.h"
 #include "Brindlecove/SessionsProbe.h"
 #include "Core/Flows.h"
@@ -140,11 +141,23 @@ Wiring::Wiring(AppStorage& storage, Platform given)
         platform.defaults, CompanionService::Queues{platform.main, platform.worker});
 
     // The bridge over every model, once they all exist.
-    bridge = std::make_unique<TodayBridge>(BridgeParts{
-        *names, *sessions, *closed, *projects, *places, *vault, *forever, *undo, ledger,
-        [&storage](const std::string& line) { storage.appendTrace(line); }, clock, platform.home,
-        platform.fromScratch ? nullptr : &changes_, platform.fromScratch ? nullptr : &kept_, platform.readsLedger,
-        platform.fromScratch});
+    BridgeParts parts{*names, *sessions, *closed, *projects, *places, *vault, *forever, *undo, ledger,
+                      [&storage](const std::string& line) { storage.appendTrace(line); }, clock, platform.home,
+                      platform.fromScratch ? nullptr : &changes_, platform.fromScratch ? nullptr : &kept_,
+                      platform.readsLedger, platform.fromScratch};
+    if (platform.checks && !platform.fromScratch) {
+        parts.checks = platform.checks;
+        parts.main = &platform.main;
+        parts.reading = [this]() -> std::unique_ptr<AuditReading> {
+            std::optional<OwnReaders> readers = this->storage.ownReaders();
+            if (!readers) return nullptr;
+            return std::make_unique<AuditReading>(features(), std::move(*readers), probe->bootTime(),
+                                                  platform.clock, platform.home,
+                                                  platform.tabsScanned.value_or(terminalsDrivable()));
+        };
+        parts.publish = [this] { core->replace(ledger); };
+    }
+    bridge = std::make_unique<TodayBridge>(std::move(parts));
 
     // Each port's target; the runtime only where there is one.
     core->registerTarget<Today>(*bridge, SubsystemName::today);

@@ -96,6 +96,9 @@ public:
         // reload makes them: no stamps, no kept order, no parts handed on from the last build. For
         // holding the ordinary road, which works by difference, against it.
         bool fromScratch = false;
+        // Where the safety-net reload's check reads the data folder from scratch, off the main
+        // thread; none: in the step, on the main thread.
+        Executor* checks = nullptr;
     };
 
     Wiring(AppStorage& storage, Platform platform);

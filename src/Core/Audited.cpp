@@ -2,6 +2,13 @@
 
 namespace brindlecove {
 
+void checkFromScratch(Today& today) noexcept {
+    Ledger shown = today.shown();
+    Ledger afresh = today.afresh();
+    Missed missed = Missed::between(shown, afresh);
+    if (!missed.isEmpty()) today.missed(missed);
+}
+
 Missed Missed::between(const Ledger& before, const Ledger& after) {
     Missed missed;
     const auto& a = before.records();

@@ -32,6 +32,10 @@ struct Missed {
     bool operator==(const Missed&) const = default;
 };
 
+// The check itself: what is shown against the features read from scratch, a difference to
+// `missed`.
+void checkFromScratch(Today& today) noexcept;
+
 // Coded as {"inner": the wrapped step's own object}; named "Audited<" + its name + ">".
 template <class S>
 struct Audited {
@@ -48,10 +52,7 @@ struct Audited {
     // The wrapped step's result, unchanged; the comparison runs whatever it is.
     StepResult run(Today& today) const noexcept {
         StepResult result = inner.run(today);
-        Ledger shown = today.shown();
-        Ledger afresh = today.afresh();
-        Missed missed = Missed::between(shown, afresh);
-        if (!missed.isEmpty()) today.missed(missed);
+        if (!today.checkLater()) checkFromScratch(today);
         return result;
     }
     bool operator==(const Audited&) const = default;

@@ -68,6 +68,9 @@ public:
     // projected from scratch, a ledger of its own; nothing adopted.
     virtual Ledger shown() noexcept = 0;
     virtual Ledger afresh() noexcept = 0;
+    // Starts the check off the main thread and answers true (its answer, and any line, come
+    // later, on the main thread); false: the caller checks now.
+    virtual bool checkLater() noexcept { return false; }
     // Given only a non-empty difference between the two; writes it to the trace and brings what
     // the HUD is shown back to the files.
     virtual void missed(const Missed& missed) noexcept = 0;

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "Brindlecove/AuditReading.h"
 #include "Brindlecove/LedgerProjection.h"
+#include "support/ManualExecutor.h"
 #include "Core/RuntimePort.h"
 #include "support/BrindlecoveFakes.h"
 
@@ -268,6 +270,106 @@ TEST_F(Audit, WhatTheReloadItselfBringsInIsNoMiss) {
     run();
     EXPECT_THAT(app.trace, IsEmpty());
     EXPECT_EQ(shown("s2").life.live()->state, "done");
+}
+
+// Readers of the harness's folders, as the storage hands the check readers of its own.
+struct ReadsLive final : SessionSource {
+    explicit ReadsLive(SessionSource& files) : files(files) {}
+    std::vector<Session> list() noexcept override { return files.list(); }
+    SessionListing listing() noexcept override { return files.listing(); }
+    std::optional<Session> settle(const std::string&, double, const std::string&,
+                                  const std::optional<SessionStamp>&) noexcept override {
+        return std::nullopt;
+    }
+    void archive(const std::string&, double) noexcept override {}
+    void discard(const std::string&) noexcept override {}
+    std::vector<Ending> endings(const std::vector<std::string>& ids) noexcept override { return files.endings(ids); }
+    SessionSource& files;
+};
+struct ReadsHistory final : HistorySource {
+    explicit ReadsHistory(HistorySource& files) : files(files) {}
+    std::vector<Ended> list() noexcept override { return files.list(); }
+    void remove(const std::string&) noexcept override { ADD_FAILURE() << "the check removes nothing"; }
+    HistorySource& files;
+};
+
+// The same check with its reading made on a queue of its own; the harness runs both queues.
+struct CheckOffMain : Audit {
+    ManualExecutor checks, main;
+    int published = 0;
+
+    void SetUp() override {
+        Bridge::SetUp();
+        BridgeParts parts = app.parts();
+        parts.kept = &kept;
+        parts.checks = &checks;
+        parts.main = &main;
+        parts.reading = [this] {
+            OwnReaders readers{nullptr, std::make_unique<ReadsLive>(app.live),
+                               std::make_unique<ReadsHistory>(app.history)};
+            return std::make_unique<AuditReading>(app.features(), std::move(readers), app.probe.bootTime(),
+                                                  app.clock, "/home/dana", true);
+        };
+        parts.publish = [this] { ++published; };
+        audited = std::make_unique<TodayBridge>(parts);
+        audited->settle();
+    }
+    // Runs the reading and its answer, and `meanwhile` between the reading's start and its end.
+    void runQueues(const std::function<void()>& meanwhile = {}) {
+        ASSERT_EQ(checks.pendingCount(), 1u) << "the step leaves the reading to its queue";
+        if (meanwhile) meanwhile();
+        while (checks.runPending() + main.runPending() > 0) {
+        }
+    }
+    // The reading again, after its wait.
+    void readAgain(const std::function<void()>& meanwhile = {}) {
+        ASSERT_EQ(main.delayedCount(), 1u);
+        main.advance(*main.nextDelay());
+        runQueues(meanwhile);
+    }
+};
+
+TEST_F(CheckOffMain, NothingDiffersNothingIsReadAgain) {
+    run();
+    runQueues();
+    EXPECT_THAT(app.trace, IsEmpty());
+    EXPECT_EQ(main.delayedCount(), 0u);
+    EXPECT_EQ(published, 0);
+}
+
+TEST_F(CheckOffMain, AMissDiffersTwiceAndIsCheckedAndShownAgain) {
+    app.names->rename("c1", "Renamed quietly");
+    run();
+    runQueues();
+    EXPECT_THAT(app.trace, IsEmpty()) << "not before the second reading";
+    readAgain();
+    EXPECT_THAT(app.trace, ElementsAre(R"({"missed":{"at":"2024-05-01T21:46:40Z","parts":[],"rows":["c1"]}})"));
+    EXPECT_EQ(shown("c1").name, "Renamed quietly");
+    EXPECT_EQ(published, 1);
+}
+
+// Written after the ordinary reload and before the reading: its Look brings it in before the
+// reading is made again.
+TEST_F(CheckOffMain, AFileWrittenWhileItWasReadIsNoMiss) {
+    run();
+    runQueues([&] { app.live.files[1].state = "done"; });
+    audited->reloadAll();
+    audited->settle();
+    readAgain();
+    EXPECT_THAT(app.trace, IsEmpty());
+    EXPECT_EQ(main.delayedCount(), 0u);
+}
+
+// The tabs' titles are held only by the main models: the reading's rows differ every time, and
+// the check on the main thread finds the rows as the files give them.
+TEST_F(CheckOffMain, WhatOnlyTheMainModelsHoldIsNoMiss) {
+    app.sessions->applyTabs({Tab{"/dev/ttys001", "vim notes.md"}}, "/dev/ttys001", true);
+    audited->settle();
+    run();
+    runQueues();
+    readAgain();
+    EXPECT_THAT(app.trace, IsEmpty());
+    EXPECT_EQ(published, 0);
 }
 
 TEST(TodayBridgeAudit, MissedLine_CompactSortedSlashesEscapedWholeSecondsUTC) {
