@@ -64,8 +64,9 @@ public:
     virtual std::filesystem::path keptFolder() = 0;
     // The session-log page; nothing is created.
     virtual std::filesystem::path logPage() = 0;
-    // Readers of the live and the history folder with a parse cache of their own, for reading
-    // them again from scratch on another thread; none where the storage offers none.
+    // Readers of the live and the history folder with a parse cache of their own, that change
+    // nothing in the folder, for reading it again from scratch on another thread; none where the
+    // storage offers none.
     virtual std::optional<OwnReaders> ownReaders() { return std::nullopt; }
     // The folders whose changes the watching loop follows: the live and the history folder,
     // in that order; none where nothing is followed.

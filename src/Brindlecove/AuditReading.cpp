@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Brindlecove/LedgerProjection.h"
+#include "Kernel/Queue.h"
 #include "PlacesFeature/PlaceIDs.h"
 
 namespace brindlecove {
@@ -32,19 +33,6 @@ public:
 
 private:
     std::vector<ForeverEntry> entries_;
-};
-
-// The history folder read as it is; nothing is removed from it.
-class ReadOnlyHistory final : public HistorySource {
-public:
-    explicit ReadOnlyHistory(std::unique_ptr<HistorySource> inner) : inner_(std::move(inner)) {}
-    std::vector<Ended> list() noexcept override { return inner_->list(); }
-    HistoryListing listing() noexcept override { return inner_->listing(); }
-    HistoryChanges changes(bool) noexcept override { return inner_->changes(true); }
-    void remove(const std::string&) noexcept override {}
-
-private:
-    std::unique_ptr<HistorySource> inner_;
 };
 
 // The machine's boot time as the main probe gave it; every other question a reload never asks.
@@ -91,7 +79,6 @@ struct AuditReading::Parts {
     Parts(const FeatureModels& app, OwnReaders given, double boot, const Clock& clock, std::string home,
           bool tabsScanned)
         : readers(std::move(given)),
-          history(std::move(readers.history)),
           probe(boot),
           namesStore(app.names.all()),
           sessionsStore(app.sessions.state()),
@@ -103,14 +90,13 @@ struct AuditReading::Parts {
           vault(vaultStore, transcripts, transcripts, clock),
           names(namesStore),
           sessions(*readers.live, probe, terminal, sessionsStore, names, clock, tabsScanned),
-          closed(history, closedStore, terminal, sessions, names, std::move(home), clock),
+          closed(*readers.history, closedStore, terminal, sessions, names, std::move(home), clock),
           projects(projectStore, sessions, closed),
           places(placesStore, sessions, Places::standardDesk(), Places::standardPlaces()),
           forever(shelf, transcripts, vault, transcripts, clock,
                   [](const std::string&) { return std::optional<SessionRecord>(); }) {}
 
     OwnReaders readers;
-    ReadOnlyHistory history;
     BootOnly probe;
     NoTerminal terminal;
     NoTranscripts transcripts;
@@ -138,6 +124,9 @@ AuditReading::AuditReading(const FeatureModels& app, OwnReaders readers, double 
 AuditReading::~AuditReading() = default;
 
 Ledger AuditReading::read() {
+    // Its models are its own, and nobody follows their announcements: they are no main-queue
+    // models, whatever queue reads them.
+    queues::Running unnamed(Queue::any);
     Parts& p = *parts_;
     p.sessions.reloadAfresh();
     p.closed.reloadAfresh();

@@ -4,8 +4,9 @@
 // copies of what the main models keep in their state files and over readers of the data folder
 // with a parse cache of their own, reloaded and projected into a ledger that nothing else holds.
 // Made on the main thread (it copies the models' state there, a few small maps and lists), read
-// once on any one thread. It writes no file and opens, closes or resumes nothing: its stores keep
-// what its models save in memory, its history reader removes nothing, its terminals are none.
+// once on any one thread. It opens, closes or resumes nothing and writes no state file: its stores
+// keep what its models save in memory, its terminals are none; the readers it is given change
+// nothing in the folder either (`AppStorage::ownReaders`).
 //
 // What the main models hold only in memory (the terminals' tab titles, the closes and reopens
 // under way, the sweep's process table) it does not have, so where those show in a row its ledger

@@ -1,7 +1,7 @@
 #include "Brindlecove/StorageAccess.h"
 
 #include "StorageSubsystem/FileStorage.h"
-#include "StorageSubsystem/SessionFiles.h"
+#include "StorageSubsystem/ReadOnlyStorage.h"
 #include "FileAdapter/JsonFile.h"
 
 namespace brindlecove {
@@ -16,10 +16,16 @@ StorageAccess StorageAccess::files(Paths paths, ParsedFiles& parsed, FileStorage
 
 std::optional<OwnReaders> StorageAccess::ownReaders() {
     if (!paths_) return std::nullopt;
+    return readersOf(*paths_);
+}
+
+OwnReaders StorageAccess::readersOf(const Paths& paths) {
     auto cache = std::make_shared<ParsedFiles>();
+    // Readers that change nothing in the folder, whoever reloads through them.
+    ReadOnlyStorage folder(std::make_unique<FileStorage>(FileStorage::asItIs(paths, *cache)), paths);
     OwnReaders readers;
-    readers.live = std::make_unique<SessionFiles>(*paths_, *cache);
-    readers.history = std::make_unique<HistoryFiles>(*paths_, *cache);
+    readers.live = folder.live();
+    readers.history = folder.history();
     readers.cache = std::move(cache);
     return readers;
 }

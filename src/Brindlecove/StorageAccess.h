@@ -35,6 +35,8 @@ public:
     std::vector<std::filesystem::path> watchedFolders() override;
     // Over the data folder of `files`; none for another storage.
     std::optional<OwnReaders> ownReaders() override;
+    // Read-only readers of that data folder, with a parse cache of their own.
+    static OwnReaders readersOf(const Paths& paths);
     void heartbeat(const std::string& text) override;
     // Whether a state file failed to save since this access was made.
     bool saveFailed() override;

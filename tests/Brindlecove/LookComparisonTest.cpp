@@ -71,6 +71,11 @@ public:
         return stores;
     }
     FileNames fileNames() override { return inner_.fileNames(); }
+    std::optional<OwnReaders> ownReaders() override {
+        if (!paths_) return std::nullopt;
+        return StorageAccess::readersOf(*paths_);
+    }
+    std::optional<Paths> paths_;  // where the safety net's check reads off the main thread
     void appendTrace(const std::string& line) override { inner_.appendTrace(line); }
     fs::path keptFolder() override { return inner_.keptFolder(); }
     fs::path logPage() override { return inner_.logPage(); }
@@ -95,6 +100,7 @@ struct Side {
                     paths, {}, [](const std::string&) { return std::nullopt; }, clock));
             }),
             fromScratch);
+        if (checksOffMain) storage->paths_ = paths;
         // No terminal host, nothing installed: nothing is ever opened or closed.
         app = std::make_unique<Wiring>(
             *storage,
@@ -114,7 +120,8 @@ struct Side {
                                          send(std::move(t));
                                      });
                                  },
-                             .fromScratch = fromScratch});
+                             .fromScratch = fromScratch,
+                             .checks = checksOffMain ? &checks : nullptr});
     }
 
     // The coalesced rebuilds and whatever else the turn queued.
@@ -170,6 +177,9 @@ struct Side {
     UserDefaults defaults{scratch / "config", "app.brindlecoveapp"};
     ManualExecutor main{Queue::main};
     ManualExecutor worker{Queue::companion};
+    // Where the safety net's check reads, when it reads off the main thread.
+    bool checksOffMain = false;
+    ManualExecutor checks{Queue::utility};
     HeadlessDialogs dialogs;
     std::shared_ptr<CountingProbe> probe = std::make_shared<CountingProbe>();
     CompanionService::Models models;
@@ -556,6 +566,56 @@ TEST(LookComparison, EveryLookByDifferenceEqualsTheSameLookFromScratch) {
             }
         }
     }
+}
+
+// The safety net's check made off the main thread, over the program's own folder: a Look that
+// settles a session reads what the HUD shows and is done; a drift is read twice, then checked and
+// written as a miss.
+TEST(LookComparison, TheSafetyNetsReadingOffTheMainThreadHoldsWhatIsShownAgainstTheFiles) {
+    SessionsClock clock{kStart};
+    Side side(clock, false);
+    side.checksOffMain = true;
+    side.probe->alive = {48210};
+    auto write = [](const fs::path& path, const Json& j) { std::ofstream(path, std::ios::trunc) << j.dump(); };
+    const std::string shell = "5f0c2a9e-1b7d-4c3e-9a51-0d8e6f2b7c10", ended = "5f0c2a9e-1b7d-4c3e-9a51-0d8e6f2b7c11";
+    write(side.paths.history() / (ended + ".json"),
+          Json{{"session_id", ended}, {"ended", kStart - 900}, {"label", "api: migrate schema 1"}});
+    side.launch();
+    side.app->core->send(Look{Look::Why::start});
+    side.settleQueues();
+    // A shell command's turn whose agent has no background child: the 60-s scan settles it.
+    write(side.paths.sessions() / (shell + ".json"), Json{{"session_id", shell}, {"state", "shell"},
+                                                            {"since", kStart - 700}, {"started", kStart - 800},
+                                                            {"pid", 48210}, {"cwd", "/Users/dana/src/app"}});
+    auto net = [&] {
+        side.app->core->send(Look{Look::Why::net});
+        side.settleQueues();
+        EXPECT_EQ(side.checks.runPending(), 1u);
+        side.settleQueues();
+    };
+    net();
+    net();
+    EXPECT_EQ(side.app->sessions->sessions().at(0).state, "done");
+    EXPECT_EQ(side.main.delayedCount(), 0u) << "the reading showed what the HUD shows";
+    EXPECT_TRUE(side.missedLines().empty());
+
+    // Rewritten in place, the same size and times: the reload by difference keeps what it had.
+    const fs::path path = side.paths.history() / (ended + ".json");
+    struct stat was {};
+    ASSERT_EQ(::stat(path.c_str(), &was), 0);
+    write(path, Json{{"session_id", ended}, {"ended", kStart - 900}, {"label", "api: migrate schema 2"}});
+    const timespec times[2] = {was.st_atim, was.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    net();
+    EXPECT_TRUE(side.missedLines().empty()) << "not before a second reading";
+    ASSERT_EQ(side.main.delayedCount(), 1u);
+    side.main.advance(*side.main.nextDelay());
+    EXPECT_EQ(side.checks.runPending(), 1u);
+    side.settleQueues();
+    ASSERT_EQ(side.missedLines().size(), 1u);
+    EXPECT_NE(side.missedLines()[0].find(R"("rows":[")" + ended + R"("])"), std::string::npos)
+        << side.missedLines()[0];
+    EXPECT_EQ(side.app->core->snapshot()[ended]->title, "api: migrate schema 2") << "and shown again";
 }
 
 }  // namespace

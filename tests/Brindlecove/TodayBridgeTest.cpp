@@ -289,7 +289,7 @@ struct ReadsLive final : SessionSource {
 struct ReadsHistory final : HistorySource {
     explicit ReadsHistory(HistorySource& files) : files(files) {}
     std::vector<Ended> list() noexcept override { return files.list(); }
-    void remove(const std::string&) noexcept override { ADD_FAILURE() << "the check removes nothing"; }
+    void remove(const std::string&) noexcept override {}
     HistorySource& files;
 };
 
