@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,9 +121,25 @@ struct World {
     std::unique_ptr<HUDContent> content;
 };
 
+// One world per size, made once: the benchmark library runs each case several times.
+}  // namespace
+
+static std::map<int, std::unique_ptr<World>>& worlds() {
+    static std::map<int, std::unique_ptr<World>> made;
+    return made;
+}
+
+namespace {
+
+World& worldOf(int rows) {
+    auto& w = worlds()[rows];
+    if (!w) w = std::make_unique<World>(rows);
+    return *w;
+}
+
 void HUD_OneRowChanged(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
-    World world(rows);
+    World& world = worldOf(rows);
     // Two snapshots that differ in one working row's detail, shown in turn.
     const Snapshot a = desk(rows, 203, "Bash");
     const Snapshot b = desk(rows, 203, "Edit");
@@ -139,7 +156,7 @@ BENCHMARK(HUD_OneRowChanged)->Arg(30)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void HUD_NothingChanged(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
-    World world(rows);
+    World& world = worldOf(rows);
     const Snapshot same = desk(rows, 0, "Read");
     for (auto _ : state) {
         world.hud.show(same);
@@ -151,7 +168,9 @@ BENCHMARK(HUD_NothingChanged)->Arg(30)->Arg(1000)->Unit(benchmark::kMillisecond)
 // One step of the working dots' shared clock and the repaint it asks for.
 void HUD_DotsStep(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
-    World world(rows);
+    World& world = worldOf(rows);
+    world.hud.show(desk(rows, 0, "Read"));
+    drain();
     for (auto _ : state) {
         DotsClock::shared().step();
         drain();
@@ -169,5 +188,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    brindlecove::worlds().clear();  // the views go before the application
     return 0;
 }

@@ -65,7 +65,8 @@ public:
     std::set<std::string> needKeys(const PlaceID& in) const;
 
 private:
-    // Where each id stands in `order` and in `history`, and how many rows each place has;
+    // Where each id stands in `order` and in `history`, how many rows each place has and
+    // the need keys of each place;
     // each built at the first question that needs it, once for the snapshot and its copies
     // (which hold the same parts).
     struct Index {
@@ -76,9 +77,12 @@ private:
         Positions history;
         std::once_flag counted;
         std::vector<std::pair<PlaceID, std::size_t>> rowCounts;
+        std::once_flag needed;
+        std::vector<std::pair<PlaceID, std::set<std::string>>> needKeys;
     };
     const Index& index() const;
     const Index& counted() const;
+    const Index& needed() const;
 
     std::shared_ptr<Index> index_;
 };

@@ -203,12 +203,24 @@ std::optional<std::string> Snapshot::folderOf(const std::string& project) const 
 }
 
 std::set<std::string> Snapshot::needKeys(const PlaceID& in) const {
-    std::set<std::string> keys;
-    for (const SessionRecord* record : rowRecords(in)) {
-        if (!needsUser(*record)) continue;
-        keys.insert(record->id + "@" + fixedText(record->life.live()->since));
-    }
-    return keys;
+    for (const auto& [place, keys] : needed().needKeys)
+        if (place == in) return keys;
+    return {};
+}
+
+const Snapshot::Index& Snapshot::needed() const {
+    std::call_once(index_->needed, [this] {
+        auto& needs = index_->needKeys;
+        for (const auto& id : order()) {
+            auto it = records().find(id);
+            if (it == records().end() || !it->second.place || !needsUser(it->second)) continue;
+            const SessionRecord& record = it->second;
+            auto known = std::find_if(needs.begin(), needs.end(), [&](const auto& n) { return n.first == *record.place; });
+            if (known == needs.end()) known = needs.insert(needs.end(), {*record.place, {}});
+            known->second.insert(record.id + "@" + fixedText(record.life.live()->since));
+        }
+    });
+    return *index_;
 }
 
 }  // namespace brindlecove

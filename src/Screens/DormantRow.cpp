@@ -74,12 +74,12 @@ DormantRow::DormantRow(const SessionRecord& record, const Life::Ended& ended, HU
     setAction(reopen);
 }
 
-void DormantRow::setRecord(const SessionRecord& record, const Life::Ended& ended) {
+bool DormantRow::setRecord(const SessionRecord& record, const Life::Ended& ended) {
     const double k = env_.k();
     if (record == record_ && ended == ended_ && k == k_) {
         // Only the time has moved on.
         ViewStyle::setLine(subtitle_, DormantText::subtitle(ended, env_.time()));
-        return;
+        return false;
     }
     record_ = record;
     ended_ = ended;
@@ -92,6 +92,7 @@ void DormantRow::setRecord(const SessionRecord& record, const Life::Ended& ended
     mark_->setScale(k);
     mark_->setAccessibleName(QString::fromStdString(DormantText::markLabel(ended)));
     resume_->setVisible(DormantText::showsResume(ended));
+    return true;
 }
 
 void DormantRow::paintEvent(QPaintEvent* event) {

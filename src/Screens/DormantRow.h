@@ -23,7 +23,8 @@ public:
                QWidget* parent = nullptr);
 
     // Shows a newer state of the same ended session in place.
-    void setRecord(const SessionRecord& record, const Life::Ended& ended);
+    // Whether anything but the time changed.
+    bool setRecord(const SessionRecord& record, const Life::Ended& ended);
 
     QString subtitle() const { return subtitle_->text(); }
     QWidget& mark() const { return *mark_; }

@@ -44,12 +44,14 @@ bool ListRow::sliding() const {
 void ListRow::setPlacement(const RowPlacement& placement) {
     // A row that shows the same record the same way is left alone: no repaint, no layout.
     const SessionRecord& r = *placement.record;
+    bool changed = false;
     if (auto* live = qobject_cast<SessionRow*>(row_); live && r.life.live()) {
-        live->setRecord(r, *r.life.live());
+        changed = live->setRecord(r, *r.life.live());
     } else if (auto* dormant = qobject_cast<DormantRow*>(row_); dormant && r.dormant()) {
-        dormant->setRecord(r, *r.dormant());
+        changed = dormant->setRecord(r, *r.dormant());
     }
     if (placement.slot != slot_) {
+        changed = true;
         row_->setProperty("slot", placement.slot);
         row_->update();
         slot_ = placement.slot;
@@ -64,11 +66,12 @@ void ListRow::setPlacement(const RowPlacement& placement) {
         QWidget::update();
     }
     if (placement.lifted != lifted_) {
+        changed = true;
         lifted_ = placement.lifted;
         updateGeometry();
         Q_EMIT heightChanged();
     }
-    placeInner();
+    if (changed) placeInner();
 }
 
 void ListRow::setEjecting(bool ejecting) {

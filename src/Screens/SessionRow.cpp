@@ -60,9 +60,9 @@ SessionRow::SessionRow(const SessionRecord& record, const Live& live, HUDEnviron
     tick();
 }
 
-void SessionRow::setRecord(const SessionRecord& record, const Live& live) {
+bool SessionRow::setRecord(const SessionRecord& record, const Live& live) {
     const double k = env_.k();
-    if (record == record_ && live == live_ && k == k_) return;
+    if (record == record_ && live == live_ && k == k_) return false;
     record_ = record;
     live_ = live;
     if (k != k_) {
@@ -76,6 +76,7 @@ void SessionRow::setRecord(const SessionRecord& record, const Live& live) {
     tick();
     subtitleBox_->relayout();
     RowWidget::update();
+    return true;
 }
 
 QString SessionRow::title() const { return title_->text(); }

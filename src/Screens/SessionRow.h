@@ -24,7 +24,8 @@ public:
     SessionRow(const SessionRecord& record, const Live& live, HUDEnvironment& env, QWidget* parent = nullptr);
 
     // Shows a newer state of the same session in place.
-    void setRecord(const SessionRecord& record, const Live& live);
+    // Whether anything but the time changed.
+    bool setRecord(const SessionRecord& record, const Live& live);
     const SessionRecord& record() const noexcept { return record_; }
     QString title() const;
     QString subtitle() const;
