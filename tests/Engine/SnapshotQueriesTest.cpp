@@ -178,13 +178,15 @@ TEST(SnapshotNeedKeysTest, WhoNeedsTheUser) {
     Ledger ledger({liveRecord("w", "waiting"), liveRecord("W", "Waiting"), flaggedEnded, flagged,
                    withLive(liveRecord("u", "done", 1e-7), [](Live& l) { l.unread = true; }),
                    withLive(liveRecord("amb", "waiting"), [](Live& l) { l.ambient = true; }),
-                   liveRecord("quiet", "done")},
-                  {"w", "W", "fe", "fl", "gone", "u", "amb", "quiet"}, {}, {}, {}, {});
+                   liveRecord("quiet", "done"), in(liveRecord("bw", "waiting", 5), PlaceID::bin)},
+                  {"w", "W", "fe", "fl", "gone", "u", "bw", "amb", "quiet"}, {}, {}, {}, {});
     Snapshot s(ledger);
     std::set<std::string> expected{"w@1714564800.0", "fl@1714564800.25", "u@0.0000001"};
     EXPECT_EQ(s.needKeys(PlaceID::desk), expected);
     EXPECT_EQ(s.needKeys(PlaceID::desk), s.needKeys(PlaceID::desk));
-    EXPECT_TRUE(s.needKeys(PlaceID::bin).empty());
+    // Each place has its own keys.
+    EXPECT_EQ(s.needKeys(PlaceID::bin), (std::set<std::string>{"bw@5.0"}));
+    EXPECT_TRUE(s.needKeys(PlaceID("drawer")).empty());
 }
 
 }  // namespace
