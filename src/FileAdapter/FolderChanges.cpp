@@ -3,7 +3,9 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace brindlecove::files {
 
@@ -33,7 +35,8 @@ bool FolderChanges::watch() noexcept {
     return wd_ >= 0;
 }
 
-bool FolderChanges::changed() noexcept {
+bool FolderChanges::changed(std::optional<std::vector<std::string>>* names) noexcept {
+    if (names) names->reset();
     // Not watched until now: whatever happened before is unknown.
     if (wd_ < 0) {
         watch();
@@ -41,6 +44,22 @@ bool FolderChanges::changed() noexcept {
     }
     bool changed = false;
     bool ends = false;
+    // The named entries, while every notice names one.
+    std::optional<std::vector<std::string>> told;
+    if (names) told.emplace();
+    auto tell = [&](const inotify_event& event) noexcept {
+        if (!told) return;
+        const std::size_t length = event.len ? ::strnlen(event.name, event.len) : 0;
+        if (length == 0) {
+            told.reset();  // the folder itself
+            return;
+        }
+        try {
+            told->emplace_back(event.name, length);
+        } catch (...) {
+            told.reset();
+        }
+    };
     alignas(inotify_event) char buffer[8 * 1024];
     for (;;) {
         const ssize_t n = ::read(fd_, buffer, sizeof buffer);
@@ -53,7 +72,11 @@ bool FolderChanges::changed() noexcept {
         }
         for (const char* p = buffer; p < buffer + n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(p);
-            if (event->mask & (kChanges | IN_Q_OVERFLOW)) changed = true;
+            if (event->mask & (kChanges | IN_Q_OVERFLOW)) {
+                changed = true;
+                if (event->mask & IN_Q_OVERFLOW) told.reset();
+                else tell(*event);
+            }
             if (event->mask & (kWatchEnds | IN_Q_OVERFLOW)) ends = true;
             p += sizeof(inotify_event) + event->len;
         }
@@ -63,6 +86,15 @@ bool FolderChanges::changed() noexcept {
         stop();
         watch();
         return true;
+    }
+    if (names && told) {
+        try {
+            std::sort(told->begin(), told->end());
+            told->erase(std::unique(told->begin(), told->end()), told->end());
+            *names = std::move(told);
+        } catch (...) {
+            names->reset();
+        }
     }
     return changed;
 }

@@ -13,6 +13,9 @@
 //                                                            // during it is told next time
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace brindlecove::files {
 
@@ -25,7 +28,12 @@ public:
 
     // Whether anything in the folder may have changed since the previous call; true for the first
     // call, and whenever the folder is not being watched now.
-    bool changed() noexcept;
+    bool changed() noexcept { return changed(nullptr); }
+    // The same, and with `names` the names of the entries the notices told of since (created,
+    // removed, moved, written or touched), sorted: none where the change was not told entry by
+    // entry (the first call, a change of the folder itself, lost notices), where every entry
+    // may have changed.
+    bool changed(std::optional<std::vector<std::string>>* names) noexcept;
 
 private:
     // Starts watching the folder; false when it cannot be watched now.

@@ -540,8 +540,20 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
         const fs::path folder = paths_.history();
         if (!folderChanges_) folderChanges_ = std::make_unique<files::FolderChanges>(folder);
         // Asked before the listing, so that a change made while it runs is told next time.
-        const bool folderChanged = folderChanges_->changed();
+        std::optional<std::vector<std::string>> told;
+        const bool folderChanged = folderChanges_->changed(&told);
         if (!afresh && !out.whole && sawAll_ && !folderChanged) return out;  // nothing new, nothing gone
+        // Told entry by entry what changed since a call that saw every file: only those files are
+        // looked at, and the folder is not listed.
+        const bool byName = !afresh && !out.whole && sawAll_ && told.has_value();
+        if (byName) {
+            // And the files this source removed since, whose removal may have failed unseen.
+            told->insert(told->end(), recheck_.begin(), recheck_.end());
+            std::sort(told->begin(), told->end());
+            told->erase(std::unique(told->begin(), told->end()), told->end());
+            std::erase_if(*told, [](const std::string& n) { return !files::isJsonName(n); });
+        }
+        recheck_.clear();
         sawAll_ = false;
         listed_.reset();
         sortedListed_.reset();
@@ -551,7 +563,7 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
         bool missing = false;
         auto open = files::OpenFolder::open(folder, &missing);
         int error = open || missing ? 0 : errno;
-        const std::vector<std::string>* given = open && once_ ? once_->names(folder) : nullptr;
+        const std::vector<std::string>* given = !open ? nullptr : byName ? &*told : once_ ? once_->names(folder) : nullptr;
         std::optional<files::NameList> own;
         if (open && !given) {
             own = open->names();
@@ -646,13 +658,16 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
                 out.gone.push_back(SessionFiles::idOfName(std::string(nameAt(changed[k].index))));
             *at = now;
         }
-        for (auto it = seen_.begin(); it != seen_.end();) {
-            if (it->second.round == round) {
-                ++it;
-                continue;
-            }
+        // What was seen before and not now is gone: of every file, or of the files told of.
+        auto forget = [&](auto it) {
             if (it->second.decoded && !out.whole) out.gone.push_back(SessionFiles::idOfName(it->first));
-            it = seen_.erase(it);
+            return seen_.erase(it);
+        };
+        if (byName) {
+            for (const std::string& name : *told)
+                if (auto it = seen_.find(name); it != seen_.end() && it->second.round != round) forget(it);
+        } else {
+            for (auto it = seen_.begin(); it != seen_.end();) it = it->second.round == round ? std::next(it) : forget(it);
         }
         if (!given) listed_ = std::move(own);
         sawAll_ = sawAll;
@@ -673,7 +688,15 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
 void HistoryFiles::remove(const std::string& id) noexcept {
     // Its stamp forgotten: the next call tells it gone, or reads again a file that outlived its removal.
     if (isPlainName(id))
-        if (auto it = seen_.find(id + ".json"); it != seen_.end()) it->second.stamp = files::FileStamp{};
+        if (auto it = seen_.find(id + ".json"); it != seen_.end()) {
+            it->second.stamp = files::FileStamp{};
+            try {
+                recheck_.push_back(it->first);
+            } catch (...) {
+                BC_ESCAPED();
+                sawAll_ = false;
+            }
+        }
     SessionFiles(paths_, *cache_).deleteEnded(id);
     try {
         if (isPlainName(id) && !files::entryExists(paths_.history() / (id + ".json"))) {

@@ -112,8 +112,9 @@ public:
     // modification time with nanoseconds) differs from the last call's. A file that does not
     // decode is remembered as such until it changes; one that cannot be read now is forgotten
     // and read again next time. Where the kernel tells that nothing in the folder changed since
-    // the last call's complete listing, nothing is listed or stat'ed and nothing is told changed
-    // (never so from scratch).
+    // the last call's complete listing, nothing is listed or stat'ed and nothing is told changed;
+    // where it tells which files changed, only those (and the files removed here since) are
+    // stat'ed, and the folder is not listed (never so from scratch).
     HistoryChanges changes(bool afresh) noexcept override;
     // Removes history/<id>.json (nothing for an id that is not a plain name).
     void remove(const std::string& id) noexcept override;
@@ -150,6 +151,7 @@ private:
     std::optional<files::NameList> listed_;
     mutable std::optional<std::vector<std::string>> sortedListed_;
     mutable std::set<std::string> goneSince_;  // removed before `sortedListed_` was made
+    std::vector<std::string> recheck_;          // removed since the last call: looked at again
     // Whether the folder changed since the last call; made at the first call.
     std::unique_ptr<files::FolderChanges> folderChanges_;
     // The last call listed the folder and read every file it had to: what it saw is the folder's
