@@ -3,6 +3,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 
@@ -34,26 +35,36 @@ struct FolderSignal::State {
     Executor& queue;
     double coalesce;
     std::function<void()> changed;
-    bool pending = false;  // a report is scheduled and not yet delivered
+    // A report is scheduled and not yet delivered. Set by the thread that reads the events, as it
+    // reads them: an event read before the report clears it happened before the report's look,
+    // whenever the queue gets to it, and so belongs to the burst; one read after starts the next.
+    std::atomic<bool> pending{false};
+    std::atomic<std::uint64_t> reads{0};  // batches of events read, for tests
 
-    // On the queue: the first event of a burst schedules the report.
+    State(Executor& queue, double coalesce, std::function<void()> changed)
+        : queue(queue), coalesce(coalesce), changed(std::move(changed)) {}
+
+    // On the reading thread: the first event of a burst schedules the report on the queue.
     static void event(const std::weak_ptr<State>& weak) {
         auto self = weak.lock();
-        if (!self || self->pending) return;
-        self->pending = true;
-        self->queue.postAfter(self->coalesce, [weak] {
+        if (!self || self->pending.exchange(true)) return;
+        self->queue.post([weak] {
             auto state = weak.lock();
             if (!state) return;
-            state->pending = false;
-            if (state->changed) state->changed();
+            state->queue.postAfter(state->coalesce, [weak] {
+                auto now = weak.lock();
+                if (!now) return;
+                now->pending = false;
+                if (now->changed) now->changed();
+            });
         });
     }
 };
 
 FolderSignal::FolderSignal(const std::vector<std::filesystem::path>& folders, double coalesce, Executor& queue,
                            std::function<void()> changed)
-    : state_(std::make_shared<State>(
-          State{queue, std::isfinite(coalesce) && coalesce > 0 ? coalesce : 0, std::move(changed)})) {
+    : state_(std::make_shared<State>(queue, std::isfinite(coalesce) && coalesce > 0 ? coalesce : 0,
+                                     std::move(changed))) {
     inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (inotify_ < 0) return;
     for (const auto& folder : folders) {
@@ -64,10 +75,14 @@ FolderSignal::FolderSignal(const std::vector<std::filesystem::path>& folders, do
     thread_ = std::make_unique<WatchThread>();
     std::weak_ptr<State> weak = state_;
     int fd = inotify_;
-    token_ = thread_->add(fd, false, [fd, weak, &queue] {
-        if (drainEvents(fd)) queue.post([weak] { State::event(weak); });
+    token_ = thread_->add(fd, false, [fd, weak] {
+        const bool change = drainEvents(fd);
+        if (change) State::event(weak);
+        if (auto self = weak.lock()) ++self->reads;
     });
 }
+
+std::uint64_t FolderSignal::eventReads() const noexcept { return state_ ? state_->reads.load() : 0; }
 
 FolderSignal::~FolderSignal() {
     thread_.reset();  // no more events read or posted

@@ -7,10 +7,15 @@
 //
 // A folder that cannot be watched when the signal is made (missing, not
 // readable) is skipped for good. Events are read on a thread of the signal's
-// own; handling and the report run on the executor given. Work left on the
-// executor after the signal is gone does nothing.
+// own, which also tells whether each joins the burst under way (read before
+// its report began) or starts the next; the report runs on the executor given,
+// `coalesce` seconds after the executor took up the burst's first event, so
+// one write made of several entry changes (a temporary file, then a rename
+// over the old one) is one report however busy the executor is. Work left on
+// the executor after the signal is gone does nothing.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,6 +36,8 @@ public:
 
     // How many of the folders are being watched.
     std::size_t watchedCount() const noexcept { return watches_.size(); }
+    // How many times the events queued so far have been read (tests wait for it).
+    std::uint64_t eventReads() const noexcept;
 
 private:
     struct State;

@@ -15,6 +15,7 @@
 #include <set>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Kernel/Config.h"
 #include "support/ManualExecutor.h"
@@ -120,6 +121,89 @@ TEST(FolderSignal, ChangeAfterTheReportStartsANewBurst) {
     settle(ex);
     ex.advance(0.15);
     EXPECT_EQ(calls, 3);
+}
+
+// A main queue so busy that a due report runs before work posted to it earlier: its timers and
+// its posted work run only when the test says.
+class BusyQueue final : public Executor {
+public:
+    void post(Work work) noexcept override {
+        std::lock_guard hold(lock_);
+        posted_.push_back(std::move(work));
+    }
+    void postAfter(double, Work work) noexcept override {
+        std::lock_guard hold(lock_);
+        timers_.push_back(std::move(work));
+    }
+    void runPosted() { run(posted_); }
+    void fireTimers() { run(timers_); }
+    // Everything, also what the work runs posts or schedules.
+    void runAll() {
+        while (postedCount() > 0 || timerCount() > 0) {
+            runPosted();
+            fireTimers();
+        }
+    }
+    std::size_t timerCount() {
+        std::lock_guard hold(lock_);
+        return timers_.size();
+    }
+    std::size_t postedCount() {
+        std::lock_guard hold(lock_);
+        return posted_.size();
+    }
+
+private:
+    void run(std::vector<Work>& from) {
+        std::vector<Work> now;
+        {
+            std::lock_guard hold(lock_);
+            now.swap(from);
+        }
+        for (auto& work : now) work();
+    }
+    std::mutex lock_;
+    std::vector<Work> posted_, timers_;
+};
+
+// Waits until the signal's thread has read the events of one more change.
+void waitForRead(const FolderSignal& signal, std::uint64_t before) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (signal.eventReads() <= before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_GT(signal.eventReads(), before) << "the change was never read";
+}
+
+TEST(FolderSignal, AWriteThroughATemporaryFileAndARenameIsOneReportHoweverLateTheQueueTakesItUp) {
+    ScratchFolder folder;
+    folder.write("a.json", R"({"state":"working"})");
+    BusyQueue queue;
+    int calls = 0;
+    FolderSignal signal({folder.path()}, 0.15, queue, [&] { ++calls; });
+
+    // The hook's write: a temporary file beside the session's file, then a rename over it.
+    std::uint64_t reads = signal.eventReads();
+    std::ofstream(folder / ".a.tmp-x1Y2z3") << R"({"state":"done"})";
+    waitForRead(signal, reads);
+    ASSERT_EQ(queue.postedCount(), 1u);
+    queue.runPosted();  // the burst's report is scheduled
+    reads = signal.eventReads();
+    fs::rename(folder / ".a.tmp-x1Y2z3", folder / "a.json");
+    waitForRead(signal, reads);
+
+    // The report comes due before the queue gets to anything else: the rename, read before it
+    // began, is part of what it reports.
+    queue.fireTimers();
+    EXPECT_EQ(calls, 1);
+    queue.runAll();
+    EXPECT_EQ(calls, 1);
+
+    // The next write, after the report: never dropped.
+    reads = signal.eventReads();
+    fs::remove(folder / "a.json");
+    waitForRead(signal, reads);
+    queue.runAll();
+    EXPECT_EQ(calls, 2);
 }
 
 TEST(FolderSignal, MissingFolderIsSkippedForGoodAndTheOtherIsWatched) {
