@@ -159,7 +159,8 @@ void Sessions::reload() {
     SessionListing listing = afresh_ ? source_.listing() : source_.relisting();
     // A folder that could not be listed says nothing about any session: keep what we have.
     if (!listing.complete) return;
-    const SessionsState current = state_;
+    // The state as it was; nothing below changes it before the save at the end.
+    const SessionsState& current = state_;
     // Files that are there but could not be read this time keep their place and marks.
     const std::set<std::string> unreadable(listing.unreadable.begin(), listing.unreadable.end());
     Listed listed = sortOut(std::move(listing.sessions), unreadable, current);
@@ -183,10 +184,10 @@ void Sessions::reload() {
     std::set<std::string> keep = unreadable;
     for (const auto& [id, e] : endingsById) keep.insert(id);
     std::vector<std::string> order = SessionsRules::order(tidied.order, listed.visible, keep);
-    auto knownTitles = SessionsRules::remember(tidied.knownTitles, listed.titles);
+    auto knownTitles = SessionsRules::remember(std::move(tidied.knownTitles), listed.titles);
 
     // Announced and republished only when it changed: an unchanged reload costs no rebuild downstream.
-    if (auto sorted = SessionsRules::sorted(listed.visible, order); sorted != sessions_) {
+    if (auto sorted = SessionsRules::sorted(std::move(listed.visible), order); sorted != sessions_) {
         willChange();
         sessions_ = std::move(sorted);
     }

@@ -1,5 +1,7 @@
 #include "SessionsFeature/SessionsRules.h"
 
+#include <string_view>
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -106,25 +108,32 @@ std::vector<std::string> SessionsRules::order(const std::vector<std::string>& sa
 }
 
 std::map<std::string, std::string> SessionsRules::remember(
-    const std::map<std::string, std::string>& known, const std::vector<std::pair<std::string, std::string>>& titles) {
-    auto out = known;
+    std::map<std::string, std::string> known, const std::vector<std::pair<std::string, std::string>>& titles) {
     for (const auto& [id, title] : titles) {
-        if (!title.empty()) out[id] = title;
+        if (!title.empty()) known[id] = title;
     }
-    return out;
+    return known;
 }
 
 std::vector<Session> SessionsRules::sorted(std::vector<Session> sessions, const std::vector<std::string>& order) {
-    std::unordered_map<std::string, std::size_t> position;
+    // Each session's place in the order (the first place of a repeated id; after all of them
+    // for an id the order lacks), looked up once.
+    std::unordered_map<std::string_view, std::size_t> position;
     position.reserve(order.size());
     for (std::size_t i = 0; i < order.size(); ++i) position.emplace(order[i], i);
-    auto rank = [&](const Session& s) {
-        auto it = position.find(s.id());
-        return it == position.end() ? order.size() : it->second;
-    };
-    std::stable_sort(sessions.begin(), sessions.end(),
-                     [&](const Session& a, const Session& b) { return rank(a) < rank(b); });
-    return sessions;
+    std::vector<std::size_t> rank(sessions.size());
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        auto it = position.find(sessions[i].id());
+        rank[i] = it == position.end() ? order.size() : it->second;
+    }
+    if (std::is_sorted(rank.begin(), rank.end())) return sessions;
+    std::vector<std::size_t> at(sessions.size());
+    for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
+    std::stable_sort(at.begin(), at.end(), [&](std::size_t a, std::size_t b) { return rank[a] < rank[b]; });
+    std::vector<Session> out;
+    out.reserve(sessions.size());
+    for (std::size_t i : at) out.push_back(std::move(sessions[i]));
+    return out;
 }
 
 bool SessionsRules::byRestart(const Ending& ending, double boot) {

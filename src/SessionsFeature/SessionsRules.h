@@ -35,7 +35,7 @@ struct SessionsRules {
     // The saved order without what is neither live nor kept, then newcomers by start time.
     static std::vector<std::string> order(const std::vector<std::string>& saved, const std::vector<Session>& live,
                                           const std::set<std::string>& keep);
-    static std::map<std::string, std::string> remember(const std::map<std::string, std::string>& known,
+    static std::map<std::string, std::string> remember(std::map<std::string, std::string> known,
                                                        const std::vector<std::pair<std::string, std::string>>& titles);
     // Stable, by the first position of each id in `order` (every id must occur there).
     static std::vector<Session> sorted(std::vector<Session> sessions, const std::vector<std::string>& order);
