@@ -199,6 +199,14 @@ const std::vector<std::string>* jsonNamesOf(const fs::path& folder, OneListing* 
     return own ? &*own : nullptr;
 }
 
+// The kernel's change notices for `folder`, watched from the first look on. A run that lists each
+// folder once (a dump) looks once and asks for none: closing a watch costs the kernel more time
+// than that whole look.
+files::FolderChanges& watchOf(std::unique_ptr<files::FolderChanges>& watch, const fs::path& folder) {
+    if (!watch) watch = std::make_unique<files::FolderChanges>(folder);
+    return *watch;
+}
+
 }  // namespace
 
 const std::vector<std::string>* SessionFiles::listedNames() const noexcept {
@@ -257,9 +265,8 @@ SessionListing SessionFiles::listing(bool reuse) noexcept {
     SessionListing out;
     try {
         fs::path folder = paths_.sessions();
-        if (!folderChanges_) folderChanges_ = std::make_unique<files::FolderChanges>(folder);
         // Asked before the listing, so that a change made while it runs is told next time.
-        const bool folderChanged = folderChanges_->changed();
+        const bool folderChanged = !once_ ? watchOf(folderChanges_, folder).changed() : true;
         if (reuse && !folderChanged && lastListing_) return *lastListing_;
         lastListing_.reset();
         std::optional<std::vector<std::string>> own;
@@ -538,10 +545,9 @@ HistoryChanges HistoryFiles::changes(bool afresh) noexcept {
         }
         out.whole = round_ == 0;
         const fs::path folder = paths_.history();
-        if (!folderChanges_) folderChanges_ = std::make_unique<files::FolderChanges>(folder);
         // Asked before the listing, so that a change made while it runs is told next time.
         std::optional<std::vector<std::string>> told;
-        const bool folderChanged = folderChanges_->changed(&told);
+        const bool folderChanged = !once_ ? watchOf(folderChanges_, folder).changed(&told) : true;
         if (!afresh && !out.whole && sawAll_ && !folderChanged) return out;  // nothing new, nothing gone
         // Told entry by entry what changed since a call that saw every file: only those files are
         // looked at, and the folder is not listed.

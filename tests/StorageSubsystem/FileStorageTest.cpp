@@ -88,6 +88,21 @@ TEST_F(FileStorageTest, SessionSources_ReadTheDataFoldersFiles) {
 
 // Listed once for the run: every later look at the two folders sees the start's listing with what
 // the start's tidying and the stores themselves changed since, and nothing anyone else made since.
+namespace {
+
+// The kernel change-notice instances this process holds open.
+std::size_t inotifyInstances() {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkError;
+        if (fs::read_symlink(entry.path(), linkError).string() == "anon_inode:inotify") ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
 TEST_F(FileStorageTest, ListedOnce_TheStoresSeeTheStartsListingAndTheirOwnChanges) {
     auto record = [](const std::string& id) {
         return R"({"session_id":")" + id + R"(","state":"done","since":1,"started":1})";
@@ -101,6 +116,7 @@ TEST_F(FileStorageTest, ListedOnce_TheStoresSeeTheStartsListingAndTheirOwnChange
     const timespec longAgo[2] = {{1, 0}, {1, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, leftover.c_str(), longAgo, 0), 0);
 
+    const std::size_t watchesBefore = inotifyInstances();
     FileStorage storage = FileStorage::migrate(
         paths, {"thistlemark"}, [](const std::string&) { return std::nullopt; }, clock, nullptr,
         FileStorage::Listings::once);
@@ -134,6 +150,8 @@ TEST_F(FileStorageTest, ListedOnce_TheStoresSeeTheStartsListingAndTheirOwnChange
     ASSERT_NE(history->listedNames(), nullptr);
     EXPECT_EQ(*live->listedNames(), (Names{"back.json"}));
     EXPECT_EQ(*history->listedNames(), (Names{"a.json", "old.json"}));
+    // A run that looks once watches no folder for changes (closing a watch costs more than its look).
+    EXPECT_EQ(inotifyInstances(), watchesBefore);
 
     // Listed each time (the program that runs on), the files made meanwhile are seen.
     FileStorage each = open();
