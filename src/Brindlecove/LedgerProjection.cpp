@@ -1,6 +1,7 @@
 #include "Brindlecove/LedgerProjection.h"
 
 #include "Core/CanonicalText.h"
+#include "Kernel/SortedDifferences.h"
 
 #include <algorithm>
 #include <map>
@@ -78,26 +79,6 @@ SessionRecord closedOnlyRecord(const FeatureModels& app, const Ended& e, const C
 bool showsEntry(const SessionRecord& r, const Ended& e, const ClosedMark& mark) {
     return r.closed == mark && r.cwd == e.cwd && r.title == e.title && r.life == Life::ended(e.ended.value_or(0)) &&
            r.agent == e.agent();
-}
-
-// Adds each key that is in one of two sorted sequences and not the other, or in both under
-// values that differ.
-template <class Was, class Now, class WasKey, class NowKey, class Same>
-void addDifferences(const Was& was, const Now& now, WasKey wasKey, NowKey nowKey, Same same,
-                    std::vector<std::string>& out) {
-    auto a = was.begin();
-    auto b = now.begin();
-    while (a != was.end() || b != now.end()) {
-        if (b == now.end() || (a != was.end() && wasKey(*a) < nowKey(*b))) {
-            out.push_back(wasKey(*a++));
-        } else if (a == was.end() || nowKey(*b) < wasKey(*a)) {
-            out.push_back(nowKey(*b++));
-        } else {
-            if (!same(*a, *b)) out.push_back(wasKey(*a));
-            ++a;
-            ++b;
-        }
-    }
 }
 
 template <class Map>

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "Kernel/Config.h"
+#include "Kernel/SortedDifferences.h"
 #include "NamesFeature/NamesRules.h"
 
 namespace brindlecove {
@@ -63,31 +64,12 @@ bool sameValue(const std::pair<const std::string, V>& a, const std::pair<const s
     return a.second == b.second;
 }
 
-// Walks two ranges sorted by key side by side and adds to `ids` every key in only one of
-// them, or whose values differ; answers whether there was any.
+// Adds to `ids` every key in only one of two ranges sorted by key, or whose values differ;
+// answers whether there was any.
 template <class A, class B>
 bool differences(const A& before, const B& now, std::vector<std::string>& ids) {
-    bool any = false;
-    auto a = before.begin();
-    auto b = now.begin();
-    while (a != before.end() || b != now.end()) {
-        if (b == now.end() || (a != before.end() && keyOf(*a) < keyOf(*b))) {
-            ids.emplace_back(keyOf(*a++));
-        } else if (a == before.end() || keyOf(*b) < keyOf(*a)) {
-            ids.emplace_back(keyOf(*b++));
-        } else {
-            if (!sameValue(*a, *b)) ids.emplace_back(keyOf(*a));
-            else {
-                ++a;
-                ++b;
-                continue;
-            }
-            ++a;
-            ++b;
-        }
-        any = true;
-    }
-    return any;
+    auto key = [](const auto& entry) { return keyOf(entry); };
+    return addDifferences(before, now, key, key, [](const auto& a, const auto& b) { return sameValue(a, b); }, ids);
 }
 
 }  // namespace
