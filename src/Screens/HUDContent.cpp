@@ -18,6 +18,7 @@
 #include "Screens/Header.h"
 #include "Screens/ListRow.h"
 #include "Screens/PlaceList.h"
+#include "Screens/RowTicks.h"
 #include "Screens/RowWidget.h"
 #include "Screens/ViewLife.h"
 #include "Screens/ViewStyle.h"
@@ -134,6 +135,7 @@ void HUDContent::refresh() {
             listView_->setObjectName("list");
             static_cast<QVBoxLayout*>(body_->layout())->insertWidget(0, listView_);
             connect(listView_, &PlaceList::heightChanged, this, [this] { remeasure(); });
+            connect(listView_, &PlaceList::placed, this, [this] { reportFramesSoon(); });
         } else {
             listView_->refresh(*place);
         }
@@ -224,29 +226,51 @@ void HUDContent::reportFrames() {
     // The window model keeps the rows whose middle lies in the viewport; a row outside
     // both the viewport it knows and the new one is kept by neither and left out here.
     const std::optional<Rect> was = env_.window.viewport();
+    const auto within = [](const std::optional<Rect>& v, double m) { return v && v->minY() <= m && m <= v->maxY(); };
     const auto kept = [&](const Rect& frame) {
         if (!viewport && !was) return true;
-        const double m = frame.midY();
-        const auto within = [m](const std::optional<Rect>& v) { return v && v->minY() <= m && m <= v->maxY(); };
-        return within(viewport) || within(was);
+        return within(viewport, frame.midY()) || within(was, frame.midY());
+    };
+    const auto onScreen = [&](const Rect& frame) {
+        return !viewport || (frame.maxY() > viewport->minY() && frame.minY() < viewport->maxY());
     };
     RowFrames::Map frames;
     if (list_) {
-        for (RowWidget* row : list_->rows()) {
-            // Watched from the row up to the list's body: a section above that grows moves
-            // the rows below it without moving them inside their own container.
-            for (QWidget* w = row; w && w != body_; w = w->parentWidget()) {
-                if (!watched_.insert(w).second) continue;
-                w->installEventFilter(this);
-                connect(w, &QObject::destroyed, this, [this, w] { watched_.erase(w); });
+        // Only the dragged row's copy in the section it lands in shares an id with another
+        // row; with it the taller frame of the two must be chosen before the viewport's cut.
+        bool visiting = false;
+        list_->eachRow([&](RowWidget*, const ListRow* entry) {
+            visiting = visiting || (entry && entry->look() == RowPlacement::Look::visiting);
+        });
+        RowFrames::Map all;
+        list_->eachRow([&](RowWidget* row, const ListRow* entry) {
+            // Watched from the row up to the list's body, once: a section above that grows
+            // moves the rows below it without moving them inside their own container (the
+            // chunks the list moves later tell it by `placed`).
+            if (watched_.insert(row).second) {
+                for (QWidget* w = row; w && w != body_; w = w->parentWidget()) {
+                    if (w != row && !watched_.insert(w).second) continue;
+                    w->installEventFilter(this);
+                    connect(w, &QObject::destroyed, this, [this, w] { watched_.erase(w); });
+                }
             }
-            const ListRow* entry = nullptr;
-            for (QWidget* w = row; w && !entry; w = w->parentWidget()) entry = qobject_cast<const ListRow*>(w);
-            if (entry && entry->lifted()) continue;  // dragged away to another section
-            RowFrames::reduce(frames, {{row->id(), rectIn(row, window)}});
+            if (entry && entry->lifted()) return;  // dragged away to another section
+            const Rect frame = rectIn(row, window);
+            if (onScreen(frame)) {
+                // A row that came due out of view shows its time for now.
+                if (auto* live = qobject_cast<SessionRow*>(row)) RowTicks::shared().seen(live);
+            }
+            if (visiting) {
+                RowFrames::reduce(all, {{row->id(), frame}});
+            } else if (kept(frame)) {
+                frames.emplace(row->id(), frame);
+            }
+        });
+        if (visiting) {
+            std::erase_if(all, [&](const auto& e) { return !kept(e.second); });
+            frames = std::move(all);
         }
     }
-    std::erase_if(frames, [&](const auto& entry) { return !kept(entry.second); });
     env_.window.report(frames);
     env_.window.report(viewport);
 }

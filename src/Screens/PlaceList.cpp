@@ -354,12 +354,20 @@ void PlaceList::stack() {
         }
         y += h;
     }
-    for (const auto& [c, span] : spans) c->setGeometry(0, span.first, w, span.second - span.first);
+    // Only what moves is placed again: placing a widget where it is still costs a repaint check.
+    bool moved = false;
+    const auto place = [&moved](QWidget* widget, const QRect& at) {
+        if (widget->geometry() == at) return;
+        widget->setGeometry(at);
+        moved = true;
+    };
+    for (const auto& [c, span] : spans) place(c, QRect(0, span.first, w, span.second - span.first));
     for (const auto& p : places) {
         QWidget* c = p.entry->parentWidget();
         const int top = c != this ? spans[c].first : 0;
-        p.entry->setGeometry(0, p.y - top, w, p.h);
+        place(p.entry, QRect(0, p.y - top, w, p.h));
     }
+    if (moved) Q_EMIT placed();
     if (y != height_) {
         height_ = y;
         updateGeometry();
@@ -392,14 +400,7 @@ QWidget* PlaceList::groupHeader(const std::string& name) const { return entries_
 
 std::vector<RowWidget*> PlaceList::rows() const {
     std::vector<RowWidget*> out;
-    for (const auto& w : entries_.order()) {
-        if (!w) continue;
-        if (auto* row = qobject_cast<ListRow*>(w.data())) {
-            out.push_back(row->row());
-        } else if (auto* ambient = qobject_cast<AmbientSection*>(w.data())) {
-            for (auto* r : ambient->rows()) out.push_back(r);
-        }
-    }
+    eachRow([&out](RowWidget* row, const ListRow*) { out.push_back(row); });
     return out;
 }
 

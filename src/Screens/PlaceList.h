@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "Screens/AmbientSection.h"
 #include "Screens/HUDEnvironment.h"
 #include "Screens/KeyedWidgets.h"
 #include "Screens/ListRow.h"
@@ -53,6 +54,9 @@ public:
     const PlaceSections& sections() const noexcept { return sections_; }
     // Every row widget shown, in list order (the ambient rows last).
     std::vector<RowWidget*> rows() const;
+    // The same rows, each with its entry (none for the ambient rows), without a list made.
+    template <typename Visit>
+    void eachRow(Visit&& visit) const;
     // The entry of a session's row in its own section.
     ListRow* listRow(const std::string& id) const;
     // The header of a group's section.
@@ -69,6 +73,8 @@ public:
 
 Q_SIGNALS:
     void heightChanged();
+    // The entries or their chunks were placed anew (moved or resized by the list).
+    void placed();
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -108,5 +114,17 @@ private:
     QVariantAnimation* reorder_;
     int height_ = 0;
 };
+
+template <typename Visit>
+void PlaceList::eachRow(Visit&& visit) const {
+    for (const auto& w : entries_.order()) {
+        if (!w) continue;
+        if (auto* row = qobject_cast<ListRow*>(w.data())) {
+            visit(row->row(), static_cast<const ListRow*>(row));
+        } else if (auto* ambient = qobject_cast<AmbientSection*>(w.data())) {
+            for (RowWidget* r : ambient->rows()) visit(r, static_cast<const ListRow*>(nullptr));
+        }
+    }
+}
 
 }  // namespace brindlecove

@@ -1,6 +1,7 @@
 #include "Screens/SessionRow.h"
 #include "Screens/AgentTagView.h"
 #include "Screens/RowWidget.h"
+#include "Screens/RowTicks.h"
 #include "Screens/StatusMarkView.h"
 
 #include <QHBoxLayout>
@@ -55,9 +56,14 @@ SessionRow::SessionRow(const SessionRecord& record, const Live& live, HUDEnviron
     HUD& hud = env.hud;
     setAction([&hud, id] { hud.deliver(FocusSession{id}); });
 
-    clock_.setSingleShot(true);
-    connect(&clock_, &QTimer::timeout, this, [this] { tick(); });
     tick();
+}
+
+SessionRow::~SessionRow() { RowTicks::shared().forget(this); }
+
+void SessionRow::showEvent(QShowEvent* event) {
+    RowWidget::showEvent(event);
+    RowTicks::shared().shown(this);
 }
 
 bool SessionRow::setRecord(const SessionRecord& record, const Live& live) {
@@ -87,7 +93,7 @@ void SessionRow::tick() {
     ViewStyle::setLine(subtitle_, RowText::subtitle(record_, live_, now));
     const double next = RowClock::of(live_).after(now);
     const double wait = std::isfinite(next - now) ? std::clamp(next - now, 0.05, 3600.0) : 60.0;
-    clock_.start(static_cast<int>(std::ceil(wait * 1000)));
+    RowTicks::shared().due(this, wait);
 }
 
 void SessionRow::paintEvent(QPaintEvent* event) {

@@ -1,11 +1,10 @@
 #pragma once
 
 // A live session's row of the HUD's list, in Qt: status mark, title with agent
-// tag, and the subtitle, refreshed on the row's `RowClock`; a click delivers
-// `FocusSession`.
+// tag, and the subtitle, refreshed on the row's `RowClock` (through the one
+// timer of `RowTicks`, while the row is in view); a click delivers `FocusSession`.
 
 #include <QLabel>
-#include <QTimer>
 #include <QWidget>
 
 #include "Core/SessionRecord.h"
@@ -22,6 +21,7 @@ class SessionRow : public RowWidget {
     Q_OBJECT
 public:
     SessionRow(const SessionRecord& record, const Live& live, HUDEnvironment& env, QWidget* parent = nullptr);
+    ~SessionRow() override;
 
     // Shows a newer state of the same session in place.
     // Whether anything but the time changed.
@@ -36,6 +36,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
 
 private:
     SessionRecord record_;
@@ -48,7 +49,6 @@ private:
     // repaints the label alone.
     ViewStyle::LabelBox* subtitleBox_;
     StatusMarkView* mark_;
-    QTimer clock_;
     double k_;
 };
 

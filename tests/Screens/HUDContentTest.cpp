@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "Core/WindowTriggers.h"
 #include "Screens/AmbientSection.h"
 #include "Screens/HUDContent.h"
 #include "Screens/Header.h"
 #include "Screens/PlaceList.h"
+#include "Screens/RowTicks.h"
 #include "Screens/SessionRow.h"
 #include "support/QtApp.h"
 #include "support/ScreensFixture.h"
 #include "support/ScreensRig.h"
+#include "ScreensModel/RowText.h"
 
 namespace brindlecove {
 namespace {
@@ -172,6 +177,53 @@ TEST_F(ContentFixture, ReportedFramesFollowTheRowsWhereverTheLayoutPutsThem) {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     panel.show();
     expectFramesMatch("changed while hidden, then shown");
+}
+
+// The rows' running times tick on one shared timer, and only where they can be seen: a
+// row that comes due scrolled out of view keeps its text until it is scrolled into view,
+// and then shows the time of that moment.
+TEST(ContentTicks, RowsDueOutOfViewWaitAndShowTheirTimeWhenScrolledIn) {
+    testing::qtApp();
+    std::vector<SessionRecord> records;
+    for (int i = 0; i < 60; ++i)
+        records.push_back(testing::liveRecord("r" + std::to_string(i), testing::liveState("working", 1000)));
+    testing::ScreensRig rig(testing::screensSnapshot(records));
+    double now = 1010.97;  // each row's next tick, at 11 s of running time, is due at once
+    HUDEnvironment env{.hud = rig.hud(), .window = rig.window, .nav = rig.nav, .drag = rig.drag,
+                       .now = [&now] { return now; }};
+    rig.window.setRoom(260);
+    HUDContent content(env);
+    content.show();
+    content.refresh();
+    QCoreApplication::processEvents();
+    const auto rows = content.list()->rows();
+    auto* first = qobject_cast<SessionRow*>(rows.front());
+    auto* last = qobject_cast<SessionRow*>(rows.back());
+    ASSERT_TRUE(first && last);
+    const auto text = [&](double at) {
+        return QString::fromStdString(RowText::subtitle(records.front(), *records.front().life.live(), at));
+    };
+    ASSERT_EQ(last->subtitle(), text(1010.97));
+
+    now = 1011.5;
+    QDeadlineTimer deadline(5000);
+    const auto settled = [&] {
+        return first->subtitle() == text(1011.5) &&
+               (RowTicks::shared().aside(last) || last->subtitle() != text(1010.97));
+    };
+    while (!settled() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(first->subtitle(), text(1011.5));
+    EXPECT_EQ(last->subtitle(), text(1010.97)) << "a row out of view was recomputed";
+    EXPECT_TRUE(RowTicks::shared().aside(last));
+
+    now = 1012.2;
+    auto* scroll = content.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(last->subtitle(), text(1012.2)) << "a row scrolled into view kept its stale time";
+    EXPECT_FALSE(RowTicks::shared().aside(last));
 }
 
 TEST(ShowButtonTest, ItsShadowIsSoftAllRoundWithoutOffset) {

@@ -11,8 +11,9 @@
 // run in. `ViewLife`: the open menu is closed, the drag and the swipe under way end,
 // an asked-for reorder motion is taken and the retired widgets are deleted;
 // `SwipeCatcherApp`: its gesture run ends; `DotsClock`: it forgets the dots left on
-// screen and stops. `MenuTracking` holds nothing of a test's but the connections of
-// its live tooltips, each of which goes with its tooltip.
+// screen and stops; `RowTicks`: it forgets the rows left waiting and stops.
+// `MenuTracking` holds nothing of a test's but the connections of its live
+// tooltips, each of which goes with its tooltip.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include <string>
 #include <system_error>
 
+#include "Screens/RowTicks.h"
 #include "Screens/SwipeView.h"
 #include "Screens/ViewLife.h"
 #include "Screens/WorkingDots.h"
@@ -41,6 +43,7 @@ public:
         ViewLife::sweep();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         DotsClock::shared().rest();
+        RowTicks::shared().rest();
     }
 };
 
