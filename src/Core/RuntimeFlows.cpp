@@ -1,6 +1,7 @@
 // What the runtime's observations and the clock's ticks turn into.
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 #include "Core/Flows.h"
@@ -31,15 +32,20 @@ Plan Replaced::plan(const SessionReplaced& replaced, const Snapshot&) const {
 }
 
 std::vector<AnyStep> Refresh::staysOnDesk(const Snapshot& snapshot) {
-    std::unordered_set<std::string> onDesk;
-    for (const auto& row : snapshot.rows(PlaceID::desk)) {
-        const Live* live = row.life.live();
-        if (!live || !live->ambient) onDesk.insert(row.id);
+    auto pinnedToDesk = [](const ProjectRecord& project) {
+        return std::find(project.places.begin(), project.places.end(), PlaceID::desk) != project.places.end();
+    };
+    const auto& projects = snapshot.projects();
+    // The desk's rows are looked at only for a group that is not pinned there already.
+    if (std::all_of(projects.begin(), projects.end(), pinnedToDesk)) return {};
+    std::unordered_set<std::string_view> onDesk;
+    for (const SessionRecord* row : snapshot.rowRecords(PlaceID::desk)) {
+        const Live* live = row->life.live();
+        if (!live || !live->ambient) onDesk.insert(row->id);
     }
     std::vector<AnyStep> steps;
-    for (const auto& project : snapshot.projects()) {
-        const auto& places = project.places;
-        if (std::find(places.begin(), places.end(), PlaceID::desk) != places.end()) continue;
+    for (const auto& project : projects) {
+        if (pinnedToDesk(project)) continue;
         bool hasDeskRow = std::any_of(project.sessions.begin(), project.sessions.end(),
                                       [&](const std::string& id) { return onDesk.count(id) > 0; });
         if (hasDeskRow) steps.emplace_back(PinOnDesk{project.name});

@@ -105,7 +105,8 @@ std::vector<AnyStep> Places::tending(const Snapshot& snapshot) const noexcept {
         StepList steps;
         for (const auto& p : all_) {
             if (!p->keepsList()) continue;
-            StepList part = p->tending(snapshot.rows(p->id));
+            // An empty place is handed no list: its rows are not walked for.
+            StepList part = p->tending(snapshot.rowCount(p->id) ? snapshot.rows(p->id) : RecordList{});
             steps.insert(steps.end(), part.begin(), part.end());
         }
         return steps;

@@ -2,6 +2,7 @@
 #include "Kernel/Guarded.h"
 
 #include <algorithm>
+#include <numeric>
 #include <unordered_set>
 #include <utility>
 
@@ -9,9 +10,15 @@ namespace brindlecove {
 
 Fingerprint Fingerprint::of(std::vector<Session> listed) {
     // std::string's ordering compares bytes as unsigned, which for UTF-8 is code point order.
-    std::stable_sort(listed.begin(), listed.end(),
-                     [](const Session& a, const Session& b) { return a.session_id < b.session_id; });
-    return Fingerprint{std::move(listed)};
+    // The positions are sorted and each record is moved once, not once per merge pass.
+    std::vector<std::size_t> at(listed.size());
+    std::iota(at.begin(), at.end(), std::size_t{0});
+    std::stable_sort(at.begin(), at.end(),
+                     [&](std::size_t a, std::size_t b) { return listed[a].session_id < listed[b].session_id; });
+    Fingerprint out;
+    out.files.reserve(listed.size());
+    for (std::size_t i : at) out.files.push_back(std::move(listed[i]));
+    return out;
 }
 
 Runtime::Runtime(Sessions& sessions, Send send) : sessions_(sessions), send_(std::move(send)) {}

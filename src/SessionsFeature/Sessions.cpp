@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <unordered_set>
 
 #include "Kernel/Config.h"
@@ -267,13 +268,21 @@ Sweep Sessions::sweep() {
     if (!listing.complete) return out;
     out.files = std::move(listing.sessions);
 
-    stamps_.clear();
+    // The ids point into `out.files`, which outlives every use below. The stamps and the
+    // processes of ids still listed keep their entries, so an unchanged folder allocates none.
+    std::unordered_set<std::string_view> listed;
+    listed.reserve(out.files.size());
+    std::vector<bool> repeated(out.files.size());  // a repeated id keeps its first stamp
+    for (std::size_t i = 0; i < out.files.size(); ++i) repeated[i] = !listed.insert(out.files[i].id()).second;
+    const auto unlisted = [&](const auto& entry) { return !listed.count(entry.first); };
+    std::erase_if(processes_, unlisted);
     if (listing.stamps.size() == out.files.size()) {
-        for (std::size_t i = 0; i < out.files.size(); ++i) stamps_.try_emplace(out.files[i].id(), listing.stamps[i]);
+        std::erase_if(stamps_, unlisted);
+        for (std::size_t i = 0; i < out.files.size(); ++i)
+            if (!repeated[i]) stamps_.insert_or_assign(out.files[i].id(), listing.stamps[i]);
+    } else {
+        stamps_.clear();
     }
-    std::unordered_set<std::string> listed;
-    for (const auto& f : out.files) listed.insert(f.id());
-    std::erase_if(processes_, [&](const auto& entry) { return !listed.count(entry.first); });
 
     out.replaced = SessionsRules::replacements(out.files);
 

@@ -61,14 +61,18 @@ SessionsState SessionsRules::tidy(const SessionsState& state, const std::vector<
 }
 
 std::vector<Replacement> SessionsRules::replacements(const std::vector<Session>& files) {
-    std::unordered_set<std::string> listed;
+    const auto namesAnother = [](const Session& f) { return f.replaces && *f.replaces != f.id(); };
+    if (std::none_of(files.begin(), files.end(), namesAnother)) return {};
+    // Views into `files`' ids and names: nothing here outlives them.
+    std::unordered_set<std::string_view> listed;
+    listed.reserve(files.size());
     for (const auto& f : files) listed.insert(f.id());
-    std::unordered_map<std::string, std::string> names;  // listed id -> the other listed id it names
+    std::unordered_map<std::string_view, std::string_view> names;  // listed id -> the other listed id it names
     for (const auto& f : files)
-        if (f.replaces && *f.replaces != f.id() && listed.count(*f.replaces)) names.try_emplace(f.id(), *f.replaces);
+        if (namesAnother(f) && listed.count(*f.replaces)) names.try_emplace(f.id(), *f.replaces);
     // Following the names from `start` leads back to `to`; never more steps than there are links.
-    auto leadsBack = [&](const std::string& start, const std::string& to) {
-        std::string at = start;
+    auto leadsBack = [&](std::string_view start, std::string_view to) {
+        std::string_view at = start;
         for (std::size_t steps = 0; steps <= names.size(); ++steps) {
             if (at == to) return true;
             auto next = names.find(at);
@@ -82,7 +86,7 @@ std::vector<Replacement> SessionsRules::replacements(const std::vector<Session>&
         auto edge = names.find(f.id());
         if (edge == names.end() || !f.replaces || *f.replaces != edge->second) continue;
         if (leadsBack(edge->second, f.id())) continue;
-        out.push_back({edge->second, f.id()});
+        out.push_back({std::string(edge->second), f.id()});
     }
     return out;
 }
