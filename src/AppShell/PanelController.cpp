@@ -142,7 +142,12 @@ PanelController::PanelController(Parts parts)
 
     resizeWatch_.setInterval(30);
     connect(&resizeWatch_, &QTimer::timeout, this, [this] {
-        if (!held()) endResize();
+        if (held()) return;
+        // The window system's last sizes may still be on their way to the panel when the button
+        // is released (a busy main thread hears of them late): laid out before they come, the
+        // panel would take the width of a moment ago and undo the user's last steps.
+        if (!caughtUpWithSystem() && ++catchUpLooks_ < kResizeCatchUp) return;
+        endResize();
     });
 
     // A screen added, removed or changed (its usable area too) lays the panel out again.
@@ -307,6 +312,15 @@ void PanelController::measureRoom() {
 
 bool PanelController::held() const { return parts_.pointerHeld ? parts_.pointerHeld() : X11Desktops::pointerHeld(); }
 
+bool PanelController::caughtUpWithSystem() const {
+    const std::optional<QRect> there =
+        parts_.systemFrame ? parts_.systemFrame(*panel_) : X11Desktops::frameOnServer(*panel_);
+    if (!there) return true;
+    const QRect g = panel_->geometry();
+    const qreal r = panel_->devicePixelRatioF();
+    return *there == QRect(qRound(g.x() * r), qRound(g.y() * r), qRound(g.width() * r), qRound(g.height() * r));
+}
+
 bool PanelController::startResize(Qt::Edge edge) {
     if (edge != Qt::LeftEdge && edge != Qt::RightEdge) return false;
     if (liveResize_) return true;
@@ -315,6 +329,7 @@ bool PanelController::startResize(Qt::Edge edge) {
     if (!started) return false;
     placement_ = false;
     liveResize_ = true;
+    catchUpLooks_ = 0;
     // The drag changes the width only: the window system is told the height is fixed.
     panel_->setFixedHeight(panel_->height());
     resizeWatch_.start();

@@ -22,8 +22,9 @@
 //
 // The panel's left and right edges resize it through the window system
 // (`startResize`): while the button is held the width follows the drag and the
-// height stays; on release the window model stores the width and the panel is
-// laid out again. Changes of the screens (added, removed, their usable area)
+// height stays; on release, once the panel has the last frame the window
+// system gave it, the window model stores the width and the panel is laid out
+// again. Changes of the screens (added, removed, their usable area)
 // and of the panel's screen lay it out again.
 //
 //   PanelController panel({content, window, hud, defaults});
@@ -117,6 +118,9 @@ public:
         std::function<bool()> pointerHeld = {};
         // Starts the window system's resize of the panel from an edge; none: the window's own.
         std::function<bool(QWidget& panel, Qt::Edge edge)> systemResize = {};
+        // The panel's frame as the window system has it now, in its pixels (the panel hears of
+        // it a moment later); none where it cannot say. None: asks the X server.
+        std::function<std::optional<QRect>(const QWidget& panel)> systemFrame = {};
     };
 
     // How long the panel rests after its last move before its frame is saved.
@@ -127,6 +131,9 @@ public:
     static constexpr int kPutBacks = 3;
     // How long after the panel shows the window system may still be placing it.
     static constexpr double kPlacementTime = 1.0;
+    // How many looks (30 ms apart) after the release of an edge drag wait for the panel to have
+    // the frame the window system gave it before the resize ends anyway.
+    static constexpr int kResizeCatchUp = 100;
 
     explicit PanelController(Parts parts);
     ~PanelController() override;
@@ -186,6 +193,8 @@ private:
     void saveFrame();
     void restoreFrame();
     bool held() const;
+    // Whether the panel has the frame the window system has (true where it cannot say).
+    bool caughtUpWithSystem() const;
     bool mouseInside() const;
     std::optional<Rect> screenBounds() const;
     QWidget* childWindow(bool takesMouse) const;
@@ -211,6 +220,7 @@ private:
     bool liveResize_ = false;
     bool followingScreen_ = false;
     QTimer resizeWatch_;    // a resize ends when the button is released
+    int catchUpLooks_ = 0;  // the watch's looks since the release
     bool restoring_ = false;
     bool invisibleOn_ = false;
     bool fledOn_ = false;

@@ -96,4 +96,25 @@ bool pointerHeld() {
     return held;
 }
 
+std::optional<QRect> frameOnServer(const QWidget& window) {
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!gui || X11HotKeys::waylandSession()) return std::nullopt;
+    auto* x11 = gui->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    const auto id = static_cast<xcb_window_t>(window.internalWinId());
+    if (!c || xcb_connection_has_error(c) || !id) return std::nullopt;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen) return std::nullopt;
+    // Both asked at once: one round trip.
+    const auto sizeAsked = xcb_get_geometry(c, id);
+    const auto placeAsked = xcb_translate_coordinates(c, id, screen->root, 0, 0);
+    xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c, sizeAsked, nullptr);
+    xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(c, placeAsked, nullptr);
+    std::optional<QRect> frame;
+    if (size && place) frame = QRect(place->dst_x, place->dst_y, size->width, size->height);
+    std::free(size);
+    std::free(place);
+    return frame;
+}
+
 }  // namespace brindlecove::X11Desktops

@@ -8,6 +8,9 @@
 // manager for a window that is already shown. Nothing happens without an X11
 // display (Wayland, offscreen).
 
+#include <QRect>
+#include <optional>
+
 class QWidget;
 
 namespace brindlecove::X11Desktops {
@@ -23,5 +26,11 @@ bool compositing();
 // window manager moves or resizes a window it holds the pointer, so the
 // toolkit hears of no release). Without X11, the toolkit's own button state.
 bool pointerHeld();
+
+// The window's frame as the X server has it now: its area in root coordinates,
+// in the server's pixels. The toolkit hears of the window manager's changes a
+// moment later, and later still while the main thread is busy. One round trip;
+// none without X11 or before the window exists.
+std::optional<QRect> frameOnServer(const QWidget& window);
 
 }  // namespace brindlecove::X11Desktops

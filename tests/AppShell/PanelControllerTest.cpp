@@ -61,8 +61,20 @@ struct PanelRig {
             resizeEdges.push_back(edge);
             return systemResizes;
         };
+        parts.systemFrame = [this](const QWidget& panel) -> std::optional<QRect> {
+            ++systemFrameLooks;
+            return systemFrame ? systemFrame : panel.geometry();
+        };
         controller = std::make_unique<PanelController>(std::move(parts));
         return *controller;
+    }
+    // Shown and laid out, its content as wide as the window model's width.
+    PanelController& makeShownAtTheModelsWidth() {
+        box->follows = &window;
+        PanelController& c = make();
+        c.show(false);
+        c.layout();
+        return c;
     }
     static void settle() { QTest::qWait(1); QCoreApplication::processEvents(); }
 
@@ -80,6 +92,8 @@ struct PanelRig {
     bool held = false;            // a mouse button held (the user drags the panel)
     bool systemResizes = true;    // the window system takes an edge resize
     std::vector<Qt::Edge> resizeEdges;
+    std::optional<QRect> systemFrame;  // where the window system has put the panel; none: where it is
+    int systemFrameLooks = 0;
     std::unique_ptr<PanelController> controller;
 };
 
@@ -426,10 +440,7 @@ TEST(PanelControllerTest, ASavedFrameThatIsEmptyOrOnNoScreenIsNotRestored) {
 
 TEST(PanelControllerTest, AnEdgeDragThroughTheWindowSystemChangesTheWidthOnlyAndStoresItOnRelease) {
     PanelRig rig;
-    rig.box->follows = &rig.window;
-    PanelController& c = rig.make();
-    c.show(false);
-    c.layout();
+    PanelController& c = rig.makeShownAtTheModelsWidth();
     const QRect start = c.panel().geometry();
     ASSERT_EQ(start.width(), 356);
 
@@ -477,6 +488,39 @@ TEST(PanelControllerTest, AnEdgeDragThroughTheWindowSystemChangesTheWidthOnlyAnd
         c.flushFrame();
         EXPECT_EQ(rig.defaults.string(PanelController::kFrameKey), frameText(c.panel().geometry()));
     }
+}
+
+// A busy main thread hears of the window system's last sizes after the button's release.
+TEST(PanelControllerTest, AnEdgeDragEndsWithTheLastWidthTheWindowSystemGaveEvenWhenItComesAfterTheRelease) {
+    PanelRig rig;
+    PanelController& c = rig.makeShownAtTheModelsWidth();
+    const QRect before = c.panel().geometry();
+    rig.held = true;
+    ASSERT_TRUE(c.startResize(Qt::RightEdge));
+    c.panel().setGeometry(before.adjusted(0, 0, -20, 0));
+    PanelRig::settle();
+    // Released with the window system's last step (50 narrower than at the start) not yet heard of.
+    const QRect last = before.adjusted(0, 0, -50, 0);
+    rig.systemFrame = last;
+    rig.held = false;
+    const int looks = rig.systemFrameLooks;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.systemFrameLooks >= looks + 3; }, 5000));
+    EXPECT_TRUE(c.liveResize());
+    EXPECT_FALSE(rig.window.settings().width.has_value());
+    // It comes: the resize ends with that width, stored and kept through the layout.
+    c.panel().setGeometry(last);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.liveResize(); }, 5000));
+    EXPECT_EQ(rig.window.settings().width, std::optional<double>(last.width() - 6));
+    c.layout();
+    EXPECT_EQ(c.panel().geometry(), last);
+
+    // A window system whose frame never matches holds the end back only for a while.
+    rig.held = true;
+    ASSERT_TRUE(c.startResize(Qt::LeftEdge));
+    rig.systemFrame = last.adjusted(-30, 0, 0, 0);
+    rig.held = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.liveResize(); }, 10000));
+    EXPECT_GE(rig.systemFrameLooks, PanelController::kResizeCatchUp);
 }
 
 TEST(PanelControllerTest, ChangesOfTheScreenLayThePanelOutAgain) {

@@ -99,6 +99,41 @@ def edge_resize(x):
     assert again[:3] == narrow[:3], (narrow, again)
 
 
+def edge_resize_while_busy(x):
+    """The program's main thread is held up (stopped) while the window manager resizes the panel
+    and the button is released: once it runs again it hears of the window manager's steps only
+    after the release, and the width the user left is the one kept and stored."""
+    seed(x, loose=2, grouped=0)
+    x.start()
+    before = x.wait_for(lambda: (lambda r: r if r and r == saved_frame(x) else None)(panel_rect(x)),
+                        "the panel's frame to be saved")
+    grip = x.wait_for(lambda: x.widget(name="edgeGrip", window=x.panel()), "the right edge's grip")
+    at = (before[0] + before[2] - 2, grip["rect"][1] + grip["rect"][3] // 2)
+    window = x.window_shown()
+
+    def stopped():
+        os.kill(x.app.pid, signal.SIGSTOP)
+        return True
+    try:
+        # The window manager waits a while for the stopped program's answer to a step before it
+        # takes the next.
+        x.system_drag(at, (at[0] - 50, at[1]), "the right edge's drag",
+                      handed=lambda: height_fixed(x, window) and stopped(),
+                      until=lambda: x.geometry(window)[2] == before[2] - 50)
+    finally:
+        os.kill(x.app.pid, signal.SIGCONT)
+    try:
+        narrow = x.wait_for(lambda: (lambda r: r if r and r[2] == before[2] - 50 else None)(panel_rect(x)),
+                            "the panel to narrow by 50")
+        x.wait_for(lambda: stored_width(x) == narrow[2] - 6, "the narrower width to be stored")
+        x.wait_for(lambda: saved_frame(x) == narrow, "the frame to be saved")
+    except Failure as e:
+        raise Failure("%s: the program has it at %s, the X server at %s, it was at %s"
+                      % (e, panel_rect(x), x.geometry(window), before))
+    assert narrow[:2] == before[:2], (before, narrow)
+    assert x.geometry(window) == narrow, (x.geometry(window), narrow)
+
+
 def hide_show_keys(x):
     """M, M, H, I, H five times over: the frame, on screen and saved, never moves."""
     ids = seed(x, loose=3, grouped=0)
@@ -144,7 +179,7 @@ def hide_show_keys(x):
     assert panel_rect(x) == frame, (panel_rect(x), frame)
 
 
-SCENARIOS = {f.__name__: f for f in (edge_resize, hide_show_keys)}
+SCENARIOS = {f.__name__: f for f in (edge_resize, edge_resize_while_busy, hide_show_keys)}
 
 
 if __name__ == "__main__":
