@@ -74,12 +74,42 @@ bool differences(const A& before, const B& now, std::vector<std::string>& ids) {
 
 }  // namespace
 
-void Closed::factsChanged(const std::vector<std::string_view>& live, std::vector<std::string>& ids) {
-    if (differences(judged_.live, live, ids)) judged_.live.assign(live.begin(), live.end());
-    std::vector<std::string_view> listed(sessions_.state().order.begin(), sessions_.state().order.end());
-    std::sort(listed.begin(), listed.end());
-    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
-    if (differences(judged_.listed, listed, ids)) judged_.listed.assign(listed.begin(), listed.end());
+namespace {
+
+// Whether `ids` holds the ids of `records`, in their order.
+template <class Records, class Id>
+bool sameIds(const std::vector<std::string>& ids, const Records& records, Id id) {
+    return ids.size() == records.size() &&
+           std::equal(ids.begin(), ids.end(), records.begin(), [&](const std::string& a, const auto& r) { return a == id(r); });
+}
+
+// Makes `sorted` the distinct ids of `records` in byte order, adding to `ids` each one that came
+// or went, and `inOrder` the ids in their order. Where they are the same in the same order,
+// nothing is sorted or compared again.
+template <class Records, class Id>
+void keepIds(const Records& records, Id id, std::vector<std::string>& inOrder, std::vector<std::string>& sorted,
+             std::vector<std::string>& ids) {
+    if (sameIds(inOrder, records, id)) return;
+    std::vector<std::string_view> now;
+    now.reserve(records.size());
+    for (const auto& r : records) now.push_back(id(r));
+    inOrder.assign(now.begin(), now.end());
+    std::sort(now.begin(), now.end());
+    now.erase(std::unique(now.begin(), now.end()), now.end());
+    if (differences(sorted, now, ids)) sorted.assign(now.begin(), now.end());
+}
+
+}  // namespace
+
+const std::vector<std::string>& Closed::liveNow(std::vector<std::string>& ids) {
+    keepIds(sessions_.sessions(), [](const Session& s) -> const std::string& { return s.session_id; },
+            judged_.liveInOrder, judged_.live, ids);
+    return judged_.live;
+}
+
+void Closed::factsChanged(std::vector<std::string>& ids) {
+    keepIds(sessions_.state().order, [](const std::string& id) -> const std::string& { return id; },
+            judged_.listedInOrder, judged_.listed, ids);
     if (differences(judged_.projects, heldByProjects_, ids)) judged_.projects = heldByProjects_;
     bool marks = differences(judged_.marks.saved, state_.saved, ids);
     marks = differences(judged_.marks.discarded, state_.discarded, ids) || marks;
@@ -167,11 +197,11 @@ void Closed::reload(bool afresh) {
         changes.records.clear();
     }
 
-    std::vector<std::string_view> live;
-    live.reserve(sessions_.sessions().size());
-    for (const Session& s : sessions_.sessions()) live.push_back(s.session_id);
-    std::sort(live.begin(), live.end());
-    auto isLive = [&](std::string_view id) { return std::binary_search(live.begin(), live.end(), id); };
+    // The ids whose facts changed since the last judging (below), the live ones first.
+    std::vector<std::string> again;
+    const bool judgedBefore = judged_.valid && !everything;
+    const std::vector<std::string>& live = liveNow(again);
+    auto isLive = [&](const std::string& id) { return std::binary_search(live.begin(), live.end(), id); };
 
     // A reopened session that is live again has come back: its entry goes (the retention
     // rules delete its file) and with it the saved mark, as taking it off the list would have.
@@ -194,11 +224,9 @@ void Closed::reload(bool afresh) {
     // liveness, holding, names and remembered titles, which change without their files) changed
     // since the last judging; all of them where there is no last judging to go by. The ones whose
     // outcome changed are placed again.
-    std::vector<std::string> again;
-    again.reserve(touched.size());
+    again.reserve(again.size() + touched.size());
     for (const auto& [id, was] : touched) again.push_back(id);
-    const bool judgedBefore = judged_.valid && !everything;
-    factsChanged(live, again);
+    factsChanged(again);
     const bool all = !judgedBefore || again.size() > entries_.size() / 4;
     if (!all) {
         std::sort(again.begin(), again.end());

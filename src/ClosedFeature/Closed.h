@@ -136,13 +136,17 @@ private:
         bool valid = false;
         std::vector<std::string> live;    // the live sessions' ids, sorted
         std::vector<std::string> listed;  // the session list's ids, sorted
-        Ids projects;                     // held by projects
+        // The same in their own order: while that is unchanged, so are the sorted ones.
+        std::vector<std::string> liveInOrder, listedInOrder;
+        Ids projects;  // held by projects
         ClosedState marks;
         std::map<std::string, std::string> names, known;  // custom names, remembered titles
     };
-    // Adds the ids whose facts differ between `judged_` and now to `ids`, and makes `judged_`
-    // the facts of now (`live` as the sorted ids of the live sessions).
-    void factsChanged(const std::vector<std::string_view>& live, std::vector<std::string>& ids);
+    // The live sessions' ids, sorted; adds those that came or went since the last call to `ids`.
+    const std::vector<std::string>& liveNow(std::vector<std::string>& ids);
+    // Adds the ids whose other facts differ between `judged_` and now to `ids`, and makes
+    // `judged_` the facts of now.
+    void factsChanged(std::vector<std::string>& ids);
 
     Facts judged_;
     std::unordered_map<std::string, Entry> entries_;

@@ -100,6 +100,12 @@ void StateWrites::readable(const std::filesystem::path& file) {
     if (!toldUnreadable_.empty()) toldUnreadable_.erase(file);
 }
 
+void StateWrites::readable(const std::filesystem::path& folder, const std::vector<std::string_view>& names) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (toldUnreadable_.empty()) return;
+    for (std::string_view name : names) toldUnreadable_.erase(folder / name);
+}
+
 bool StateWrites::anyFailed() const {
     std::lock_guard<std::mutex> hold(lock_);
     return anyFailed_;

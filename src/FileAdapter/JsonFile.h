@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "FileAdapter/FileOps.h"
 #include "Kernel/Json.h"
@@ -58,6 +59,8 @@ public:
     void unreadable(const std::filesystem::path& file, const std::string& reason);
     // That file read well (or went): a later failure of it is told again.
     void readable(const std::filesystem::path& file);
+    // The same for each of the files `names` of `folder`.
+    void readable(const std::filesystem::path& folder, const std::vector<std::string_view>& names);
 
     // True once any write has failed since the process started.
     bool anyFailed() const;

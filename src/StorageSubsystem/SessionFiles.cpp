@@ -267,8 +267,8 @@ SessionListing SessionFiles::listing(bool reuse) noexcept {
         fs::path folder = paths_.sessions();
         // Asked before the listing, so that a change made while it runs is told next time.
         const bool folderChanged = !once_ ? watchOf(folderChanges_, folder).changed() : true;
-        if (reuse && !folderChanged && lastListing_) return *lastListing_;
-        lastListing_.reset();
+        if (reuse && !folderChanged && lastWhole_ && listed_) return lastAnswer();
+        lastWhole_ = false;
         std::optional<std::vector<std::string>> own;
         const std::vector<std::string>* names = jsonNamesOf(folder, once_.get(), own);
         StateWrites::shared().listed(folder, names != nullptr, errno);
@@ -277,12 +277,22 @@ SessionListing SessionFiles::listing(bool reuse) noexcept {
             out.complete = false;
             return out;
         }
-        auto read = readEach<Reading>(names->size(), [&](std::size_t i) -> std::optional<Reading> {
-            if (reuse) {
-                if (auto last = lastRead_.find((*names)[i]); last != lastRead_.end()) {
-                    auto stamp = files::stampOf(folder / (*names)[i]);
-                    if (stamp && *stamp == last->second.stamp) return last->second;
-                }
+        // One file's reading, made on a reading thread: the record as the last listing kept it
+        // where the file still reads the same, and the copy this listing hands out.
+        struct Read {
+            Reading kept;
+            Session handed;
+        };
+        auto read = readEach<Read>(names->size(), [&](std::size_t i) -> std::optional<Read> {
+            const auto last = lastRead_.find((*names)[i]);
+            auto hand = [](Reading kept) {
+                Read r{std::move(kept), Session{}};
+                if (r.kept.session) r.handed = *r.kept.session;
+                return r;
+            };
+            if (reuse && last != lastRead_.end()) {
+                auto stamp = files::stampOf(folder / (*names)[i]);
+                if (stamp && *stamp == last->second.stamp) return hand(last->second);
             }
             Reading r;
             auto bytes = files::readRegular(folder / (*names)[i], kSessionFileCap, &r.stamp);
@@ -290,47 +300,74 @@ SessionListing SessionFiles::listing(bool reuse) noexcept {
                 // Larger than the cap stays unreadable; a file out of reach now may read next time.
                 if (r.stamp.size > static_cast<std::int64_t>(kSessionFileCap)) r.problem = "larger than 1 MiB";
                 else return std::nullopt;
-                return r;
+                return Read{std::move(r), Session{}};
             }
             auto parsed = parseSessionText(*bytes);
             if (!parsed) {
                 r.problem = parsed.error().message;
-                return r;
+                return Read{std::move(r), Session{}};
             }
             auto session = Session::fromJson(*parsed);
             // A record is its file's session only: "a copy.json", or a.json saying it is b, is not.
             if (!session) r.problem = session.error().message;
             else if (session->session_id != idOfName((*names)[i])) r.problem = "it names another session";
-            else r.session = std::move(session).value();
-            return r;
+            // Read afresh and the same as last time: the kept record stays, and nothing of this
+            // reading outlives this thread.
+            else if (last != lastRead_.end() && last->second.session && *last->second.session == *session)
+                r.session = last->second.session;
+            else r.session = std::make_shared<const Session>(std::move(session).value());
+            return hand(std::move(r));
         });
-        std::unordered_map<std::string, Reading> kept;
-        kept.reserve(read.size());
         bool openedAll = read.size() == names->size();
+        const unsigned round = ++round_;
+        std::vector<std::string_view> readable;
+        readable.reserve(read.size());
+        out.sessions.reserve(read.size());
+        out.stamps.reserve(read.size());
         for (std::size_t i = 0; i < read.size(); ++i) {
             if (!read[i]) openedAll = false;
-            if (!read[i] || !read[i]->problem.empty()) {
+            if (!read[i] || !read[i]->kept.problem.empty()) {
                 out.unreadable.push_back(idOfName((*names)[i]));
-                if (read[i]) StateWrites::shared().unreadable(folder / (*names)[i], read[i]->problem);
+                if (read[i]) StateWrites::shared().unreadable(folder / (*names)[i], read[i]->kept.problem);
                 continue;
             }
-            StateWrites::shared().readable(folder / (*names)[i]);
-            const files::FileStamp& st = read[i]->stamp;
-            out.sessions.push_back(read[i]->session);
+            readable.push_back((*names)[i]);
+            const files::FileStamp& st = read[i]->kept.stamp;
+            out.sessions.push_back(std::move(read[i]->handed));
             out.stamps.push_back(SessionStamp{st.inode, st.size, st.sec, st.nsec});
-            kept.emplace((*names)[i], std::move(*read[i]));
+            auto at = lastRead_.find((*names)[i]);
+            if (at == lastRead_.end()) at = lastRead_.try_emplace((*names)[i]).first;
+            at->second = std::move(read[i]->kept);
+            at->second.round = round;
         }
-        lastRead_ = std::move(kept);
+        std::erase_if(lastRead_, [&](const auto& entry) { return entry.second.round != round; });
+        StateWrites::shared().readable(folder, readable);
         // Listed once for the run, nothing is listed again to be spared.
-        if (openedAll && !once_) lastListing_ = out;
+        lastWhole_ = openedAll && !once_ && own;
+        if (lastWhole_) lastUnreadable_ = out.unreadable;
         listed_ = std::move(own);
     } catch (...) {
         BC_ESCAPED();
         lastRead_.clear();
-        lastListing_.reset();
+        lastWhole_ = false;
         listed_.reset();
         out = SessionListing{};
         out.complete = false;
+    }
+    return out;
+}
+
+SessionListing SessionFiles::lastAnswer() const {
+    SessionListing out;
+    out.sessions.reserve(lastRead_.size());
+    out.stamps.reserve(lastRead_.size());
+    out.unreadable = lastUnreadable_;
+    for (const std::string& name : *listed_) {
+        auto at = lastRead_.find(name);
+        if (at == lastRead_.end() || !at->second.session) continue;
+        const files::FileStamp& st = at->second.stamp;
+        out.sessions.push_back(*at->second.session);
+        out.stamps.push_back(SessionStamp{st.inode, st.size, st.sec, st.nsec});
     }
     return out;
 }
@@ -373,8 +410,16 @@ std::optional<Session> SessionFiles::settle(const std::string& id, double now, c
         if (!session) return std::nullopt;
         // The next relisting takes the settled record from here while the file is the one written.
         const std::string name = path->filename().string();
-        if (wrote) lastRead_[name] = Reading{*session, written, {}};
-        else lastRead_.erase(name);
+        // Written behind the last listing's back: its answer is no longer the folder's.
+        lastWhole_ = false;
+        if (wrote) {
+            Reading& kept = lastRead_[name];
+            kept.session = std::make_shared<const Session>(*session);
+            kept.stamp = written;
+            kept.problem.clear();
+        } else {
+            lastRead_.erase(name);
+        }
         return std::move(session).value();
     } catch (...) {
         BC_ESCAPED();

@@ -72,27 +72,35 @@ public:
 
     // One live file as a listing read it.
     struct Reading {
-        Session session;
+        // None where the file is no session of its own (`problem`); shared by the listings that
+        // read the file the same.
+        std::shared_ptr<const Session> session;
         files::FileStamp stamp;
         std::string problem;  // why bytes that were read are no session of this file
+        unsigned round = 0;   // the listing that last read it
     };
 
 private:
     std::optional<std::filesystem::path> live(const std::string& id) const;
     std::optional<std::filesystem::path> ended(const std::string& id) const;
     SessionListing listing(bool reuse) noexcept;
+    // The last listing's answer again, from what it kept.
+    SessionListing lastAnswer() const;
 
     Paths paths_;
     ParsedFiles* cache_;
     std::shared_ptr<OneListing> once_;
     std::unordered_map<std::string, Reading> lastRead_;  // by file name: what the last listing read
+    unsigned round_ = 0;                                 // listings so far
     std::shared_ptr<ArchiveBatch> batch_;  // the archived files waiting for their copies' sync
     std::optional<std::vector<std::string>> listed_;  // see `listedNames`
     // Whether the folder changed since the last listing; made at the first listing.
     std::unique_ptr<files::FolderChanges> folderChanges_;
-    // The last listing's answer, while it is what the folder holds: kept only when every listed
-    // file could be opened (one that could not may read next time).
-    std::optional<SessionListing> lastListing_;
+    // Whether the last listing's answer (`listed_` in order, each read from `lastRead_`, and
+    // `lastUnreadable_`) is what the folder holds while nothing in it changed: only when every
+    // listed file could be opened (one that could not may read next time).
+    bool lastWhole_ = false;
+    std::vector<std::string> lastUnreadable_;
 };
 
 // The history folder as the closed feature sees it: every history file decoded

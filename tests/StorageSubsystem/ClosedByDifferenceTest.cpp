@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -127,7 +128,7 @@ struct World {
 
     int last = -1;
     void step() {
-        switch (last = pick(12)) {
+        switch (last = pick(13)) {
             case 0:
             case 1:
             case 2:
@@ -195,6 +196,17 @@ struct World {
                 break;
             }
             case 9: clock.t += pick(2) ? 11 : Config::Sessions::reopenLapse + 1; break;
+            case 11: {  // one live session gone and another live in its place: as many as before
+                const std::string sid = id();
+                both([&](Side& s) {
+                    auto& files = s.sessionSource.files;
+                    if (files.empty() || std::any_of(files.begin(), files.end(), [&](const Session& x) { return x.id() == sid; }))
+                        return;
+                    files.front() = testing::makeSession(sid);
+                    s.sessions->reload();
+                });
+                break;
+            }
             default: break;  // nothing changed
         }
     }

@@ -136,6 +136,36 @@ TEST_F(SessionFilesTest, Relisting_TakesTheSettledRecordFromTheSettle) {
     EXPECT_EQ(other.listing().sessions.at(0).state, "dead");
 }
 
+// With nothing changed in the folder since a listing that opened every file, a relisting gives
+// that listing's answer again, its unreadable names and order included; a settle since makes
+// the next one look at the files.
+TEST_F(SessionFilesTest, Relisting_OfAnUnchangedFolderGivesTheLastAnswerAgain) {
+    dir.write("sessions/s1.json", kWaiting);
+    dir.write("sessions/cut.json", std::string(kWaiting).substr(0, 40));
+    dir.write("sessions/b.json", R"({"session_id":"s1","state":"done","since":1,"started":1})");
+    for (const char* id : {"s3", "s2", "s4"})
+        dir.write(std::string("sessions/") + id + ".json",
+                  std::string(R"({"session_id":")") + id + R"(","state":"done","since":1,"started":1})");
+    const SessionListing first = files.listing();
+    ASSERT_EQ(first.sessions.size(), 4u);
+    for (int i = 0; i < 2; ++i) {
+        const SessionListing again = files.relisting();
+        EXPECT_TRUE(again.complete);
+        EXPECT_EQ(again.sessions, first.sessions);
+        EXPECT_EQ(again.stamps, first.stamps);
+        EXPECT_EQ(again.unreadable, first.unreadable);
+    }
+
+    ASSERT_TRUE(files.settle("s2", 1714570000.5, "waiting"));
+    const SessionListing settled = files.relisting();
+    ASSERT_EQ(settled.sessions.size(), 4u);
+    for (std::size_t i = 0; i < settled.sessions.size(); ++i) {
+        EXPECT_EQ(settled.sessions[i].id(), first.sessions[i].id());
+        EXPECT_EQ(settled.sessions[i].state, settled.sessions[i].id() == "s2" ? "waiting" : first.sessions[i].state);
+    }
+    EXPECT_EQ(files.relisting().sessions, settled.sessions);
+}
+
 TEST_F(SessionFilesTest, Listing_OnlyAMissingFolderIsEmpty) {
     EXPECT_TRUE(files.listing().complete);
     dir.write("sessions/s1.json", kWaiting);
