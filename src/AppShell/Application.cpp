@@ -105,6 +105,10 @@ int Application::run(int argc, char** argv) {
         {CompanionMode::haiku, std::make_shared<HaikuCLI>()}};
     // The safety-net reload's check reads the data folder again on a queue of its own.
     platform.checks = new SerialQueue(Queue::utility);
+    // A chat's link goes to the desktop only where something here opens it.
+    Terminals::Platform terminals;
+    terminals.links = std::make_shared<QtLinks>(*main, *dialogs);
+    platform.terminalPlatform = std::move(terminals);
     auto* app = new Wiring(*storage, std::move(platform));
 
     auto* instance = new LocalInstance();

@@ -56,12 +56,14 @@ void QtSetupPlatform::postReveal() noexcept {
     }
 }
 
-void QtSetupPlatform::openLink(const std::string& url) noexcept {
+namespace {
+
+// A link nothing here handles ("codex://settings", a chat's "codex://threads/…") is not handed to
+// the desktop, which would only answer with an error of its own.
+void openHandled(const std::string& url, Executor& main, Dialogs& dialogs) noexcept {
     try {
-        // A link nothing here handles ("codex://settings") is not handed to the desktop,
-        // which would only answer with an error of its own.
         if (!QtDesktop::handlesLink(url)) return;
-        QtDesktop::openLink(url, [&main = main_, &dialogs = dialogs_](const std::string& link, bool handedOver) {
+        QtDesktop::openLink(url, [&main, &dialogs](const std::string& link, bool handedOver) {
             if (handedOver) return;
             main.post([&dialogs, link] { dialogs.run(NoOpener::alert(NoOpener::What::link, link)); });
         });
@@ -69,6 +71,12 @@ void QtSetupPlatform::openLink(const std::string& url) noexcept {
         BC_ESCAPED();
     }
 }
+
+}  // namespace
+
+void QtSetupPlatform::openLink(const std::string& url) noexcept { openHandled(url, main_, dialogs_); }
+
+void QtLinks::open(const std::string& url) noexcept { openHandled(url, main_, dialogs_); }
 
 bool QtSetupPlatform::handlesLink(const std::string& url) noexcept {
     try {

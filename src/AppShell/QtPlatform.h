@@ -59,6 +59,19 @@ private:
     Dialogs& dialogs_;
 };
 
+// The terminal layer's opener of the Codex app's chat links, through the desktop: a link
+// nothing here handles is not handed over (the click that asked for it has said so already);
+// one the desktop's opener fails on is answered with an alert, on the main queue.
+class QtLinks final : public LinkOpener {
+public:
+    QtLinks(Executor& main, Dialogs& dialogs) : main_(main), dialogs_(dialogs) {}
+    void open(const std::string& url) noexcept override;
+
+private:
+    Executor& main_;
+    Dialogs& dialogs_;
+};
+
 namespace QtDesktop {
 // Opens a link with the desktop; a text that is not a valid link opens nothing. `answered` is
 // told (on another thread) whether it was handed over.

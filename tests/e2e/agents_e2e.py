@@ -123,8 +123,18 @@ def dismissed(x, alert):
     x.wait_for(lambda: not any(w.get("class") == "QMessageBox" for w in x.windows()), "the alert to close")
 
 
-# The desktop's opener where nothing is set up to open anything (as xdg-open answers then).
-NO_OPENER = "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n"
+# The desktop's opener where nothing is set up to open anything (as xdg-open answers then); it
+# notes what it was handed in the file named by OPENED.
+NO_OPENER = ("#!/bin/sh\necho \"$1\" >> \"$OPENED\"\n"
+             "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n")
+
+
+def handed_to_opener(x):
+    try:
+        with open(os.path.join(x.workdir, "opened")) as f:
+            return f.read().splitlines()
+    except OSError:
+        return []
 
 
 def nothing_reopens_here(x):
@@ -151,17 +161,22 @@ def nothing_reopens_here(x):
     x.wait_for(lambda: written(x, sid, native, "done") and written(x, chat, codex, "done"),
                "the hook to write both sessions")
     assert x.read_session(chat)["agent"] == "codex-app", x.read_session(chat)
-    x.start(env={"PATH": tools + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")})
+    x.start(env={"PATH": tools + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
+                 "OPENED": os.path.join(x.workdir, "opened")})
     x.wait_for(lambda: row_of(x, sid) and row_of(x, chat), "both rows")
-
-    # The Session log's page: the script writes it, and nothing here opens it.
-    open_panel_menu(x)
-    choose_in_menus(x, ["Session log"])
-    alert = x.wait_for(lambda: alert_saying(x, "Brindlecove can't open the session log on this computer"),
-                       "the alert that nothing opens the session log here")
     page = os.path.join(x.hud, "sessions.html")
-    assert any(page in p.get("text", "") for p in alert["widgets"]), "the alert does not say where the page is"
-    dismissed(x, alert)
+
+    def session_log():
+        """The Session log's page: the script writes it, and nothing here opens it."""
+        before = handed_to_opener(x).count(page)
+        open_panel_menu(x)
+        choose_in_menus(x, ["Session log"])
+        alert = x.wait_for(lambda: alert_saying(x, "Brindlecove can't open the session log on this computer"),
+                           "the alert that nothing opens the session log here")
+        assert any(page in p.get("text", "") for p in alert["widgets"]), "the alert does not say where the page is"
+        assert handed_to_opener(x).count(page) == before + 1, handed_to_opener(x)
+        dismissed(x, alert)
+    session_log()
 
     # A click on the running chat's row would bring it forward in the Codex app.
     x.click(centre(row_of(x, chat)))
@@ -199,6 +214,11 @@ def nothing_reopens_here(x):
     assert not row_says(x, chat, "resuming\u2026"), "the chat shows as resuming"
     dismissed(x, alert)
     x.assert_alive("the chat's resume")
+
+    # Each of those said why nothing opened and handed nothing to the opener: only the Session
+    # log's page, opened again last of all, was handed over.
+    session_log()
+    assert handed_to_opener(x) == [page, page], handed_to_opener(x)
 
 
 def row_shows(x, sid, part):
