@@ -156,7 +156,12 @@ void HUDContent::refresh() {
         hintView_->hide();
     }
     remeasure();
-    update();
+    // The rounded background follows the content's frame; a refresh that left the frame where
+    // it was repaints only what changed inside it.
+    if (content_->geometry() != background_) {
+        background_ = content_->geometry();
+        update();
+    }
 }
 
 void HUDContent::remeasure() {
@@ -169,7 +174,9 @@ void HUDContent::remeasure() {
         const int room = static_cast<int>(std::lround(env_.window.width() - 2 * PanelGeometry::outerPadding));
         natural_ = body->hasHeightForWidth() ? body->heightForWidth(room) : body->sizeHint().height();
         listFixed_ = env_.window.sizing().listHeight(natural_, header_->sizeHint().height());
-        scroll_->setVerticalScrollBarPolicy(listFixed_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        const Qt::ScrollBarPolicy policy = listFixed_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+        // Setting the policy lays the scroll area out and repaints its bar, even when it is the same.
+        if (scroll_->verticalScrollBarPolicy() != policy) scroll_->setVerticalScrollBarPolicy(policy);
         scroll_->setFixedHeight(static_cast<int>(std::lround(listFixed_.value_or(natural_))));
         body_->setMinimumHeight(static_cast<int>(std::lround(natural_)));
     } else {
@@ -182,16 +189,22 @@ void HUDContent::remeasure() {
     if (layout()) layout()->activate();
     adjustSize();
     updateGeometry();  // the window hosting the content follows its new size
+    // The grips lie over the content. Raising one that is not the topmost child restacks and
+    // repaints it, so each is raised only while the content lies above it.
+    const auto overContent = [this](QWidget* grip) {
+        const QObjectList& stacked = children();
+        if (stacked.indexOf(grip) < stacked.indexOf(content_)) grip->raise();
+    };
     if (grip_) {
         grip_->setGeometry(0, 0, static_cast<int>(PanelGeometry::gripOutside + PanelGeometry::gripInside),
                            height());
-        grip_->raise();
+        overContent(grip_);
     }
     if (edgeGrip_) {
         // Over the content's right padding, clear of the header's buttons and the scroll bar.
         const int inside = static_cast<int>(PanelGeometry::gripInside);
         edgeGrip_->setGeometry(QWidget::width() - inside, 0, inside, height());
-        edgeGrip_->raise();
+        overContent(edgeGrip_);
     }
     header_->placeBadges();
     reportFrames();
@@ -243,19 +256,34 @@ void HUDContent::reportFrames() {
             visiting = visiting || (entry && entry->look() == RowPlacement::Look::visiting);
         });
         RowFrames::Map all;
+        const QPoint listAt = list_->mapTo(window, QPoint(0, 0));
+        std::size_t at = 0;
+        bool same = true;  // the rows of the last report, in the same order
         list_->eachRow([&](RowWidget* row, const ListRow* entry) {
-            // Watched from the row up to the list's body, once: a section above that grows
-            // moves the rows below it without moving them inside their own container (the
-            // chunks the list moves later tell it by `placed`).
-            if (watched_.insert(row).second) {
-                for (QWidget* w = row; w && w != body_; w = w->parentWidget()) {
-                    if (w != row && !watched_.insert(w).second) continue;
-                    w->installEventFilter(this);
-                    connect(w, &QObject::destroyed, this, [this, w] { watched_.erase(w); });
+            same = same && at < reported_.size() && reported_[at] == row;
+            if (!same) {
+                if (at < reported_.size()) {
+                    reported_.resize(at);
+                }
+                reported_.push_back(row);
+                // Watched from the row up to the list's body, once: a section above that grows
+                // moves the rows below it without moving them inside their own container (the
+                // chunks the list moves later tell it by `placed`).
+                if (watched_.insert(row).second) {
+                    for (QWidget* w = row; w && w != body_; w = w->parentWidget()) {
+                        if (w != row && !watched_.insert(w).second) continue;
+                        w->installEventFilter(this);
+                        connect(w, &QObject::destroyed, this, [this, w] {
+                            watched_.erase(w);
+                            reported_.clear();  // another row may come to live at its address
+                        });
+                    }
                 }
             }
+            ++at;
             if (entry && entry->lifted()) return;  // dragged away to another section
-            const Rect frame = rectIn(row, window);
+            const QPoint inList = row->mapTo(list_, QPoint(0, 0)) + listAt;
+            const Rect frame{double(inList.x()), double(inList.y()), double(row->width()), double(row->height())};
             if (onScreen(frame)) {
                 // A row that came due out of view shows its time for now.
                 if (auto* live = qobject_cast<SessionRow*>(row)) RowTicks::shared().seen(live);
@@ -266,6 +294,7 @@ void HUDContent::reportFrames() {
                 frames.emplace(row->id(), frame);
             }
         });
+        reported_.resize(at);
         if (visiting) {
             std::erase_if(all, [&](const auto& e) { return !kept(e.second); });
             frames = std::move(all);

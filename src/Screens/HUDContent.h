@@ -34,6 +34,7 @@ namespace brindlecove {
 
 class Header;
 class PlaceList;
+class RowWidget;
 
 class HUDContent : public QWidget {
     Q_OBJECT
@@ -95,11 +96,15 @@ private:
     bool remeasuring_ = false;
     QWidget* grip_ = nullptr;
     QWidget* edgeGrip_ = nullptr;  // over the right edge
+    QRect background_;  // the content's frame its background was last painted for
     std::optional<double> listFixed_;
     double natural_ = 0;
     bool scheduled_ = false;
     bool framesDue_ = false;
     std::unordered_set<const QObject*> watched_;  // the widgets whose moves report the frames
+    // The rows of the last report, in order, already watched (forgotten whenever a watched
+    // widget goes, as another may come to live at its address).
+    std::vector<const RowWidget*> reported_;
     bool appeared_ = false;
     PlaceID lastTab_;
     Snapshot lastSnapshot_;

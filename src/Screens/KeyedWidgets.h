@@ -20,7 +20,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
-#include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -52,7 +52,7 @@ public:
     template <typename Make>
     W* take(const Key& key, Make&& make, const Fits& fits = {}) {
         auto it = held_.find(key);
-        if (it != held_.end() && it->second && taken_.count(key)) return it->second;
+        if (it != held_.end() && it->second && taken_.count(it->second.data())) return it->second;
         if (it != held_.end() && it->second && fits && !fits(*it->second)) {
             W* unfit = it->second;
             held_.erase(it);
@@ -67,7 +67,7 @@ public:
             }
             it = held_.insert_or_assign(key, QPointer<W>(made)).first;
         }
-        taken_.insert(key);
+        taken_.insert(it->second.data());
         next_.emplace_back(it->second);
         return it->second;
     }
@@ -77,7 +77,7 @@ public:
     // The same, the widgets going by `retire` this once (a bubble gliding to where it goes).
     void finish(const Retire& retire) {
         for (auto it = held_.begin(); it != held_.end();) {
-            if (taken_.count(it->first) && it->second) {
+            if (it->second && taken_.count(it->second.data())) {
                 ++it;
                 continue;
             }
@@ -112,7 +112,8 @@ public:
 private:
     Retire retire_;
     std::map<Key, QPointer<W>> held_;
-    std::set<Key> taken_;
+    // The widgets taken in this drawing (one widget is held for one key only).
+    std::unordered_set<const W*> taken_;
     std::vector<QPointer<W>> next_;
     std::vector<QPointer<W>> order_;
 };

@@ -117,7 +117,10 @@ ListRow* PlaceList::makeRow(const RowPlacement& placement) {
 
 void PlaceList::addRow(const RowPlacement& placement) {
     const bool visiting = placement.look == RowPlacement::Look::visiting;
-    const std::string key = (visiting ? "visit:" : "row:") + placement.record->id;
+    // One buffer for every row's key: the list asks for a thousand of them on each refresh.
+    rowKey_.assign(visiting ? "visit:" : "row:");
+    rowKey_.append(placement.record->id);
+    const std::string& key = rowKey_;
     // A live row that ended (or an ended one that lives again) is another kind of row.
     const auto sameLook = [look = placement.look](const QWidget& w) {
         return static_cast<const ListRow&>(w).look() == look;

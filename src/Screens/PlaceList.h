@@ -107,6 +107,7 @@ private:
     HUDEnvironment& env_;
     PlaceSections sections_;
     KeyedWidgets<std::string> entries_;
+    std::string rowKey_;
     std::optional<std::string> baseRow_;
     QPointer<QWidget> noGroupPlus_;
     std::map<QWidget*, int> from_;  // where entries were when the reorder animation began

@@ -9,6 +9,7 @@
 #include "Screens/AmbientSection.h"
 #include "Screens/HUDContent.h"
 #include "Screens/Header.h"
+#include "Screens/ListRow.h"
 #include "Screens/PlaceList.h"
 #include "Screens/RowTicks.h"
 #include "Screens/SessionRow.h"
@@ -68,15 +69,26 @@ TEST_F(ContentFixture, MinimizedShowsTheHeaderAloneAndAcknowledgesNothing) {
 
 TEST_F(ContentFixture, ListScrollsOnlyWhenTheRoomIsKnown) {
     HUDContent content(env);
+    auto* scroll = content.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
     EXPECT_FALSE(content.listHeight());
+    EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     rig.window.setRoom(60);
     content.refresh();
     ASSERT_TRUE(content.listHeight());
     const double header = content.header().sizeHint().height();
     EXPECT_EQ(*content.listHeight(), std::max(0.0, std::min(content.naturalListHeight(), 60 - header - 10)));
+    EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    content.refresh();  // the same room again
+    EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     rig.window.setRoom(5000);
     content.refresh();
     EXPECT_EQ(content.listHeight(), content.naturalListHeight());
+    EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    rig.window.setRoom(std::nullopt);
+    content.refresh();
+    EXPECT_FALSE(content.listHeight());
+    EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
 TEST_F(ContentFixture, PanelMenuActs) {
@@ -169,6 +181,23 @@ TEST_F(ContentFixture, ReportedFramesFollowTheRowsWhereverTheLayoutPutsThem) {
     EXPECT_TRUE(rig.window.rowFrames().count("a"));
     ambient->toggle();
     expectFramesMatch("the ambient section closed again");
+
+    // A row that arrived since the first report slides by itself (its section stays put):
+    // its frame follows it all the way.
+    rig.hud().show(testing::screensSnapshot({liveRecord("n4", liveState("working")),
+                                             liveRecord("w", liveState("waiting", 10)),
+                                             liveRecord("d", liveState("done"))}));
+    expectFramesMatch("a row arrived");
+    rig.nav.setEjecting({"n4"});
+    QCoreApplication::processEvents();
+    ListRow* sliding = content->list()->listRow("n4");
+    ASSERT_NE(sliding, nullptr);
+    QDeadlineTimer slid(5000);
+    while (sliding->sliding() && !slid.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    rig.nav.setEjecting({});
+    while (!sliding->sliding() && !slid.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 30);  // part of the way back
+    expectFramesMatch("a new row sliding back");
 
     panel.hide();
     rig.hud().show(testing::screensSnapshot({liveRecord("w", liveState("waiting", 10)),
