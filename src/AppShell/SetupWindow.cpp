@@ -255,8 +255,13 @@ void SetupWindow::present(SetupStatus status) {
     auto* checklist = new SetupChecklist(status, act, done);
     if (window_) {
         QLayout* box = window_->layout();
+        // The checklist shown may be the one whose button asked for this one (Allow): it goes
+        // on a later turn, once its click is over.
         while (QLayoutItem* item = box->takeAt(0)) {
-            delete item->widget();
+            if (QWidget* shown = item->widget()) {
+                shown->hide();
+                shown->deleteLater();
+            }
             delete item;
         }
         box->addWidget(checklist);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -50,8 +51,10 @@ struct SetupRig {
             main.runPending();
         }
     }
+    // The checklist the window shows now (one it replaced may wait for its deletion).
+    QWidget* checklist() const { return window->window()->layout()->itemAt(0)->widget(); }
     QString stateOf(const std::string& row) const {
-        auto* view = window->window()->findChild<QWidget*>(QString::fromStdString("row-" + row));
+        auto* view = checklist()->findChild<QWidget*>(QString::fromStdString("row-" + row));
         return view ? view->findChild<QLabel*>("state")->text() : QString();
     }
 
@@ -132,8 +135,18 @@ TEST(SetupWindowTest, AllowWaitsForMacOSOnceAndShowsTheAnswer) {
     ASSERT_NE(rig.window->window(), nullptr);
     EXPECT_EQ(rig.stateOf("terminal"), "Allow control");
 
-    rig.window->perform(SetupAction::allow("com.apple.Terminal"));
+    // The row's own button: its checklist is replaced, and deleted only once the click is over.
+    auto buttons = rig.checklist()->findChildren<QPushButton*>();
+    auto allow = std::find_if(buttons.begin(), buttons.end(), [](QPushButton* b) { return b->text() == "Allow"; });
+    ASSERT_NE(allow, buttons.end());
+    QPointer<QPushButton> pressed = *allow;
+    QPointer<QWidget> before = rig.checklist();
+    QTest::mouseClick(pressed, Qt::LeftButton);
+    ASSERT_NE(pressed, nullptr);
+    EXPECT_FALSE(before->isVisible());
     EXPECT_EQ(rig.stateOf("terminal"), "Waiting for macOS");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(before, nullptr);
     rig.window->perform(SetupAction::allow("com.apple.Terminal"));  // pressed again meanwhile
     rig.next = status(false, Permission::denied);
     rig.drain();
