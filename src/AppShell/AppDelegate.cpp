@@ -10,7 +10,6 @@
 #include "Kernel/Config.h"
 #include "AppShell/HUDViews.h"
 #include "Screens/ViewLife.h"
-#include "SubprocessAdapter/ProcessProbe.h"
 
 namespace brindlecove {
 
@@ -192,7 +191,8 @@ void AppDelegate::makeModel() {
         .dragging = [this] { return drag.active(); },
         .endDrag = [this] { drag.endIfReleased(); },
         .tabs = app.terminalsDrivable(),
-        .backgroundShells = [](std::int32_t agent) { return Processes().backgroundShells(agent); },
+        // The sessions' own probe: it answers from the sweep that has just looked at them.
+        .backgroundShells = [probe = app.probe](std::int32_t agent) { return probe->backgroundShells(agent); },
     });
     loop->showHUD = [this](const Snapshot& s) { hud->show(s); };
     loop->dragRunning = [] { return DragRun::running(); };

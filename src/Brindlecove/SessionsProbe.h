@@ -25,6 +25,9 @@ public:
         return Liveness::unknown;
     }
     bool hasBackgroundShell(std::int32_t pid) noexcept override { return processes_.hasBackgroundShell(pid); }
+    std::vector<std::int32_t> backgroundShells(std::int32_t pid) noexcept override {
+        return processes_.backgroundShells(pid);
+    }
     double bootTime() noexcept override { return processes_.bootTime(); }
     bool transcriptMoved(const std::string& path, double since) noexcept override {
         return processes_.transcriptMoved(path, since);

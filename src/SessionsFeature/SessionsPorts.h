@@ -96,6 +96,12 @@ public:
     }
     // Whether a direct child of the process still runs a background shell command.
     virtual bool hasBackgroundShell(std::int32_t pid) noexcept = 0;
+    // The direct children running background shell commands, as the last sweep found them
+    // where it asked about the process (none where the probe cannot tell).
+    virtual std::vector<std::int32_t> backgroundShells(std::int32_t pid) noexcept {
+        (void)pid;
+        return {};
+    }
     // When the machine booted, seconds since 1970 (0 when unknown).
     virtual double bootTime() noexcept = 0;
     // Whether the transcript gained a line of the agent's after `since`.

@@ -304,11 +304,11 @@ std::vector<std::int32_t> shellChildren(const std::string& procRoot, std::int32_
 bool Processes::hasBackgroundShell(std::int32_t pid) noexcept {
     if (pid < 1) return false;
     try {
-        if (sweeping_)
-            if (auto known = shells_.find(pid); known != shells_.end()) return known->second;
-        const bool runs = !shellChildren(procRoot, pid, true).empty();
-        if (sweeping_) shells_.emplace(pid, runs);
-        return runs;
+        // Within a sweep every shell child is looked for: the watch on their exits asks next.
+        if (!sweeping_) return !shellChildren(procRoot, pid, true).empty();
+        auto known = shells_.find(pid);
+        if (known == shells_.end()) known = shells_.emplace(pid, shellChildren(procRoot, pid, false)).first;
+        return !known->second.empty();
     } catch (...) {
         BC_ESCAPED();
         return false;
@@ -318,7 +318,11 @@ bool Processes::hasBackgroundShell(std::int32_t pid) noexcept {
 std::vector<std::int32_t> Processes::backgroundShells(std::int32_t pid) noexcept {
     if (pid < 1) return {};
     try {
-        return shellChildren(procRoot, pid, false);
+        auto& seen = sweeping_ ? shells_ : sweptShells_;
+        if (auto known = seen.find(pid); known != seen.end()) return known->second;
+        auto found = shellChildren(procRoot, pid, false);
+        if (sweeping_) shells_.emplace(pid, found);
+        return found;
     } catch (...) {
         BC_ESCAPED();
         return {};
@@ -334,10 +338,12 @@ void Processes::forgetSweep() noexcept {
 void Processes::beginSweep() noexcept {
     sweeping_ = true;
     forgetSweep();
+    sweptShells_.clear();
 }
 
 void Processes::endSweep() noexcept {
     sweeping_ = false;
+    sweptShells_ = std::move(shells_);
     forgetSweep();
 }
 

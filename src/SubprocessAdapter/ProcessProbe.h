@@ -24,8 +24,9 @@ std::vector<std::int32_t> childrenOf(const std::string& procRoot, std::int32_t p
 // children lists), /proc/stat for the boot
 // time, and the tail of the agent's transcript. Within a sweep each question reads
 // its facts once and keeps them until the sweep ends: each process's stat (shared by
-// liveness and start), the boot time, and each process's background-shell answer;
-// outside a sweep every question reads afresh. Every failure answers false (0 for
+// liveness and start), the boot time, and each process's background-shell children
+// (kept for `backgroundShells` until the next sweep); outside a sweep every other
+// question reads afresh. Every failure answers false (0 for
 // the boot time); nothing is logged. Used on one thread at a time (the sweep's).
 class Processes {
 public:
@@ -41,8 +42,10 @@ public:
     // its exec, whose new arguments the kernel has not set yet (briefly, just after the
     // parent is let go).
     bool hasBackgroundShell(std::int32_t pid) noexcept;
-    // The direct children whose command line contains "shell-snapshots" (read afresh, even
-    // within a sweep): the processes whose end ends the background shell.
+    // The direct children whose command line contains "shell-snapshots": the processes whose
+    // end ends the background shell. Within a sweep, and after it until the next one begins,
+    // the answer of the sweep's own look where the sweep asked about that process; otherwise
+    // read afresh.
     std::vector<std::int32_t> backgroundShells(std::int32_t pid) noexcept;
     void beginSweep() noexcept;
     void endSweep() noexcept;
@@ -84,8 +87,10 @@ private:
     bool sweeping_ = false;
     // The sweep's facts, each read once.
     std::unordered_map<std::int32_t, StatRead> stats_;
-    std::unordered_map<std::int32_t, bool> shells_;
+    std::unordered_map<std::int32_t, std::vector<std::int32_t>> shells_;  // each process's shell children
     std::optional<double> boot_;
+    // The last sweep's shell children, kept until the next sweep begins.
+    std::unordered_map<std::int32_t, std::vector<std::int32_t>> sweptShells_;
 };
 
 // An RFC 3339 time with fractional seconds ("2025-11-29T15:18:16.513Z",

@@ -262,13 +262,28 @@ TEST_F(ProcessProbeTest, HasBackgroundShell_ReadsTheChildrenOfEveryThreadAndThei
         if (sweeping) fake.endSweep();
     }
     // The processes themselves, for watching their exits: every matching child, of every thread.
+    // Until the next sweep begins, the last sweep's look answers for the processes it asked
+    // about; any other process, and every process once a sweep asked nothing, is read afresh.
     t.process(804, 800, "sh\0/tmp/shell-snapshots/d.sh\0"s);
-    std::vector<std::int32_t> shells = fake.backgroundShells(800);
-    std::sort(shells.begin(), shells.end());  // the threads are listed in no particular order
-    EXPECT_EQ(shells, (std::vector<std::int32_t>{802, 804}));
-    EXPECT_EQ(fake.backgroundShells(100), std::vector<std::int32_t>{101});
-    EXPECT_TRUE(fake.backgroundShells(500).empty());
+    t.process(102, 100, "sh\0/tmp/shell-snapshots/e.sh\0"s);
+    t.process(502, 500, "sh\0/tmp/shell-snapshots/f.sh\0"s);
+    auto sorted = [](std::vector<std::int32_t> pids) {
+        std::sort(pids.begin(), pids.end());  // the threads are listed in no particular order
+        return pids;
+    };
+    fake.beginSweep();
+    EXPECT_TRUE(fake.hasBackgroundShell(800));
+    EXPECT_TRUE(fake.hasBackgroundShell(100));
+    t.process(805, 800, "sh\0/tmp/shell-snapshots/g.sh\0"s);  // after the sweep looked
+    EXPECT_EQ(sorted(fake.backgroundShells(800)), (std::vector<std::int32_t>{802, 804})) << "within the sweep";
+    fake.endSweep();
+    EXPECT_EQ(sorted(fake.backgroundShells(800)), (std::vector<std::int32_t>{802, 804})) << "the sweep's look";
+    EXPECT_EQ(sorted(fake.backgroundShells(100)), (std::vector<std::int32_t>{101, 102}));
+    EXPECT_EQ(fake.backgroundShells(500), std::vector<std::int32_t>{502}) << "not asked in the sweep: afresh";
     EXPECT_TRUE(fake.backgroundShells(0).empty());
+    fake.beginSweep();
+    fake.endSweep();
+    EXPECT_EQ(sorted(fake.backgroundShells(800)), (std::vector<std::int32_t>{802, 804, 805})) << "next sweep: afresh";
     Processes missing;
     missing.procRoot = (dir / "no-such-proc").string();
     EXPECT_FALSE(missing.hasBackgroundShell(::getpid()));
