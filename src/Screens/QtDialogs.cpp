@@ -102,8 +102,11 @@ AlertAnswer QtDialogs::run(const Alert& alert) noexcept {
         box->show();
         toFront(*box);
         if (auto* field = box->findChild<QLineEdit*>(kAccessory)) {
-            // Keyboard focus starts in the text field.
-            QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
+            // Keyboard focus starts in the text field, its text selected: what is typed replaces it.
+            QTimer::singleShot(0, field, [field] {
+                field->setFocus(Qt::OtherFocusReason);
+                field->selectAll();
+            });
         }
         box->exec();
         return answerOf(*box, alert);

@@ -127,7 +127,8 @@ TEST(QtDialogsTest, Rename_StartsInTheFieldAndDeliversTheTrimmedName) {
         EXPECT_EQ(box.informativeText(), "Name (leave empty to use the Terminal's title):");
         QTimer::singleShot(0, &box, [&box, field] {
             EXPECT_TRUE(field->hasFocus() || QApplication::focusWidget() == field);
-            field->setText("  New name\t");
+            // What is typed replaces the name shown.
+            QTest::keyClicks(field, "  New name ");
             buttonTitled(box, "Rename")->click();
         });
     });
