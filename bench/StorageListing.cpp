@@ -1,7 +1,7 @@
 // links: bc_StorageSubsystem bc_ArchiveSubsystem
 // History and live listing over 10,000 ended-session files and 1,000 live ones,
-// each beside the least work it cannot avoid: a second history listing (every
-// file a parse-cache hit) against a bare stat loop, a first listing against
+// each beside the least work it cannot avoid: a second history look by difference
+// (nothing changed) against a bare stat loop, a first listing against
 // parsing the same files with nlohmann alone, and the live listing against
 // reading and parsing the live files alone.
 #include <benchmark/benchmark.h>
@@ -70,8 +70,8 @@ const Folder& folder() {
 void HistorySecondListing(benchmark::State& state) {
     ParsedFiles cache;
     HistoryFiles history(folder().paths(), cache);
-    history.list();
-    for (auto _ : state) benchmark::DoNotOptimize(history.list());
+    history.changes(false);
+    for (auto _ : state) benchmark::DoNotOptimize(history.changes(false));
     state.SetItemsProcessed(state.iterations() * kEnded);
 }
 BENCHMARK(HistorySecondListing)->Unit(benchmark::kMillisecond);

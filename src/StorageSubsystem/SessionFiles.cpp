@@ -565,8 +565,11 @@ HistoryListing HistoryFiles::listing() noexcept {
         const std::vector<std::string>* names = jsonNamesOf(folder, once_.get(), own);
         StateWrites::shared().listed(folder, names != nullptr, errno);
         if (!names) return HistoryListing{false, {}};
-        auto read = readEach<Ended>(names->size(),
-                                    [&](std::size_t i) { return cache_->value(folder / (*names)[i], endedKind()); });
+        // Read afresh, and nothing kept: the looks of the closed list go by `changes`.
+        auto read = readEach<Ended>(names->size(), [&](std::size_t i) -> std::optional<Ended> {
+            auto bytes = readSessionFile(folder / (*names)[i]);
+            return bytes ? parseEnded(*bytes) : std::nullopt;
+        });
         out.records.reserve(read.size());
         for (std::size_t i = 0; i < read.size(); ++i) {
             // A record that names another id than its file is not that session's history.

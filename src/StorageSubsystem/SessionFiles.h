@@ -104,16 +104,17 @@ private:
 };
 
 // The history folder as the closed feature sees it: every history file decoded
-// as an `Ended` record through the parse cache, so an unchanged file costs one
-// status call and no read.
+// as an `Ended` record; by difference, an unchanged file costs one status call
+// and no read.
 class HistoryFiles final : public HistorySource {
 public:
     // `once`: as for `SessionFiles`.
     HistoryFiles(Paths paths, ParsedFiles& cache, std::shared_ptr<OneListing> once = nullptr)
         : paths_(std::move(paths)), cache_(&cache), once_(std::move(once)) {}
 
-    // In listing order; files that cannot be read or decoded are left out, and so are records
-    // that name another id than their file's name.
+    // Every history file read afresh, in listing order; files that cannot be read or decoded are
+    // left out, and so are records that name another id than their file's name. Nothing is kept
+    // for a later call.
     std::vector<Ended> list() noexcept override;
     HistoryListing listing() noexcept override;
     // By difference: every history file is stat'ed, and read only when its stamp (inode, size,

@@ -565,7 +565,9 @@ TEST_F(SessionFilesTest, Endings_KeepTheIdsOrderAndReadLeniently) {
               (Ending{"c", 30.5, std::nullopt, std::nullopt, std::nullopt, std::nullopt, Agent::claude}));
 }
 
-TEST_F(SessionFilesTest, History_ListsDecodableEndedRecordsThroughTheCache) {
+// A whole listing reads every file and keeps nothing; a look by difference reads a file again
+// only when its stamp changed.
+TEST_F(SessionFilesTest, History_ListsDecodableEndedRecordsAndReadsAgainOnlyWhatChanged) {
     HistoryFiles history(Paths(dir.path(), "/home/u"), cache);
     EXPECT_TRUE(history.list().empty());
     dir.write("history/a.json",
@@ -582,9 +584,11 @@ TEST_F(SessionFilesTest, History_ListsDecodableEndedRecordsThroughTheCache) {
     auto a = std::find_if(listed.begin(), listed.end(), [](const Ended& e) { return e.id() == "a"; });
     EXPECT_EQ(a->ended, 10.5);
     EXPECT_EQ(a->agent(), Agent::codex);
-    EXPECT_EQ(cache.size(), 4u);  // the failed parses are remembered too
+    EXPECT_EQ(cache.size(), 0u);
+    ASSERT_EQ(history.changes(false).records.size(), 2u);
 
-    // Rewritten in place with the same size and time: the stamp is unchanged, so the file is not read.
+    // Rewritten in place with the same size and time: the stamp is unchanged, so a look by
+    // difference does not read the file, and a whole listing does.
     auto file = ended("b.json");
     struct stat before {};
     ::stat(file.c_str(), &before);
@@ -595,21 +599,28 @@ TEST_F(SessionFilesTest, History_ListsDecodableEndedRecordsThroughTheCache) {
     }
     struct timespec times[2] = {before.st_atim, before.st_mtim};
     ::utimensat(AT_FDCWD, file.c_str(), times, 0);
-    auto cwdOfB = [&] {
-        for (const Ended& e : history.list())
+    auto cwdOfB = [&](const std::vector<Ended>& records) {
+        for (const Ended& e : records)
             if (e.id() == "b") return e.cwd.value_or("");
         return std::string("no b");
     };
-    EXPECT_EQ(cwdOfB(), "/p");
+    auto changedRecords = [&] {
+        std::vector<Ended> out;
+        for (const auto& r : history.changes(false).records) out.push_back(*r);
+        return out;
+    };
+    EXPECT_TRUE(changedRecords().empty());
+    EXPECT_EQ(cwdOfB(history.list()), "/z");
     // A newer time is a change: the file is read again.
     times[1].tv_nsec = (before.st_mtim.tv_nsec + 1) % 1000000000;
     ::utimensat(AT_FDCWD, file.c_str(), times, 0);
-    EXPECT_EQ(cwdOfB(), "/z");
+    EXPECT_EQ(cwdOfB(changedRecords()), "/z");
 
     history.remove("a");
     history.remove("../sessions/x");
     EXPECT_FALSE(fs::exists(ended("a.json")));
     EXPECT_EQ(history.list().size(), 1u);
+    EXPECT_EQ(history.changes(false).gone, std::vector<std::string>{"a"});
 }
 
 // The records a look reads hold the texts they have alike once: the folder, the reason, the agent.
