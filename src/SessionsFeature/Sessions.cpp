@@ -264,7 +264,7 @@ ProcessProbe::Liveness Sessions::ownsProcess(const std::string& id, std::int32_t
 Sweep Sessions::sweep() {
     Sweep out;
     out.at = clock_.now();
-    SessionListing listing = source_.listing();
+    SessionListing listing = source_.sweepListing();
     if (!listing.complete) return out;
     out.files = std::move(listing.sessions);
 

@@ -56,6 +56,9 @@ public:
     // The listing again, right after one: a file whose stamp is what the last listing read may
     // be taken from that reading rather than read again (the sweep's parse serves the reload).
     virtual SessionListing relisting() noexcept { return listing(); }
+    // The sweep's listing: every file read afresh, as `listing` reads them; the folder's names may
+    // come from the last listing's and what the file system told changed since.
+    virtual SessionListing sweepListing() noexcept { return listing(); }
     // Rewrites a session's file to `state` at `now`; the rewritten record, or none. With an
     // `expected` stamp the file is left alone unless it is still in that state, both when it
     // is read and just before the new file replaces it.

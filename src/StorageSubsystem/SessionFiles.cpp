@@ -254,24 +254,55 @@ std::vector<Session> SessionFiles::list() noexcept {
 }
 
 SessionListing SessionFiles::listing() noexcept {
-    return listing(false);
+    return listing(false, false);
 }
 
 SessionListing SessionFiles::relisting() noexcept {
-    return listing(true);
+    return listing(true, true);
 }
 
-SessionListing SessionFiles::listing(bool reuse) noexcept {
+SessionListing SessionFiles::sweepListing() noexcept {
+    return listing(false, true);
+}
+
+namespace {
+
+// Brings `names` (sorted by bytes) up to date with the entries `told` of `folder` that changed:
+// a ".json" name that is there now is in, one that is not is out.
+void patchNames(std::vector<std::string>& names, const std::vector<std::string>& told, const fs::path& folder) {
+    for (const std::string& name : told) {
+        if (!files::isJsonName(name)) continue;
+        const bool there = files::entryExists(folder / name);
+        auto at = std::lower_bound(names.begin(), names.end(), name);
+        const bool listed = at != names.end() && *at == name;
+        if (there && !listed) names.insert(at, name);
+        else if (!there && listed) names.erase(at);
+    }
+}
+
+}  // namespace
+
+SessionListing SessionFiles::listing(bool reuse, bool byName) noexcept {
     SessionListing out;
     try {
         fs::path folder = paths_.sessions();
         // Asked before the listing, so that a change made while it runs is told next time.
-        const bool folderChanged = !once_ ? watchOf(folderChanges_, folder).changed() : true;
+        std::optional<std::vector<std::string>> told;
+        const bool folderChanged = !once_ ? watchOf(folderChanges_, folder).changed(&told) : true;
         if (reuse && !folderChanged && lastWhole_ && listed_) return lastAnswer();
         lastWhole_ = false;
         std::optional<std::vector<std::string>> own;
-        const std::vector<std::string>* names = jsonNamesOf(folder, once_.get(), own);
-        StateWrites::shared().listed(folder, names != nullptr, errno);
+        const std::vector<std::string>* names = nullptr;
+        const bool fromNames = byName && listed_ && told;
+        if (fromNames) {
+            // The last listing's names, and the entries told changed since looked at again.
+            own = std::move(listed_);
+            patchNames(*own, *told, folder);
+            names = &*own;
+        } else {
+            names = jsonNamesOf(folder, once_.get(), own);
+            StateWrites::shared().listed(folder, names != nullptr, errno);
+        }
         listed_.reset();
         if (!names) {
             out.complete = false;
@@ -318,14 +349,17 @@ SessionListing SessionFiles::listing(bool reuse) noexcept {
             else r.session = std::make_shared<const Session>(std::move(session).value());
             return hand(std::move(r));
         });
-        bool openedAll = read.size() == names->size();
+        bool openedAll = read.size() == names->size() &&
+                         std::all_of(read.begin(), read.end(), [](const auto& r) { return r.has_value(); });
+        // A file that could not be opened says nothing of whether the folder could be listed now
+        // (no free descriptors): it is listed to tell.
+        if (fromNames && !openedAll) return listing(reuse, false);
         const unsigned round = ++round_;
         std::vector<std::string_view> readable;
         readable.reserve(read.size());
         out.sessions.reserve(read.size());
         out.stamps.reserve(read.size());
         for (std::size_t i = 0; i < read.size(); ++i) {
-            if (!read[i]) openedAll = false;
             if (!read[i] || !read[i]->kept.problem.empty()) {
                 out.unreadable.push_back(idOfName((*names)[i]));
                 if (read[i]) StateWrites::shared().unreadable(folder / (*names)[i], read[i]->kept.problem);

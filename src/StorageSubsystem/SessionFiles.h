@@ -44,6 +44,10 @@ public:
     // Where the kernel tells that nothing in the folder changed since the last listing, which
     // read every file it listed, that listing's answer is given again without listing or stats.
     SessionListing relisting() noexcept override;
+    // Reads every file as `listing` does. Where the kernel told, entry by entry, what changed in
+    // the folder since the last listing, the names are that listing's with those entries looked
+    // at again, and the folder is not listed.
+    SessionListing sweepListing() noexcept override;
     std::optional<Session> settle(const std::string& id, double now, const std::string& state,
                                   const std::optional<SessionStamp>& expected = std::nullopt) noexcept override;
     void archive(const std::string& id, double now) noexcept override;
@@ -83,7 +87,9 @@ public:
 private:
     std::optional<std::filesystem::path> live(const std::string& id) const;
     std::optional<std::filesystem::path> ended(const std::string& id) const;
-    SessionListing listing(bool reuse) noexcept;
+    // `reuse`: a file whose stamp is the last reading's is not read again. `byName`: the names may
+    // come from the last listing's and the kernel's notices.
+    SessionListing listing(bool reuse, bool byName) noexcept;
     // The last listing's answer again, from what it kept.
     SessionListing lastAnswer() const;
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "FileAdapter/JsonFile.h"
 #include "Kernel/DiskSync.h"
@@ -164,6 +165,46 @@ TEST_F(SessionFilesTest, Relisting_OfAnUnchangedFolderGivesTheLastAnswerAgain) {
         EXPECT_EQ(settled.sessions[i].state, settled.sessions[i].id() == "s2" ? "waiting" : first.sessions[i].state);
     }
     EXPECT_EQ(files.relisting().sessions, settled.sessions);
+}
+
+// The sweep's listing takes the folder's names from the last listing and the entries the kernel
+// told changed since: after each kind of change it gives what a listing of the folder gives.
+TEST_F(SessionFilesTest, SweepListing_SeesEachKindOfChangeAsAListingWould) {
+    auto record = [](const std::string& id, const std::string& state) {
+        return R"({"session_id":")" + id + R"(","state":")" + state + R"(","since":1,"started":1})";
+    };
+    for (const char* id : {"a", "b", "c", "d"}) dir.write(std::string("sessions/") + id + ".json", record(id, "done"));
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"nothing", [] {}},
+        {"a new file", [&] { dir.write("sessions/e.json", record("e", "done")); }},
+        {"a file removed", [&] { fs::remove(live("b.json")); }},
+        {"rewritten in place", [&] { dir.write("sessions/c.json", record("c", "working")); }},
+        {"a new file renamed over one",
+         [&] {
+             dir.write("sessions/.c.json-tmp", record("c", "waiting"));
+             fs::rename(live(".c.json-tmp"), live("c.json"));
+         }},
+        {"renamed to another session's name", [&] { fs::rename(live("a.json"), live("b.json")); }},
+        {"renamed away from a session's name", [&] { fs::rename(live("d.json"), live("d.old")); }},
+        {"a folder under a session's name", [&] { fs::create_directories(live("f.json")); }},
+        {"made and removed in between", [&] {
+             dir.write("sessions/g.json", record("g", "done"));
+             fs::remove(live("g.json"));
+         }},
+        {"cut short", [&] { dir.write("sessions/e.json", record("e", "done").substr(0, 10)); }},
+    };
+    ASSERT_EQ(files.listing().sessions.size(), 4u);
+    for (const auto& [what, change] : changes) {
+        change();
+        const SessionListing swept = files.sweepListing();
+        ParsedFiles otherCache;
+        const SessionListing listed = SessionFiles(Paths(dir.path(), "/home/u"), otherCache).listing();
+        EXPECT_TRUE(swept.complete) << what;
+        EXPECT_EQ(swept.sessions, listed.sessions) << what;
+        EXPECT_EQ(swept.stamps, listed.stamps) << what;
+        EXPECT_EQ(swept.unreadable, listed.unreadable) << what;
+        EXPECT_EQ(files.relisting().sessions, listed.sessions) << what;
+    }
 }
 
 TEST_F(SessionFilesTest, Listing_OnlyAMissingFolderIsEmpty) {
