@@ -215,7 +215,11 @@ bool Processes::isAlive(std::int32_t pid) noexcept {
 
 ProcessState Processes::state(std::int32_t pid) noexcept {
     try {
-        return processState(pid, [&] { return readOf(pid); });
+        // Many sessions may share one process: within a sweep it is signalled once.
+        if (!sweeping_) return processState(pid, [&] { return readOf(pid); });
+        auto known = states_.find(pid);
+        if (known == states_.end()) known = states_.emplace(pid, processState(pid, [&] { return readOf(pid); })).first;
+        return known->second;
     } catch (...) {
         BC_ESCAPED();
         return processState(pid, [&] { return readProcessStatWhy(pid, procRoot); });
@@ -331,6 +335,7 @@ std::vector<std::int32_t> Processes::backgroundShells(std::int32_t pid) noexcept
 
 void Processes::forgetSweep() noexcept {
     stats_.clear();
+    states_.clear();
     shells_.clear();
     boot_.reset();
 }

@@ -24,7 +24,7 @@ std::vector<std::int32_t> childrenOf(const std::string& procRoot, std::int32_t p
 // children lists), /proc/stat for the boot
 // time, and the tail of the agent's transcript. Within a sweep each question reads
 // its facts once and keeps them until the sweep ends: each process's stat (shared by
-// liveness and start), the boot time, and each process's background-shell children
+// liveness and start) and its state (signalled once), the boot time, and each process's background-shell children
 // (kept for `backgroundShells` until the next sweep); outside a sweep every other
 // question reads afresh. Every failure answers false (0 for
 // the boot time); nothing is logged. Used on one thread at a time (the sweep's).
@@ -87,6 +87,7 @@ private:
     bool sweeping_ = false;
     // The sweep's facts, each read once.
     std::unordered_map<std::int32_t, StatRead> stats_;
+    std::unordered_map<std::int32_t, ProcessState> states_;
     std::unordered_map<std::int32_t, std::vector<std::int32_t>> shells_;  // each process's shell children
     std::optional<double> boot_;
     // The last sweep's shell children, kept until the next sweep begins.

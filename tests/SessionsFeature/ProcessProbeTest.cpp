@@ -359,6 +359,20 @@ TEST_F(ProcessProbeTest, WithinASweep_EachFactIsReadOnce) {
     EXPECT_EQ(fake.startOf(own), (Processes::Start{700, 3000 + 700 * tick}));
     stat('Z', 700);
     EXPECT_FALSE(fake.isAlive(own)) << "outside a sweep every question reads";
+
+    // A real process that ends within a sweep: its state as the sweep first found it, until the
+    // sweep ends; the next sweep finds it ended.
+    Child child({"/bin/sleep", "60"});
+    ASSERT_GT(child.pid, 0);
+    const pid_t pid = child.pid;
+    probe.beginSweep();
+    EXPECT_EQ(probe.state(pid), ProcessState::running);
+    child.reap();
+    EXPECT_EQ(probe.state(pid), ProcessState::running) << "the sweep's own view";
+    probe.endSweep();
+    probe.beginSweep();
+    EXPECT_EQ(probe.state(pid), ProcessState::ended);
+    probe.endSweep();
 }
 
 TEST_F(ProcessProbeTest, HasBackgroundShell_ChildrenComingAndGoingAreNoCrash) {
