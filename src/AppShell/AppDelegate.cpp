@@ -44,18 +44,26 @@ void AppDelegate::send(const AnyTrigger& trigger) {
     // Checked before anything is sent: the engine would start sessions that never appear.
     const Snapshot snapshot = app.core->snapshot();
     if (!app.terminalsDrivable() && NoTerminal::opens(trigger, snapshot)) {
-        app.platform.dialogs.run(NoTerminal::alert());
+        alertSoon(NoTerminal::alert());
         return;
     }
     if (!shell_.setupPlatform.handlesLink(kCodexAppLink)) {
         if (NoCodexApp::opens(trigger, snapshot)) {
-            app.platform.dialogs.run(NoCodexApp::alert());
+            alertSoon(NoCodexApp::alert());
             return;
         }
         // A click on a Codex app chat's row: its thread cannot come forward, the rest of the focus applies.
-        if (NoCodexApp::focuses(trigger, snapshot)) app.platform.dialogs.run(NoCodexApp::alert(true));
+        if (NoCodexApp::focuses(trigger, snapshot)) alertSoon(NoCodexApp::alert(true));
     }
     app.core->send(trigger);
+}
+
+// The trigger may come from a click, and an alert runs until it is answered: the row clicked may
+// go meanwhile (its session ends), which must not happen inside its own click.
+void AppDelegate::alertSoon(Alert alert) {
+    shell_.main.post([weak = life_.weak(), alert = std::move(alert)] {
+        if (auto* self = weak.get()) self->app.platform.dialogs.run(alert);
+    });
 }
 
 bool AppDelegate::panelVisible() const { return panel && panel->visible(); }
@@ -199,7 +207,9 @@ void AppDelegate::makeModel() {
     app.core->onSnapshot = [weak = life_.weak()](const Snapshot& s) {
         if (auto* self = weak.get()) self->loop->published(s);
     };
-    app.core->onProblem = [&dialogs = app.platform.dialogs](const Problem& problem) { Problems::show(dialogs, problem); };
+    app.core->onProblem = [weak = life_.weak()](const Problem& problem) {
+        if (auto* self = weak.get()) self->alertSoon(Problems::alert(problem));
+    };
 }
 
 void AppDelegate::makePanel() {

@@ -117,6 +117,8 @@ private:
     // What sends a trigger through this delegate while it lives.
     std::function<void(const AnyTrigger&)> sender();
     void send(const AnyTrigger& trigger);
+    // Shows the alert on a later turn of the main queue, once the event that asked for it is over.
+    void alertSoon(Alert alert);
     bool panelVisible() const;
     // Whether something outside the panel (the tray icon) can bring a hidden panel back.
     bool canHide() const;

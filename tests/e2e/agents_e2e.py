@@ -178,10 +178,14 @@ def nothing_reopens_here(x):
         dismissed(x, alert)
     session_log()
 
-    # A click on the running chat's row would bring it forward in the Codex app.
+    # A click on the running chat's row would bring it forward in the Codex app. The chat ends while
+    # the alert is up, so its row goes (to the ended ones) before the alert is answered.
     x.click(centre(row_of(x, chat)))
     alert = x.wait_for(lambda: alert_saying(x, "Brindlecove can't open the Codex app on this computer"),
                        "the alert that the running chat does not come forward here")
+    codex.kill()
+    x.wait_for(lambda: os.path.exists(os.path.join(x.hud, "history", chat + ".json")), "the chat to be archived")
+    x.wait_for(lambda: x.widget(name="resume", window=x.panel()), "the ended chat's row")
     dismissed(x, alert)
     x.assert_alive("the click on the chat")
 
@@ -197,10 +201,7 @@ def nothing_reopens_here(x):
     dismissed(x, alert)
     x.assert_alive("the undo")
 
-    # The Codex app chat ends; its Resume would open a codex:// link nothing here opens.
-    codex.kill()
-    x.wait_for(lambda: os.path.exists(os.path.join(x.hud, "history", chat + ".json")), "the chat to be archived")
-
+    # The ended chat's Resume would open a codex:// link nothing here opens.
     def resume_button():
         row = row_of(x, chat)
         if not row:
