@@ -42,6 +42,8 @@ public:
     void begin() {
         taken_.clear();
         next_.clear();
+        nextKeys_.clear();
+        inOrder_ = true;
     }
 
     // The widget for `key`: the one made for it before while it lives and `fits`
@@ -51,6 +53,20 @@ public:
     // the same widget and keeps its first place in the order.
     template <typename Make>
     W* take(const Key& key, Make&& make, const Fits& fits = {}) {
+        // While the drawing takes the keys of the last one in its order, each is the widget
+        // at the same place of the last order: no lookup, no mark (a thousand rows redrawn
+        // for one that changed).
+        const std::size_t at = next_.size();
+        if (inOrder_ && at < orderKeys_.size() && orderKeys_[at] == key && order_[at] && (!fits || fits(*order_[at]))) {
+            next_.push_back(order_[at]);
+            nextKeys_.push_back(std::move(orderKeys_[at]));  // that place of the last order is not read again
+            return next_.back();
+        }
+        if (inOrder_) {
+            // From here on by key: the widgets taken so far are marked.
+            inOrder_ = false;
+            for (const auto& w : next_) taken_.insert(w.data());
+        }
         auto it = held_.find(key);
         if (it != held_.end() && it->second && taken_.count(it->second.data())) return it->second;
         if (it != held_.end() && it->second && fits && !fits(*it->second)) {
@@ -69,6 +85,7 @@ public:
         }
         taken_.insert(it->second.data());
         next_.emplace_back(it->second);
+        nextKeys_.push_back(key);
         return it->second;
     }
 
@@ -76,6 +93,18 @@ public:
     void finish() { finish(retire_); }
     // The same, the widgets going by `retire` this once (a bubble gliding to where it goes).
     void finish(const Retire& retire) {
+        if (inOrder_) {
+            // Every take was the last order's widget at its place, each a different one held:
+            // when they are as many as the widgets held, none goes.
+            if (next_.size() == held_.size()) {
+                order_ = std::move(next_);
+                orderKeys_ = std::move(nextKeys_);
+                next_.clear();
+                nextKeys_.clear();
+                return;
+            }
+            for (const auto& w : next_) taken_.insert(w.data());
+        }
         for (auto it = held_.begin(); it != held_.end();) {
             if (it->second && taken_.count(it->second.data())) {
                 ++it;
@@ -86,7 +115,9 @@ public:
             if (gone) retire(gone);
         }
         order_ = std::move(next_);
+        orderKeys_ = std::move(nextKeys_);
         next_.clear();
+        nextKeys_.clear();
         taken_.clear();
     }
 
@@ -115,7 +146,11 @@ private:
     // The widgets taken in this drawing (one widget is held for one key only).
     std::unordered_set<const W*> taken_;
     std::vector<QPointer<W>> next_;
+    std::vector<Key> nextKeys_;
     std::vector<QPointer<W>> order_;
+    std::vector<Key> orderKeys_;  // the key of each widget of `order_`
+    bool inOrder_ = true;         // every take of this drawing so far took the last order's widget there
+
 };
 
 }  // namespace brindlecove
