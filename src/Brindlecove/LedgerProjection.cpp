@@ -74,11 +74,58 @@ SessionRecord closedOnlyRecord(const FeatureModels& app, const Ended& e, const C
     return r;
 }
 
+// A row's record, with the place that holds it and what the other features know of it.
+SessionRecord rowRecord(const FeatureModels& app, const Row& row, const ClosedMark* mark) {
+    SessionRecord r = row.session() ? fromLive(*row.session()) : fromDormant(*row.dormant());
+    r.place = app.places.placeOf(r.id).id;
+    r.project = app.projects.projectOf(r.id);
+    if (mark) r.closed = *mark;
+    r.archived = app.vault.has(r.id);
+    r.keptForever = app.forever.has(r.id);
+    r.name = app.names.name(r.id);
+    return r;
+}
+
+// Whether a row's record still holds what the other features know of it (the row's own part is
+// compared by its entry): the place that holds it, and what the features the closed parts follow
+// give it.
+bool samePlace(const SessionRecord& r, const FeatureModels& app) {
+    return r.place && *r.place == app.places.placeOf(r.id).id;
+}
+bool sameOthers(const SessionRecord& r, const FeatureModels& app, const ClosedMark* mark) {
+    if (mark ? r.closed != *mark : r.closed.has_value()) return false;
+    return r.archived == app.vault.has(r.id) && r.keptForever == app.forever.has(r.id) &&
+           r.project == app.projects.projectOf(r.id) && r.name == app.names.name(r.id);
+}
+
+bool sameProjects(const LedgerParts::Projects& kept, const std::vector<Project>& projects) {
+    return kept.size() == projects.size() &&
+           std::equal(kept.begin(), kept.end(), projects.begin(), [](const ProjectRecord& k, const Project& p) {
+               return k.name == p.name && k.sessions == p.sessions && k.folder == p.folder && k.places == p.places;
+           });
+}
+
 // Whether the record still shows what the entry and its mark give (the other features' parts of it
 // are compared where those features are).
 bool showsEntry(const SessionRecord& r, const Ended& e, const ClosedMark& mark) {
     return r.closed == mark && r.cwd == e.cwd && r.title == e.title && r.life == Life::ended(e.ended.value_or(0)) &&
            r.agent == e.agent();
+}
+
+// The records with the changes made, and each entry of `entries` whose record is in a run made
+// anew pointed at it there (the runs shared keep their records where they were).
+template <class Entries>
+std::shared_ptr<const RecordShards> changed(const RecordShards& records, std::vector<RecordShards::Change> changes,
+                                            Entries& entries) {
+    auto next = std::make_shared<const RecordShards>(records.with(std::move(changes)));
+    std::unordered_set<const RecordShards::Records*> kept;
+    for (const auto& run : records.runs()) kept.insert(run.get());
+    for (const auto& run : next->runs()) {
+        if (kept.count(run.get())) continue;
+        for (const auto& [id, record] : *run)
+            if (auto it = entries.find(id); it != entries.end()) it->second.record = &record;
+    }
+    return next;
 }
 
 template <class Map>
@@ -250,77 +297,141 @@ void LedgerProjection::Kept::update(const FeatureModels& app, const std::vector<
         if (record) continue;
         if (auto it = entries_.find(id); it != entries_.end()) it->second.record = nullptr;
     }
-    auto next = std::make_shared<const RecordShards>(closedOnly_->with(std::move(changes)));
-    // The records of the runs made anew are elsewhere now.
-    std::unordered_set<const RecordShards::Records*> kept;
-    for (const auto& run : closedOnly_->runs()) kept.insert(run.get());
-    for (const auto& run : next->runs()) {
-        if (kept.count(run.get())) continue;
-        for (const auto& [id, record] : *run)
-            if (auto it = entries_.find(id); it != entries_.end()) it->second.record = &record;
+    closedOnly_ = changed(*closedOnly_, std::move(changes), entries_);
+}
+
+std::vector<const SessionRecord*> LedgerProjection::Kept::updateRows(const FeatureModels& app,
+                                                                    const std::vector<Row>& rows,
+                                                                    bool othersSame) {
+    const std::uint64_t now = ++rowsUpdate_;
+    if (!rows_) rows_ = std::make_shared<const RecordShards>();
+    std::vector<RowEntry*> inOrder;
+    inOrder.reserve(rows.size());
+    std::vector<RecordShards::Change> changes;
+    std::size_t distinct = 0;
+    for (const Row& row : rows) {
+        const std::string& id = row.id();
+        // Walked beside the rows as the last update found them: an entry still in its place is
+        // found without a lookup.
+        const std::size_t at = inOrder.size();
+        RowEntry* found = at < rowsInOrder_.size() && *rowsInOrder_[at]->id == id ? rowsInOrder_[at] : nullptr;
+        if (!found) {
+            auto [it, added] = rowEntries_.try_emplace(id);
+            if (added) it->second.id = &it->first;
+            found = &it->second;
+        }
+        RowEntry& entry = *found;
+        inOrder.push_back(&entry);
+        const bool repeated = entry.seen == now;  // of a repeated id the later row's record is kept
+        entry.seen = now;
+        if (!repeated) ++distinct;
+        if (!repeated && entry.record && entry.row.sameEntry(row) && samePlace(*entry.record, app) &&
+            (othersSame || sameOthers(*entry.record, app, markOf(id))))
+            continue;
+        entry.row = row;
+        SessionRecord r = rowRecord(app, row, markOf(id));
+        if (!repeated && entry.record && *entry.record == r) continue;
+        if (repeated) std::erase_if(changes, [&](const RecordShards::Change& c) { return c.first == id; });
+        changes.emplace_back(id, std::move(r));
     }
-    closedOnly_ = std::move(next);
+    if (rowEntries_.size() > distinct) {  // rows gone from the list
+        for (auto it = rowEntries_.begin(); it != rowEntries_.end();) {
+            if (it->second.seen == now) {
+                ++it;
+                continue;
+            }
+            if (it->second.record) changes.emplace_back(it->first, std::nullopt);
+            it = rowEntries_.erase(it);
+        }
+    }
+    rowsInOrder_ = inOrder;
+
+    bool sameOrder = order_ && order_->size() == rows.size();
+    for (std::size_t i = 0; sameOrder && i < rows.size(); ++i) sameOrder = (*order_)[i] == rows[i].id();
+    if (!sameOrder) {
+        LedgerParts::Ids order;
+        order.reserve(rows.size());
+        for (const Row& row : rows) order.push_back(row.id());
+        order_ = std::make_shared<const LedgerParts::Ids>(std::move(order));
+    }
+
+    if (!changes.empty()) {
+        std::sort(changes.begin(), changes.end(),
+                  [](const RecordShards::Change& a, const RecordShards::Change& b) { return a.first < b.first; });
+        rows_ = changed(*rows_, std::move(changes), rowEntries_);
+    }
+    std::vector<const SessionRecord*> records;
+    records.reserve(inOrder.size());
+    for (const RowEntry* entry : inOrder) records.push_back(entry->record);
+    return records;
 }
 
 Ledger LedgerProjection::build(const FeatureModels& app, Kept* kept) {
+    Kept fresh;
+    Kept& closed = kept ? *kept : fresh;
     const auto& rows = app.sessions.rows();
-    std::vector<std::string> rowIds;
-    rowIds.reserve(rows.size());
-    for (const Row& row : rows) rowIds.push_back(row.session() ? row.session()->session_id : row.dormant()->id);
-    std::sort(rowIds.begin(), rowIds.end());
-    rowIds.erase(std::unique(rowIds.begin(), rowIds.end()), rowIds.end());
+    // The same sessions in the same order as the last build: the same ids.
+    bool sameRows = closed.order_ && closed.order_->size() == rows.size();
+    for (std::size_t i = 0; sameRows && i < rows.size(); ++i) sameRows = (*closed.order_)[i] == rows[i].id();
 
     // 1. What the closed entries give: each one's mark by id, the history and the records of those
     //    that are no row (after the rows, without a place). Taken over when nothing they come from
     //    has changed, brought up to date by difference otherwise.
-    Kept fresh;
-    Kept& closed = kept ? *kept : fresh;
-    if (!closed.valid_ || closed.rowIds_ != rowIds) {
-        closed.update(app, rowIds);
-        closed.rowIds_ = std::move(rowIds);
-        closed.valid_ = true;
-    }
-
-    // 2. The rows, each with the place that holds it and what the other features know of it.
-    std::vector<SessionRecord> records;
-    records.reserve(rows.size());
-    LedgerParts::Ids order;
-    order.reserve(rows.size());
-    for (const Row& row : rows) {
-        SessionRecord r = row.session() ? fromLive(*row.session()) : fromDormant(*row.dormant());
-        r.place = app.places.placeOf(r.id).id;
-        r.project = app.projects.projectOf(r.id);
-        if (const ClosedMark* mark = closed.markOf(r.id)) r.closed = *mark;
-        r.archived = app.vault.has(r.id);
-        r.keptForever = app.forever.has(r.id);
-        r.name = app.names.name(r.id);
-        order.push_back(r.id);
-        records.push_back(std::move(r));
-    }
-
-    // 3. The annotated rows by id, the first of a repeated id winning, for the bars.
-    std::unordered_map<std::string, const SessionRecord*> byId;
-    byId.reserve(records.size());
-    for (const SessionRecord& r : records) byId.emplace(r.id, &r);
-
-    // 4. Each place with the bar its behaviours offer for the records filed there, in list order.
-    LedgerParts::Places places;
-    for (const auto& place : app.places.all()) {
-        RecordList filed;
-        for (const std::string& id : order) {
-            auto it = byId.find(id);
-            if (it != byId.end() && it->second->place == place->id) filed.push_back(*it->second);
+    bool othersSame = closed.valid_ && sameRows;
+    if (!othersSame) {
+        std::vector<std::string> rowIds;
+        rowIds.reserve(rows.size());
+        for (const Row& row : rows) rowIds.push_back(row.id());
+        std::sort(rowIds.begin(), rowIds.end());
+        rowIds.erase(std::unique(rowIds.begin(), rowIds.end()), rowIds.end());
+        othersSame = closed.valid_ && closed.rowIds_ == rowIds;
+        if (!othersSame) {
+            closed.update(app, rowIds);
+            closed.rowIds_ = std::move(rowIds);
+            closed.valid_ = true;
         }
-        places.push_back(
-            PlaceInfo{place->id, place->title, place->emptyHint, place->bar(filed), place->clearsInto()});
     }
 
-    // 5. Projects and undo entries as the features list them.
-    LedgerParts::Projects projects;
-    for (const Project& p : app.projects.projects()) projects.push_back(projectRecord(p));
+    // 2. The rows, each with the place that holds it and what the other features know of it, and
+    //    their order; by difference from the last build.
+    const std::vector<const SessionRecord*> records = closed.updateRows(app, rows, othersSame);
 
-    return Ledger(std::move(records), closed.closedOnly_, std::move(order), closed.history_, std::move(projects),
-                  std::move(places), app.undo.entries());
+    // 3. Each place with the bar its behaviours offer for the records filed there, in list order.
+    LedgerParts::Places places;
+    const auto& all = app.places.all();
+    std::vector<RecordList> filed(all.size());
+    for (const SessionRecord* r : records) {
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (r->place == all[i]->id) {
+                filed[i].push_back(*r);
+                break;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const auto& place = all[i];
+        places.push_back(
+            PlaceInfo{place->id, place->title, place->emptyHint, place->bar(filed[i]), place->clearsInto()});
+    }
+
+    // 4. Projects and undo entries as the features list them.
+    const auto& projects = app.projects.projects();
+    if (!closed.projects_ || !sameProjects(*closed.projects_, projects)) {
+        LedgerParts::Projects part;
+        part.reserve(projects.size());
+        for (const Project& p : projects) part.push_back(projectRecord(p));
+        closed.projects_ = std::make_shared<const LedgerParts::Projects>(std::move(part));
+    }
+
+    LedgerParts parts;
+    // The closed-only part never holds a row's id.
+    parts.records = RecordSet::apart(closed.rows_, closed.closedOnly_);
+    parts.order = closed.order_;
+    parts.history = closed.history_;
+    parts.projects = closed.projects_;
+    parts.places = std::make_shared<const LedgerParts::Places>(std::move(places));
+    parts.undo = std::make_shared<const LedgerParts::UndoEntries>(app.undo.entries());
+    return Ledger(std::move(parts));
 }
 
 }  // namespace brindlecove

@@ -41,6 +41,14 @@ private:
     void update(const FeatureModels& app, const std::vector<std::string>& rowIds);
     // The mark of a closed entry's id; none for an id the closed list does not have.
     const ClosedMark* markOf(const std::string& id) const;
+    // Brings the rows' records and the order up to date with the session list: a row whose
+    // entry is the very one the last build made its record of, and whose place, project, mark,
+    // name, vault copy and kept-forever entry are unchanged, keeps its record (the run it is in
+    // shared); only the others are made again. `othersSame`: none of the models the closed parts
+    // follow has announced a change since the last build, and the rows are the same sessions, so
+    // only each row's entry and place are compared. Answers each row's record, in list order.
+    std::vector<const SessionRecord*> updateRows(const FeatureModels& app, const std::vector<Row>& rows,
+                                                 bool othersSame);
 
     // What is known of one id of the closed list.
     struct Entry {
@@ -67,6 +75,21 @@ private:
     std::map<std::string, std::string> names_;
     std::map<std::string, std::string> membership_;  // a member's canonical key -> its project
     std::vector<std::string> archived_, forever_;     // sorted
+
+    // What the rows' part was made of, by id: the row's entry (held, so that its address names
+    // it) and its record in `rows_`.
+    struct RowEntry {
+        const std::string* id = nullptr;  // its key
+        Row row;
+        const SessionRecord* record = nullptr;
+        std::uint64_t seen = 0;  // the rows update that last found it
+    };
+    std::uint64_t rowsUpdate_ = 0;
+    std::unordered_map<std::string, RowEntry> rowEntries_;
+    std::vector<RowEntry*> rowsInOrder_;  // as the last update found them
+    std::shared_ptr<const RecordShards> rows_;
+    std::shared_ptr<const LedgerParts::Ids> order_;
+    std::shared_ptr<const LedgerParts::Projects> projects_;
 };
 
 // One record per row of the session list (live and dormant), then one per closed entry

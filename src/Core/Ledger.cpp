@@ -195,21 +195,32 @@ bool RecordShards::operator==(const RecordShards& o) const {
 }
 
 RecordSet::RecordSet()
-    : rows_(emptyPart<Records>()), closedOnly_(emptyPart<RecordShards>()) {}
+    : rows_(emptyPart<RecordShards>()), closedOnly_(emptyPart<RecordShards>()) {}
 
-RecordSet::RecordSet(Records all) : rows_(share(std::move(all))), closedOnly_(emptyPart<RecordShards>()) {}
+RecordSet::RecordSet(Records all)
+    : rows_(share(RecordShards(std::move(all)))), closedOnly_(emptyPart<RecordShards>()) {}
 
 RecordSet::RecordSet(std::shared_ptr<const Records> rows, std::shared_ptr<const Records> closedOnly)
     : RecordSet(std::move(rows), closedOnly ? share(RecordShards(*closedOnly)) : nullptr) {}
 
 RecordSet::RecordSet(std::shared_ptr<const Records> rows, std::shared_ptr<const RecordShards> closedOnly)
-    : rows_(rows ? std::move(rows) : emptyPart<Records>()),
+    : RecordSet(rows ? share(RecordShards(*rows)) : nullptr, std::move(closedOnly)) {}
+
+RecordSet::RecordSet(std::shared_ptr<const RecordShards> rows, std::shared_ptr<const RecordShards> closedOnly)
+    : rows_(rows ? std::move(rows) : emptyPart<RecordShards>()),
       closedOnly_(closedOnly ? std::move(closedOnly) : emptyPart<RecordShards>()) {
     // The rows' records win: a closed record under a row's id is left out.
     std::vector<RecordShards::Change> overlap;
     for (const auto& entry : *rows_)
         if (closedOnly_->count(entry.first)) overlap.emplace_back(entry.first, std::nullopt);
     if (!overlap.empty()) closedOnly_ = share(closedOnly_->with(std::move(overlap)));
+}
+
+RecordSet RecordSet::apart(std::shared_ptr<const RecordShards> rows, std::shared_ptr<const RecordShards> closedOnly) {
+    RecordSet set;
+    if (rows) set.rows_ = std::move(rows);
+    if (closedOnly) set.closedOnly_ = std::move(closedOnly);
+    return set;
 }
 
 RecordSet::const_iterator RecordSet::begin() const {
@@ -235,7 +246,7 @@ const SessionRecord& RecordSet::at(const std::string& id) const {
 }
 
 RecordSet::Records RecordSet::merged() const {
-    Records all = *rows_;
+    Records all(rows_->begin(), rows_->end());
     all.insert(closedOnly_->begin(), closedOnly_->end());
     return all;
 }

@@ -146,10 +146,10 @@ private:
 };
 
 // The records of a ledger by id, read as one map in id order and held in two immutable shared
-// parts: the rows' records, and the records of closed entries that are no row (which change
-// far less often, so a projection may hand the same part on from build to build, or the same
-// part with a few records changed). No id is in both; where one would be, the row's record is
-// the one kept.
+// parts, each cut into shared runs: the rows' records, and the records of closed entries that
+// are no row (which change far less often). A projection may hand either part on from build to
+// build, or the same part with a few records changed, the other runs shared. No id is in both;
+// where one would be, the row's record is the one kept.
 class RecordSet {
 public:
     using Records = std::map<std::string, SessionRecord>;
@@ -183,12 +183,12 @@ public:
 
     private:
         friend class RecordSet;
-        const_iterator(Records::const_iterator rows, Records::const_iterator rowsEnd,
+        const_iterator(RecordShards::const_iterator rows, RecordShards::const_iterator rowsEnd,
                        RecordShards::const_iterator closed, RecordShards::const_iterator closedEnd)
             : rows_(rows), rowsEnd_(rowsEnd), closed_(closed), closedEnd_(closedEnd) {}
         bool fromRows() const { return closed_ == closedEnd_ || (rows_ != rowsEnd_ && rows_->first < closed_->first); }
 
-        Records::const_iterator rows_, rowsEnd_;
+        RecordShards::const_iterator rows_, rowsEnd_;
         RecordShards::const_iterator closed_, closedEnd_;
     };
     using iterator = const_iterator;
@@ -199,6 +199,9 @@ public:
     explicit RecordSet(Records all);
     RecordSet(std::shared_ptr<const Records> rows, std::shared_ptr<const Records> closedOnly);
     RecordSet(std::shared_ptr<const Records> rows, std::shared_ptr<const RecordShards> closedOnly);
+    RecordSet(std::shared_ptr<const RecordShards> rows, std::shared_ptr<const RecordShards> closedOnly);
+    // Parts the caller knows to share no id, taken as they are (not searched for one).
+    static RecordSet apart(std::shared_ptr<const RecordShards> rows, std::shared_ptr<const RecordShards> closedOnly);
 
     const_iterator begin() const;
     const_iterator end() const;
@@ -211,7 +214,7 @@ public:
     // Every record in one map of its own.
     Records merged() const;
 
-    const std::shared_ptr<const Records>& rows() const noexcept { return rows_; }
+    const std::shared_ptr<const RecordShards>& rows() const noexcept { return rows_; }
     const std::shared_ptr<const RecordShards>& closedOnly() const noexcept { return closedOnly_; }
 
     // The same records: a part shared with the other set is not compared.
@@ -221,7 +224,7 @@ public:
     }
 
 private:
-    std::shared_ptr<const Records> rows_;
+    std::shared_ptr<const RecordShards> rows_;
     std::shared_ptr<const RecordShards> closedOnly_;
 };
 
@@ -285,6 +288,8 @@ public:
     // given whole (shared with whoever else holds them).
     Ledger(std::vector<SessionRecord> rows, std::shared_ptr<const RecordShards> closedOnly, Ids order,
            std::shared_ptr<const Ids> history, Projects projects, Places places, UndoEntries undo);
+    // The parts given whole (shared with whoever else holds them); none may be null.
+    explicit Ledger(LedgerParts parts) : LedgerView(std::move(parts)) {}
 
     // Keys each record by its id; of two records with one id the later wins.
     static Records keyed(std::vector<SessionRecord> records);

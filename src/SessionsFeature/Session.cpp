@@ -34,12 +34,25 @@ Result<Session> Session::fromJson(const Json& j) {
 
 const std::string& Row::id() const noexcept {
     if (const auto* s = session()) return s->id();
-    return std::get<Dormant>(value).id;
+    return dormant()->id;
 }
 
 Agent Row::agent() const noexcept {
     if (const auto* s = session()) return s->agent();
-    return std::get<Dormant>(value).agent;
+    return dormant()->agent;
+}
+
+bool Row::sameEntry(const Row& other) const noexcept {
+    if (value.index() != other.value.index()) return false;
+    if (const Session* s = session()) return s == other.session();
+    return dormant() == other.dormant();
+}
+
+bool Row::operator==(const Row& other) const {
+    if (sameEntry(other)) return true;
+    if (value.index() != other.value.index()) return false;
+    if (const Session* s = session()) return *s == *other.session();
+    return *dormant() == *other.dormant();
 }
 
 }  // namespace brindlecove

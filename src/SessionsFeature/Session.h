@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -86,21 +87,31 @@ struct Dormant {
     bool operator==(const Dormant&) const = default;
 };
 
-// One entry of the session list: a live session or a dormant ended one.
+// One entry of the session list: a live session or a dormant ended one. The entry is held
+// immutable and shared: a copy of a row is the same entry, so a list rebuilt with the rows that
+// did not change compares them by pointer (`sameEntry`) before any value.
 struct Row {
-    std::variant<Session, Dormant> value;
+    std::variant<std::shared_ptr<const Session>, std::shared_ptr<const Dormant>> value;
 
-    static Row live(Session s) { return Row{std::move(s)}; }
-    static Row ended(Dormant d) { return Row{std::move(d)}; }
+    static Row live(Session s) { return Row{std::make_shared<const Session>(std::move(s))}; }
+    static Row ended(Dormant d) { return Row{std::make_shared<const Dormant>(std::move(d))}; }
 
     bool isLive() const noexcept { return value.index() == 0; }
-    const Session* session() const noexcept { return std::get_if<Session>(&value); }
-    const Dormant* dormant() const noexcept { return std::get_if<Dormant>(&value); }
+    const Session* session() const noexcept {
+        const auto* p = std::get_if<0>(&value);
+        return p ? p->get() : nullptr;
+    }
+    const Dormant* dormant() const noexcept {
+        const auto* p = std::get_if<1>(&value);
+        return p ? p->get() : nullptr;
+    }
 
     const std::string& id() const noexcept;
     Agent agent() const noexcept;
 
-    bool operator==(const Row&) const = default;
+    // The very same entry (not only an equal one).
+    bool sameEntry(const Row& other) const noexcept;
+    bool operator==(const Row& other) const;
 };
 
 }  // namespace brindlecove

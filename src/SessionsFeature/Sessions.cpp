@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
@@ -20,6 +21,26 @@ std::string homeFolder() { return folders::home().string(); }
 bool sameTab(const std::optional<std::string>& tty, const std::optional<std::string>& front) {
     return tty && front && !tty->empty() && *tty == *front;
 }
+
+// Finds the items of a list by id, asked in the list's order: an item in step is found without a
+// lookup, the others through an index made at the first one out of step. Ids are unique in the list.
+template <class Item>
+class InStep {
+public:
+    explicit InStep(const std::vector<Item>& items) : items_(items) {}
+    const Item* find(const std::string& id) {
+        if (next_ < items_.size() && items_[next_].id() == id) return &items_[next_++];
+        if (byId_.empty())
+            for (const auto& item : items_) byId_.try_emplace(item.id(), &item);
+        auto it = byId_.find(id);
+        return it == byId_.end() ? nullptr : it->second;
+    }
+
+private:
+    const std::vector<Item>& items_;
+    std::size_t next_ = 0;
+    std::unordered_map<std::string_view, const Item*> byId_;
+};
 
 }  // namespace
 
@@ -89,7 +110,7 @@ Sessions::Listed Sessions::sortOut(std::vector<Session> files, const std::set<st
 }
 
 std::unordered_map<std::string, Ending> Sessions::endingsOf(const SessionsState& tidied,
-                                                            const std::unordered_set<std::string>& liveIds,
+                                                            const std::unordered_set<std::string_view>& liveIds,
                                                             const std::set<std::string>& unreadable) {
     std::vector<std::string> candidates;
     std::unordered_set<std::string> asked;
@@ -118,15 +139,20 @@ std::vector<Row> Sessions::rowsFor(const std::vector<std::string>& order,
                                    const std::unordered_map<std::string, Ending>& endings,
                                    const std::map<std::string, std::string>& knownTitles) const {
     const double boot = probe_.bootTime();
-    std::unordered_map<std::string, const Session*> visibleById;
-    for (const auto& s : sessions_) visibleById.try_emplace(s.id(), &s);
+    // The published sessions are in list order, and so were the rows: each is walked beside the
+    // order. The rows as published are shared where an entry comes out as it was.
+    InStep<Session> visible(sessions_);
+    InStep<Row> earlier(rows_);
     std::vector<Row> rows;
     rows.reserve(order.size());
-    std::unordered_set<std::string> listed;  // one row per id: the first
+    std::unordered_set<std::string_view> listed;  // one row per id: the first
+    listed.reserve(order.size());
     for (const auto& id : order) {
         if (!listed.insert(id).second) continue;
-        if (auto v = visibleById.find(id); v != visibleById.end()) {
-            rows.push_back(Row::live(*v->second));
+        if (const Session* v = visible.find(id)) {
+            const Row* old = earlier.find(id);
+            if (old && old->session() && *old->session() == *v) rows.push_back(*old);
+            else rows.push_back(Row::live(*v));
         } else if (auto e = endings.find(id); e != endings.end()) {
             const Ending& ending = e->second;
             std::optional<std::string> known;
@@ -139,7 +165,9 @@ std::vector<Row> Sessions::rowsFor(const std::vector<std::string>& order,
             d.agent = ending.agent;
             d.byRestart = SessionsRules::byRestart(ending, boot);
             d.reopening = reopening_.count(id) > 0;
-            rows.push_back(Row::ended(std::move(d)));
+            const Row* old = earlier.find(id);
+            if (old && old->dormant() && *old->dormant() == d) rows.push_back(*old);
+            else rows.push_back(Row::ended(std::move(d)));
         } else {
             listed.erase(id);
         }
@@ -166,14 +194,18 @@ void Sessions::reload() {
     const std::set<std::string> unreadable(listing.unreadable.begin(), listing.unreadable.end());
     Listed listed = sortOut(std::move(listing.sessions), unreadable, current);
 
-    SessionsState tidied = SessionsRules::tidy(current, listed.visible, unreadable);
-    std::unordered_set<std::string> liveIds;
+    SessionsRules::Marks marks = SessionsRules::tidy(current, listed.visible, unreadable);
+    const std::set<std::string>& flagged = marks.flagged ? *marks.flagged : current.flagged;
+    // The ids below view the listed sessions, which stay in place until they are sorted; nothing
+    // asks them after that.
+    std::unordered_set<std::string_view> liveIds;
+    liveIds.reserve(listed.visible.size());
     for (auto& s : listed.visible) {
-        s.flagged = tidied.flagged.count(s.id()) > 0;
+        s.flagged = flagged.count(s.id()) > 0;
         liveIds.insert(s.id());
     }
-    const std::unordered_map<std::string, Ending> endingsById = endingsOf(tidied, liveIds, unreadable);
-    std::set<std::string> incinerated = keptIncinerated(tidied, listed.fileIds);
+    const std::unordered_map<std::string, Ending> endingsById = endingsOf(current, liveIds, unreadable);
+    std::set<std::string> incinerated = keptIncinerated(current, listed.fileIds);
 
     const double now = clock_.now();
     std::erase_if(reopening_, [&](const auto& entry) {
@@ -182,10 +214,30 @@ void Sessions::reload() {
     });
     const std::vector<Resumable> reopenNow = reopenGone(listed.fileIds, endingsById);
 
-    std::set<std::string> keep = unreadable;
-    for (const auto& [id, e] : endingsById) keep.insert(id);
-    std::vector<std::string> order = SessionsRules::order(tidied.order, listed.visible, keep);
-    auto knownTitles = SessionsRules::remember(std::move(tidied.knownTitles), listed.titles);
+    // The order: the saved one while every id of it is still there (live, unreadable or ended)
+    // and no session is new to it.
+    auto kept = [&](const std::string& id) {
+        return liveIds.count(id) > 0 || unreadable.count(id) > 0 || endingsById.count(id) > 0;
+    };
+    const bool orderSame = std::all_of(current.order.begin(), current.order.end(), kept) &&
+                           std::all_of(listed.visible.begin(), listed.visible.end(),
+                                       [&](const Session& s) { return inOrder_.count(s.id()) > 0; });
+    std::optional<std::vector<std::string>> newOrder;
+    if (!orderSame) {
+        std::set<std::string> keep = unreadable;
+        for (const auto& [id, e] : endingsById) keep.insert(id);
+        newOrder = SessionsRules::order(current.order, listed.visible, keep);
+    }
+    const std::vector<std::string>& order = newOrder ? *newOrder : current.order;
+    // The remembered titles: the saved ones while no live title is new.
+    const bool titlesSame = std::all_of(listed.titles.begin(), listed.titles.end(), [&](const auto& t) {
+        if (t.second.empty()) return true;
+        auto known = current.knownTitles.find(t.first);
+        return known != current.knownTitles.end() && known->second == t.second;
+    });
+    std::optional<std::map<std::string, std::string>> newTitles;
+    if (!titlesSame) newTitles = SessionsRules::remember(current.knownTitles, listed.titles);
+    const std::map<std::string, std::string>& knownTitles = newTitles ? *newTitles : current.knownTitles;
 
     // Announced and republished only when it changed: an unchanged reload costs no rebuild downstream.
     if (auto sorted = SessionsRules::sorted(std::move(listed.visible), order); sorted != sessions_) {
@@ -198,8 +250,15 @@ void Sessions::reload() {
         rows_ = std::move(rows);
     }
 
-    save(SessionsState{std::move(tidied.seen), std::move(tidied.flagged), std::move(order), std::move(knownTitles),
-                       std::move(incinerated)});
+    if (marks.flagged || marks.seen || newOrder || newTitles || incinerated != current.incinerated) {
+        SessionsState next;
+        next.flagged = marks.flagged ? std::move(*marks.flagged) : current.flagged;
+        next.seen = marks.seen ? std::move(*marks.seen) : current.seen;
+        next.order = newOrder ? std::move(*newOrder) : current.order;
+        next.knownTitles = newTitles ? std::move(*newTitles) : current.knownTitles;
+        next.incinerated = std::move(incinerated);
+        save(std::move(next));
+    }
     if (!reopenNow.empty()) terminal_.resume(reopenNow);
 }
 

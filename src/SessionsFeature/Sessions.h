@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -113,7 +114,7 @@ private:
                    const SessionsState& current) const;
     // How the ended sessions of the order ended, each asked of the source once.
     std::unordered_map<std::string, Ending> endingsOf(const SessionsState& tidied,
-                                                      const std::unordered_set<std::string>& liveIds,
+                                                      const std::unordered_set<std::string_view>& liveIds,
                                                       const std::set<std::string>& unreadable);
     // The incinerated marks that stay: those whose session left a file or a history entry.
     std::set<std::string> keptIncinerated(const SessionsState& tidied, const std::unordered_set<std::string>& fileIds);

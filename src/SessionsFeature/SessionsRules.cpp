@@ -6,6 +6,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -47,16 +48,25 @@ bool SessionsRules::unread(const Session& s, const std::map<std::string, double>
     return it == seen.end() || it->second != s.since;
 }
 
-SessionsState SessionsRules::tidy(const SessionsState& state, const std::vector<Session>& live,
-                                  const std::set<std::string>& present) {
-    std::unordered_set<std::string> liveIds(present.begin(), present.end()), workingIds;
+SessionsRules::Marks SessionsRules::tidy(const SessionsState& state, const std::vector<Session>& live,
+                                         const std::set<std::string>& present) {
+    std::unordered_set<std::string_view> liveIds(present.begin(), present.end()), workingIds;
     for (const auto& s : live) {
         liveIds.insert(s.id());
         if (s.state == "working") workingIds.insert(s.id());
     }
-    SessionsState out = state;
-    std::erase_if(out.flagged, [&](const std::string& id) { return workingIds.count(id) || !liveIds.count(id); });
-    std::erase_if(out.seen, [&](const auto& entry) { return !liveIds.count(entry.first); });
+    auto flagStays = [&](const std::string& id) { return !workingIds.count(id) && liveIds.count(id); };
+    auto seenStays = [&](const auto& entry) { return liveIds.count(entry.first) > 0; };
+    Marks out;
+    if (!std::all_of(state.flagged.begin(), state.flagged.end(), flagStays)) {
+        out.flagged.emplace();
+        std::copy_if(state.flagged.begin(), state.flagged.end(), std::inserter(*out.flagged, out.flagged->end()),
+                     flagStays);
+    }
+    if (!std::all_of(state.seen.begin(), state.seen.end(), seenStays)) {
+        out.seen.emplace();
+        std::copy_if(state.seen.begin(), state.seen.end(), std::inserter(*out.seen, out.seen->end()), seenStays);
+    }
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -27,11 +28,15 @@ struct SessionsRules {
     static bool turnEnded(const Session& s);
     static bool awaitingPermission(const Session& s);
     static bool unread(const Session& s, const std::map<std::string, double>& seen);
-    // Drops the flags of working or vanished sessions and the seen marks of vanished ones. The
-    // ids in `present` have a file that could not be read this time: they have not vanished,
-    // and keep their marks as they are.
-    static SessionsState tidy(const SessionsState& state, const std::vector<Session>& live,
-                              const std::set<std::string>& present = {});
+    // The marks that stay: the flags less those of working or vanished sessions, the seen marks
+    // less those of vanished ones; each none where every mark stays. The ids in `present` have a
+    // file that could not be read this time: they have not vanished, and keep their marks.
+    struct Marks {
+        std::optional<std::set<std::string>> flagged;
+        std::optional<std::map<std::string, double>> seen;
+    };
+    static Marks tidy(const SessionsState& state, const std::vector<Session>& live,
+                      const std::set<std::string>& present = {});
     // The saved order without what is neither live nor kept, then newcomers by start time.
     static std::vector<std::string> order(const std::vector<std::string>& saved, const std::vector<Session>& live,
                                           const std::set<std::string>& keep);

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "Kernel/Config.h"
 #include "SessionsModelTest.h"
 
@@ -7,7 +9,9 @@ namespace {
 using Ids = std::vector<std::string>;
 using testing::makeSession;
 
-using SessionsReloadTest = testing::SessionsModelTest;
+struct SessionsReloadTest : testing::SessionsModelTest {
+    std::vector<Tab> tabs;
+};
 
 TEST_F(SessionsReloadTest, BeforeTheFirstReloadListsAreEmptyButStateIsLoaded) {
     store.stored.order = {"a"};
@@ -260,6 +264,54 @@ TEST_F(SessionsReloadTest, ASessionBeingReplacedIsPresentWithoutARow) {
     m.reload();
     EXPECT_EQ(rowIds(), Ids{"live:new"});
     EXPECT_EQ(m.presentWithoutRow(), std::set<std::string>{"old"});
+}
+
+// A reload remakes only the rows whose session or dormant entry changed; every other row is the
+// very entry the last reload published, and the list equals what a model made afresh over the same
+// files and state shows.
+TEST_F(SessionsReloadTest, OnlyTheChangedRowIsMadeAgain) {
+    struct Case {
+        const char* what;
+        std::string changed;  // the one row made again
+        std::function<void(SessionsReloadTest&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"a live file rewritten", "a", [](auto& t) { t.source.files[0].state = "working"; }},
+        {"a tab's title", "b", [](auto& t) { t.tabs[1].title = "\u2733 Other task"; }},
+        {"a session named", "a", [](auto& t) { t.names->rename("a", "Mine"); }},
+        {"a dormant session named", "c", [](auto& t) { t.names->rename("c", "Mine"); }},
+        {"a history file rewritten", "d", [](auto& t) { t.source.history[1].label = "relabelled"; }},
+        {"a finished turn seen", "a", [](auto& t) { t.model->markSeen(*t.live("a")); }},
+        {"a session flagged", "b", [](auto& t) { t.model->toggleFlag(*t.live("b")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.stored = SessionsState{};
+        nameStore.stored.clear();
+        auto a = makeSession("a", "done", 50, 1), b = makeSession("b", "done", 60, 2);
+        a.tty = "/dev/ttys001";
+        b.tty = "/dev/ttys002";
+        source.files = {a, b};
+        store.stored.order = {"a", "c", "b", "d"};
+        source.history = {ending("c", 1714599000, "label c"), ending("d", 1714599100, "label d")};
+        tabs = {{"/dev/ttys001", "\u2733 Task a"}, {"/dev/ttys002", "\u2733 Task b"}};
+        auto& m = make();
+        m.applyTabs(tabs, "", false);
+        ASSERT_EQ(rowIds(), (Ids{"live:a", "ended:c", "live:b", "ended:d"}));
+        const std::vector<Row> before = m.rows();
+
+        c.change(*this);
+        m.applyTabs(tabs, "", false);
+        ASSERT_EQ(m.rows().size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i)
+            EXPECT_EQ(m.rows()[i].sameEntry(before[i]), m.rows()[i].id() != c.changed) << m.rows()[i].id();
+        EXPECT_NE(m.rows(), before);
+
+        Names freshNames(nameStore);
+        Sessions fresh(source, probe, terminal, store, freshNames, clock);
+        fresh.applyTabs(tabs, "", false);
+        EXPECT_EQ(m.rows(), fresh.rows());
+    }
 }
 
 }  // namespace

@@ -62,9 +62,10 @@ TEST(SessionsRulesTest, Tidy_DropsFlagsOfWorkingOrVanishedAndSeenOfVanished) {
     auto out = SessionsRules::tidy(s, {makeSession("working", "working"), makeSession("done", "done")});
     EXPECT_EQ(out.flagged, (std::set<std::string>{"done"}));
     EXPECT_EQ(out.seen, (std::map<std::string, double>{{"done", 1}}));
-    EXPECT_EQ(out.order, s.order);
-    EXPECT_EQ(out.knownTitles, s.knownTitles);
-    EXPECT_EQ(out.incinerated, s.incinerated);
+    // Every mark stays: none is copied.
+    auto same = SessionsRules::tidy(s, {makeSession("working", "done"), makeSession("done", "done")}, {"gone"});
+    EXPECT_EQ(same.flagged, std::nullopt);
+    EXPECT_EQ(same.seen, std::nullopt);
 }
 
 TEST(SessionsRulesTest, Order_KeepsPlacesAndAppendsNewcomersByStart) {
