@@ -321,11 +321,16 @@ TEST(LedgerProjection, KeptBuildsByDifferenceEqualBuildsFromScratch) {
                 }
                 done = "purge " + id;
             } else {
-                // Live again, or ended again: a row comes and goes.
+                // Live again, or ended again: a row comes and goes; or one takes another's place
+                // (as many rows as before, other ids).
                 auto& files = app.live.files;
                 auto it = std::find_if(files.begin(), files.end(), [&](const Session& s) { return s.session_id == id; });
-                if (it == files.end()) files.push_back(makeSession(id, "working", 2000 + step));
-                else files.erase(it);
+                if (it == files.end()) {
+                    if (!files.empty() && pick(2)) files.erase(files.begin() + static_cast<long>(pick(files.size())));
+                    files.push_back(makeSession(id, "working", 2000 + step));
+                } else {
+                    files.erase(it);
+                }
                 app.sessions->reload();
                 app.closed->reload();
                 done = "row " + id;
@@ -374,6 +379,27 @@ TEST(LedgerProjection, OneChangedEntryMakesOneRunAnew) {
     EXPECT_NE(renamed, changed);
     EXPECT_EQ(renamed->find("e1500")->second.name, "Named");
     EXPECT_EQ(LedgerProjection::build(app.features(), &kept), LedgerProjection::build(app.features()));
+}
+
+// The rows turn into as many other sessions, one of them a closed entry, with nothing the closed
+// parts follow announcing a change: its record moves from the closed entries' part to the rows'.
+TEST(LedgerProjection, AsManyRowsOfOtherIdsMoveAClosedEntryIntoTheRows) {
+    AppHarness app;
+    app.history.files = {endedRecord("e1", 1000), endedRecord("e2", 1001)};
+    app.live.files = {makeSession("s1")};
+    app.make();
+    LedgerProjection::Kept kept;
+    std::vector<ScopedConnection> following;
+    for (WillChange* change : {&app.closed->willChange, &app.projects->willChange, &app.names->willChange})
+        following.push_back(change->subscribe([&] { kept.stale(); }));
+    LedgerProjection::build(app.features(), &kept);
+
+    app.live.files = {makeSession("e1")};
+    app.sessions->reload();
+    const Ledger byDifference = LedgerProjection::build(app.features(), &kept);
+    const Ledger fromScratch = LedgerProjection::build(app.features());
+    EXPECT_EQ(byDifference.records().closedOnly()->count("e1"), 0u);
+    EXPECT_EQ(byDifference, fromScratch);
 }
 
 }  // namespace
