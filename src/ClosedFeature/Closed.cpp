@@ -207,10 +207,10 @@ void Closed::reload(bool afresh) {
     // rules delete its file) and with it the saved mark, as taking it off the list would have.
     // One that has not come back within the lapse is an ordinary entry again.
     const double now = clock_.now();
-    ClosedState marks = state_;
+    std::vector<std::string> cameBack;
     for (auto it = reopening_.begin(); it != reopening_.end();) {
         if (isLive(it->first)) {
-            marks.saved.erase(it->first);
+            cameBack.push_back(it->first);
             it = reopening_.erase(it);
         } else if (now - it->second >= Config::Sessions::reopenLapse) {
             it = reopening_.erase(it);
@@ -218,7 +218,11 @@ void Closed::reload(bool afresh) {
             ++it;
         }
     }
-    save(std::move(marks));
+    if (!cameBack.empty()) {
+        ClosedState marks = state_;
+        for (const std::string& id : cameBack) marks.saved.erase(id);
+        save(std::move(marks));
+    }
 
     // The records judged again: those whose file changed, and those whose facts (marks,
     // liveness, holding, names and remembered titles, which change without their files) changed
@@ -232,20 +236,21 @@ void Closed::reload(bool afresh) {
         std::sort(again.begin(), again.end());
         again.erase(std::unique(again.begin(), again.end()), again.end());
     }
-    Ids discarded = state_.discarded;
-    Ids hidden = state_.hidden;
+    // What the judging does to the marks, in the order it decides it: applied once all are judged.
+    enum class Remark { undiscard, unhide, hide };
+    std::vector<std::pair<std::string, Remark>> remarks;
     std::vector<std::string> toDelete;
     auto judgeOne = [&](const std::string& id, Entry& e) {
         const ClosedRules::Judged judged = ClosedRules::judge(*e.shown, isLive(id), held(id), state_);
-        if (judged.dropDiscard) discarded.erase(id);
-        if (judged.dropHidden) hidden.erase(id);
+        if (judged.dropDiscard) remarks.emplace_back(id, Remark::undiscard);
+        if (judged.dropHidden) remarks.emplace_back(id, Remark::unhide);
         if (judged.deleted()) {
             toDelete.push_back(id);
             return;
         }
         const bool listed = judged.kept();
         const bool visible = listed && !judged.hidden;
-        if (judged.hidden) hidden.insert(id);
+        if (judged.hidden) remarks.emplace_back(id, Remark::hide);
         bool changed = listed != e.listed || visible != e.visible || (listed && judged.saved != e.shown->saved);
         if (listed) {
             const std::string* name = names_.nameOf(id);
@@ -346,7 +351,17 @@ void Closed::reload(bool afresh) {
         if (it != entries_.end()) listUnder(it->second);
     }
 
-    save(ClosedState{state_.saved, std::move(discarded), std::move(hidden)});
+    if (!remarks.empty()) {
+        ClosedState marks = state_;
+        for (const auto& [id, remark] : remarks) {
+            switch (remark) {
+                case Remark::undiscard: marks.discarded.erase(id); break;
+                case Remark::unhide: marks.hidden.erase(id); break;
+                case Remark::hide: marks.hidden.insert(id); break;
+            }
+        }
+        save(std::move(marks));
+    }
 }
 
 bool Closed::reopening(const std::string& id) const {
