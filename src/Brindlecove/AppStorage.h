@@ -64,10 +64,10 @@ public:
     virtual std::filesystem::path keptFolder() = 0;
     // The session-log page; nothing is created.
     virtual std::filesystem::path logPage() = 0;
-    // Readers of the live and the history folder with a parse cache of their own, that change
-    // nothing in the folder, for reading it again from scratch on another thread; none where the
-    // storage offers none.
-    virtual std::optional<OwnReaders> ownReaders() { return std::nullopt; }
+    // What makes readers of the live and the history folder with a parse cache of their own, that
+    // change nothing in the folder, for reading it again from scratch on another thread (the
+    // making, which opens the folder's files, runs there too); none where the storage offers none.
+    virtual std::function<OwnReaders()> ownReaders() { return {}; }
     // The folders whose changes the watching loop follows: the live and the history folder,
     // in that order; none where nothing is followed.
     virtual std::vector<std::filesystem::path> watchedFolders() { return {}; }

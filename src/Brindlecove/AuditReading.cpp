@@ -75,25 +75,52 @@ std::vector<ForeverEntry> entriesOf(const Forever& forever) {
 
 }  // namespace
 
-struct AuditReading::Parts {
-    Parts(const FeatureModels& app, OwnReaders given, double boot, const Clock& clock, std::string home,
-          bool tabsScanned)
-        : readers(std::move(given)),
-          probe(boot),
-          namesStore(app.names.all()),
-          sessionsStore(app.sessions.state()),
-          closedStore(app.closed.state()),
-          projectStore(app.projects.projects()),
-          placesStore(app.places.state()),
-          vaultStore(app.vault.state()),
+// What the main models keep in their state files, copied on the main thread.
+struct AuditReading::Held {
+    Held(const FeatureModels& app, double boot, const Clock& clock, std::string home, bool tabsScanned)
+        : names(app.names.all()),
+          sessions(app.sessions.state()),
+          closed(app.closed.state()),
+          projects(app.projects.projects()),
+          places(app.places.state()),
+          vault(app.vault.state()),
           shelf(entriesOf(app.forever)),
-          vault(vaultStore, transcripts, transcripts, clock),
+          boot(boot),
+          clock(clock),
+          home(std::move(home)),
+          tabsScanned(tabsScanned) {}
+
+    NameMap names;
+    SessionsState sessions;
+    ClosedState closed;
+    ProjectList projects;
+    PlacesState places;
+    VaultState vault;
+    std::vector<ForeverEntry> shelf;
+    double boot;
+    const Clock& clock;
+    std::string home;
+    bool tabsScanned;
+};
+
+struct AuditReading::Parts {
+    Parts(Held held, OwnReaders given)
+        : readers(std::move(given)),
+          probe(held.boot),
+          namesStore(std::move(held.names)),
+          sessionsStore(std::move(held.sessions)),
+          closedStore(std::move(held.closed)),
+          projectStore(std::move(held.projects)),
+          placesStore(std::move(held.places)),
+          vaultStore(std::move(held.vault)),
+          shelf(std::move(held.shelf)),
+          vault(vaultStore, transcripts, transcripts, held.clock),
           names(namesStore),
-          sessions(*readers.live, probe, terminal, sessionsStore, names, clock, tabsScanned),
-          closed(*readers.history, closedStore, terminal, sessions, names, std::move(home), clock),
+          sessions(*readers.live, probe, terminal, sessionsStore, names, held.clock, held.tabsScanned),
+          closed(*readers.history, closedStore, terminal, sessions, names, std::move(held.home), held.clock),
           projects(projectStore, sessions, closed),
           places(placesStore, sessions, Places::standardDesk(), Places::standardPlaces()),
-          forever(shelf, transcripts, vault, transcripts, clock,
+          forever(shelf, transcripts, vault, transcripts, held.clock,
                   [](const std::string&) { return std::optional<SessionRecord>(); }) {}
 
     OwnReaders readers;
@@ -117,9 +144,9 @@ struct AuditReading::Parts {
     UndoService undo;
 };
 
-AuditReading::AuditReading(const FeatureModels& app, OwnReaders readers, double bootTime, const Clock& clock,
-                           std::string home, bool tabsScanned)
-    : parts_(std::make_unique<Parts>(app, std::move(readers), bootTime, clock, std::move(home), tabsScanned)) {}
+AuditReading::AuditReading(const FeatureModels& app, std::function<OwnReaders()> readers, double bootTime,
+                           const Clock& clock, std::string home, bool tabsScanned)
+    : held_(std::make_unique<Held>(app, bootTime, clock, std::move(home), tabsScanned)), readers_(std::move(readers)) {}
 
 AuditReading::~AuditReading() = default;
 
@@ -127,7 +154,7 @@ Ledger AuditReading::read() {
     // Its models are its own, and nobody follows their announcements: they are no main-queue
     // models, whatever queue reads them.
     queues::Running unnamed(Queue::any);
-    Parts& p = *parts_;
+    Parts p(std::move(*held_), readers_());
     p.sessions.reloadAfresh();
     p.closed.reloadAfresh();
     p.places.reconcile(p.closed.state().saved, PlaceIDs::drawer);

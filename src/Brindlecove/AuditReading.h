@@ -4,7 +4,7 @@
 // copies of what the main models keep in their state files and over readers of the data folder
 // with a parse cache of their own, reloaded and projected into a ledger that nothing else holds.
 // Made on the main thread (it copies the models' state there, a few small maps and lists), read
-// once on any one thread. It opens, closes or resumes nothing and writes no state file: its stores
+// once on any one thread, which makes its readers and its models. It opens, closes or resumes nothing and writes no state file: its stores
 // keep what its models save in memory, its terminals are none; the readers it is given change
 // nothing in the folder either (`AppStorage::ownReaders`).
 //
@@ -13,9 +13,10 @@
 // differs from the HUD's; the caller takes a difference only as a reason to look again on the
 // main thread, never as the answer.
 //
-//   AuditReading reading(app.features(), std::move(readers), boot, clock, home, tabsScanned);
+//   AuditReading reading(app.features(), storage.ownReaders(), boot, clock, home, tabsScanned);
 //   audits.post([reading = ...] { Ledger fresh = reading->read(); ... });
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,8 +28,9 @@ namespace brindlecove {
 
 class AuditReading {
 public:
-    AuditReading(const FeatureModels& app, OwnReaders readers, double bootTime, const Clock& clock,
-                 std::string home, bool tabsScanned);
+    // `readers` is called once, by `read`.
+    AuditReading(const FeatureModels& app, std::function<OwnReaders()> readers, double bootTime,
+                 const Clock& clock, std::string home, bool tabsScanned);
     ~AuditReading();
     AuditReading(const AuditReading&) = delete;
     AuditReading& operator=(const AuditReading&) = delete;
@@ -38,8 +40,10 @@ public:
     Ledger read();
 
 private:
+    struct Held;
     struct Parts;
-    std::unique_ptr<Parts> parts_;
+    std::unique_ptr<Held> held_;
+    std::function<OwnReaders()> readers_;
 };
 
 }  // namespace brindlecove

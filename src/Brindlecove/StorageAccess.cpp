@@ -14,9 +14,9 @@ StorageAccess StorageAccess::files(Paths paths, ParsedFiles& parsed, FileStorage
     return access;
 }
 
-std::optional<OwnReaders> StorageAccess::ownReaders() {
-    if (!paths_) return std::nullopt;
-    return readersOf(*paths_);
+std::function<OwnReaders()> StorageAccess::ownReaders() {
+    if (!paths_) return {};
+    return [paths = *paths_] { return readersOf(paths); };
 }
 
 OwnReaders StorageAccess::readersOf(const Paths& paths) {

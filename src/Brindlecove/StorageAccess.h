@@ -34,7 +34,7 @@ public:
     std::filesystem::path logPage() override;
     std::vector<std::filesystem::path> watchedFolders() override;
     // Over the data folder of `files`; none for another storage.
-    std::optional<OwnReaders> ownReaders() override;
+    std::function<OwnReaders()> ownReaders() override;
     // Read-only readers of that data folder, with a parse cache of their own.
     static OwnReaders readersOf(const Paths& paths);
     void heartbeat(const std::string& text) override;

@@ -149,9 +149,9 @@ Wiring::Wiring(AppStorage& storage, Platform given)
         parts.checks = platform.checks;
         parts.main = &platform.main;
         parts.reading = [this]() -> std::unique_ptr<AuditReading> {
-            std::optional<OwnReaders> readers = this->storage.ownReaders();
+            std::function<OwnReaders()> readers = this->storage.ownReaders();
             if (!readers) return nullptr;
-            return std::make_unique<AuditReading>(features(), std::move(*readers), probe->bootTime(),
+            return std::make_unique<AuditReading>(features(), std::move(readers), probe->bootTime(),
                                                   platform.clock, platform.home,
                                                   platform.tabsScanned.value_or(terminalsDrivable()));
         };

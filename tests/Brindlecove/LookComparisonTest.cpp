@@ -71,9 +71,9 @@ public:
         return stores;
     }
     FileNames fileNames() override { return inner_.fileNames(); }
-    std::optional<OwnReaders> ownReaders() override {
-        if (!paths_) return std::nullopt;
-        return StorageAccess::readersOf(*paths_);
+    std::function<OwnReaders()> ownReaders() override {
+        if (!paths_) return {};
+        return [paths = *paths_] { return StorageAccess::readersOf(paths); };
     }
     std::optional<Paths> paths_;  // where the safety net's check reads off the main thread
     void appendTrace(const std::string& line) override { inner_.appendTrace(line); }

@@ -297,6 +297,7 @@ struct ReadsHistory final : HistorySource {
 struct CheckOffMain : Audit {
     ManualExecutor checks, main;
     int published = 0;
+    int readersMade = 0;  // the reading's readers, opened where the reading runs
 
     void SetUp() override {
         Bridge::SetUp();
@@ -305,10 +306,13 @@ struct CheckOffMain : Audit {
         parts.checks = &checks;
         parts.main = &main;
         parts.reading = [this] {
-            OwnReaders readers{nullptr, std::make_unique<ReadsLive>(app.live),
-                               std::make_unique<ReadsHistory>(app.history)};
-            return std::make_unique<AuditReading>(app.features(), std::move(readers), app.probe.bootTime(),
-                                                  app.clock, "/home/dana", true);
+            auto readers = [this] {
+                ++readersMade;
+                return OwnReaders{nullptr, std::make_unique<ReadsLive>(app.live),
+                                  std::make_unique<ReadsHistory>(app.history)};
+            };
+            return std::make_unique<AuditReading>(app.features(), readers, app.probe.bootTime(), app.clock,
+                                                  "/home/dana", true);
         };
         parts.publish = [this] { ++published; };
         audited = std::make_unique<TodayBridge>(parts);
@@ -331,7 +335,9 @@ struct CheckOffMain : Audit {
 
 TEST_F(CheckOffMain, NothingDiffersNothingIsReadAgain) {
     run();
+    EXPECT_EQ(readersMade, 0) << "the readers open the folder's files on the reading's queue";
     runQueues();
+    EXPECT_EQ(readersMade, 1);
     EXPECT_THAT(app.trace, IsEmpty());
     EXPECT_EQ(main.delayedCount(), 0u);
     EXPECT_EQ(published, 0);
