@@ -190,9 +190,13 @@ def nothing_reopens_here(x):
     x.assert_alive("the click on the chat")
 
     # Into the Drawer: the session is closed (its agent ends). Undo would reopen it in a terminal.
+    tall = x.panel()["rect"][3]
     open_menu(x, sid)
     choose_in_menus(x, ["Move to", "Drawer"])
-    undo = x.wait_for(lambda: x.widget(name="undo", window=x.panel()), "the undo offer")
+    # The offer sits below the panel, which grows shorter a moment later as the row leaves: it is
+    # clicked where it is once the panel has.
+    undo = x.wait_for(lambda: x.panel()["rect"][3] < tall and x.widget(name="undo", window=x.panel()),
+                      "the undo offer below the shorter panel")
     x.click(centre(undo))
     alert = x.wait_for(lambda: alert_saying(x, "Brindlecove can't open a terminal on this computer"),
                        "the alert that no terminal opens here")
