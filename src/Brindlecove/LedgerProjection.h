@@ -31,6 +31,13 @@ namespace LedgerProjection {
 // announcements calls `stale`.
 class Kept {
 public:
+    Kept() = default;
+    // Its entries point at their own keys and at each other: a copy would point into the original.
+    Kept(const Kept&) = delete;
+    Kept& operator=(const Kept&) = delete;
+    Kept(Kept&&) = default;
+    Kept& operator=(Kept&&) = default;
+
     void stale() noexcept { valid_ = false; }
     bool valid() const noexcept { return valid_; }
 
