@@ -165,6 +165,20 @@ void HUD_NothingChanged(benchmark::State& state) {
 }
 BENCHMARK(HUD_NothingChanged)->Arg(30)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// A desk of N rows shown for the first time: every row made, wrapped and placed. Read the
+// 1,000-row figure beside 1,000/30 times the 30-row one: above it, showing is worse than linear.
+void HUD_FirstShow(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        auto world = std::make_unique<World>(rows);
+        state.PauseTiming();
+        world.reset();
+        drain();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(HUD_FirstShow)->Arg(30)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // One step of the working dots' shared clock and the repaint it asks for.
 void HUD_DotsStep(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));

@@ -95,12 +95,15 @@ void PlaceList::retireEntry(QWidget* w) {
 ListRow* PlaceList::makeRow(const RowPlacement& placement) {
     const SessionRecord& r = *placement.record;
     const bool visiting = placement.look == RowPlacement::Look::visiting;
+    // The row and what wraps it are put together before they join the list's window: a
+    // widget moved from one window to another has the old window's whole focus chain
+    // walked, which, for each of many new rows, would walk every row already shown.
     RowWidget* widget = nullptr;
     if (const Life::Ended* ended = r.dormant()) {
-        widget = new DormantRow(r, *ended, env_, this);
+        widget = new DormantRow(r, *ended, env_);
         if (env_.hooks.dormantMenu) widget->setMenuProvider(rowMenu(env_, r.id, true));
     } else {
-        widget = new SessionRow(r, *r.life.live(), env_, this);
+        widget = new SessionRow(r, *r.life.live(), env_);
         if (!visiting && env_.hooks.sessionMenu) widget->setMenuProvider(rowMenu(env_, r.id, false));
     }
     QWidget* shown = widget;
