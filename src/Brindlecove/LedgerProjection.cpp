@@ -302,7 +302,7 @@ void LedgerProjection::Kept::update(const FeatureModels& app, const std::vector<
 
 std::vector<const SessionRecord*> LedgerProjection::Kept::updateRows(const FeatureModels& app,
                                                                     const std::vector<Row>& rows,
-                                                                    bool othersSame) {
+                                                                    bool sameOrder, bool othersSame) {
     const std::uint64_t now = ++rowsUpdate_;
     if (!rows_) rows_ = std::make_shared<const RecordShards>();
     std::vector<RowEntry*> inOrder;
@@ -346,8 +346,6 @@ std::vector<const SessionRecord*> LedgerProjection::Kept::updateRows(const Featu
     }
     rowsInOrder_ = inOrder;
 
-    bool sameOrder = order_ && order_->size() == rows.size();
-    for (std::size_t i = 0; sameOrder && i < rows.size(); ++i) sameOrder = (*order_)[i] == rows[i].id();
     if (!sameOrder) {
         LedgerParts::Ids order;
         order.reserve(rows.size());
@@ -394,7 +392,7 @@ Ledger LedgerProjection::build(const FeatureModels& app, Kept* kept) {
 
     // 2. The rows, each with the place that holds it and what the other features know of it, and
     //    their order; by difference from the last build.
-    const std::vector<const SessionRecord*> records = closed.updateRows(app, rows, othersSame);
+    const std::vector<const SessionRecord*> records = closed.updateRows(app, rows, sameRows, othersSame);
 
     // 3. Each place with the bar its behaviours offer for the records filed there, in list order.
     LedgerParts::Places places;

@@ -51,11 +51,12 @@ private:
     // Brings the rows' records and the order up to date with the session list: a row whose
     // entry is the very one the last build made its record of, and whose place, project, mark,
     // name, vault copy and kept-forever entry are unchanged, keeps its record (the run it is in
-    // shared); only the others are made again. `othersSame`: none of the models the closed parts
+    // shared); only the others are made again. `sameOrder`: the rows' ids are the kept order's,
+    // which is then kept. `othersSame`: none of the models the closed parts
     // follow has announced a change since the last build, and the rows are the same sessions, so
     // only each row's entry and place are compared. Answers each row's record, in list order.
     std::vector<const SessionRecord*> updateRows(const FeatureModels& app, const std::vector<Row>& rows,
-                                                 bool othersSame);
+                                                 bool sameOrder, bool othersSame);
 
     // What is known of one id of the closed list.
     struct Entry {

@@ -150,7 +150,6 @@ private:
     std::vector<QPointer<W>> order_;
     std::vector<Key> orderKeys_;  // the key of each widget of `order_`
     bool inOrder_ = true;         // every take of this drawing so far took the last order's widget there
-
 };
 
 }  // namespace brindlecove
